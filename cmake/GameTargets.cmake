@@ -1,0 +1,20 @@
+# Helpers shared by the subsystems' CMakeLists: warnings for our own code, third-party code quiet.
+
+function(game_own_code target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+function(game_third_party target)
+  target_compile_options(${target} PRIVATE -w)
+endfunction()
+
+# game_subsystem(NAME DEPENDS lib...): one static library from every .cpp under the calling folder; the
+# folder is the include root (code includes <lang/String.h>, <io/InputStream.h>, ...).
+function(game_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  game_own_code(${name})
+endfunction()
