@@ -1,5 +1,4 @@
-#ifndef LANG_AES_H
-#define LANG_AES_H
+#pragma once
 
 // The Rijndael block cipher: keys of 128, 192 or 256 bits, blocks of 128, 192 or 256 bits. With 128-bit blocks
 // it is AES. Single blocks, and runs of blocks in ECB or CBC mode (CBC always starts from a zero IV).
@@ -81,5 +80,3 @@ class AES {
   int Nr;
   std::uint32_t W[120];
 };
-
-#endif
