@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <lang/AES.h>
+#include <lang/AESUtil.h>
 
 #include <cstdio>
 #include <map>
@@ -71,6 +72,24 @@ void BM_AES256CbcDecrypt(benchmark::State& state) {
   reportReferences(state, bytes);
 }
 BENCHMARK(BM_AES256CbcDecrypt)->Arg(1024)->Arg(16384)->Arg(65536)->Arg(1 << 20);
+
+// A whole file as the game decrypts it: a fresh lang::AESUtil per call (key schedule included), padding
+// checked and removed, output array sized.
+void BM_AESUtilDecryptFile(benchmark::State& state) {
+  const int bytes = static_cast<int>(state.range(0));
+  lang::Array<unsigned char> key, plain, cipher, output;
+  for (unsigned char b : randomBytes(32)) key.add(b);
+  plain.resize(bytes - 1, 0x5A);  // one pad byte: the ciphertext is exactly the benchmarked size
+  lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(key, plain, cipher);
+  for (auto _ : state) {
+    lang::AESUtil util(lang::AESUtil::KEYLENGTH_256);
+    if (!util.decrypt(key, cipher, output)) state.SkipWithError("decryption refused");
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+  }
+  reportReferences(state, bytes);
+}
+BENCHMARK(BM_AESUtilDecryptFile)->Arg(1024)->Arg(65536)->Arg(1 << 20);
 
 }  // namespace
 
