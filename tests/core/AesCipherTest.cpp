@@ -304,7 +304,7 @@ TEST(AesCipher, CbcStartsFromAZeroIvOnEveryCall) {
   EXPECT_TRUE(std::equal(secondCall.begin(), secondCall.end(), ecb.begin() + 16));  // no chaining across calls
 }
 
-// Same buffer, and buffers that overlap by part of a run: every layout gives the out-of-place result.
+// The same buffer, and buffers that overlap by less than a run: every layout gives the out-of-place result.
 TEST(AesCipher, InPlaceAndOverlappingRunsMatchSeparateBuffers) {
   for (int blockBits : {128, 256}) {
     const size_t L = blockBits / 8, blocks = 5;
