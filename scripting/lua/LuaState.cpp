@@ -101,8 +101,7 @@ void buildErrorText(char* buffer, lua_State* lua, int index, int firstLevel) {
   char const* message = lua_tostring(lua, index);
   char description[64];
   if (message == nullptr) {
-    snprintf(description, sizeof(description), "(error object is a %s value)",
-             lua_typename(lua, lua_type(lua, index)));
+    snprintf(description, sizeof(description), "(error object is a %s value)", lua_typename(lua, lua_type(lua, index)));
     message = description;
   }
   if (!appendBounded(buffer, ERROR_TEXT_SIZE, message)) return;
@@ -191,8 +190,12 @@ LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1) {
     char const* name;
     lua_CFunction open;
   } const libraries[] = {
-      {"", luaopen_base},  {LUA_LOADLIBNAME, luaopen_package}, {LUA_TABLIBNAME, luaopen_table},
-      {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
+      {"", luaopen_base},
+      {LUA_LOADLIBNAME, luaopen_package},
+      {LUA_TABLIBNAME, luaopen_table},
+      {LUA_IOLIBNAME, luaopen_io},
+      {LUA_OSLIBNAME, luaopen_os},
+      {LUA_STRLIBNAME, luaopen_string},
       {LUA_MATHLIBNAME, luaopen_math},
   };
   for (Library const& library : libraries) {
@@ -386,8 +389,8 @@ bool LuaState::next(int index) {
 
 lua_CFunction LuaState::toCFunction(int index) {
   if (!lua_iscfunction(m_lua, index)) {
-    lang::throwError(LuaException(lang::Format("Excepted type C-function at stack position {0} but found {1}",
-                                               index, toString(type(index)))));
+    lang::throwError(LuaException(
+        lang::Format("Excepted type C-function at stack position {0} but found {1}", index, toString(type(index)))));
   }
   return lua_tocfunction(m_lua, index);
 }
@@ -534,18 +537,17 @@ void* LuaState::getThisPtr(lua_State* lua, int index) {
     char stack[TYPE_ERROR_TEXT_SIZE];
     stack[0] = 0;
     appendStackTrace(stack, TYPE_ERROR_TEXT_SIZE, lua);
-    lang::throwError(
-        LuaException(lang::Format("Failed to get this pointer because value at stack index {0} is {1} {2}", index,
-                                  toString(Type(lua_type(lua, table))), stack)));
+    lang::throwError(LuaException(lang::Format("Failed to get this pointer because value at stack index {0} is {1} {2}",
+                                               index, toString(Type(lua_type(lua, table))), stack)));
   }
   lua_rawgeti(lua, table, 0);
   if (lua_type(lua, -1) != LUA_TLIGHTUSERDATA) {
     char stack[TYPE_ERROR_TEXT_SIZE];
     stack[0] = 0;
     appendStackTrace(stack, TYPE_ERROR_TEXT_SIZE, lua);
-    lang::throwError(LuaException(lang::Format(
-        "Failed to get this pointer because table at stack index {0} has no user data zero element {1}", index,
-        stack)));
+    lang::throwError(LuaException(
+        lang::Format("Failed to get this pointer because table at stack index {0} has no user data zero element {1}",
+                     index, stack)));
   }
   return lua_touserdata(lua, -1);
 }

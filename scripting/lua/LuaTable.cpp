@@ -40,9 +40,9 @@ bool hasKeyForm(int type) { return type == LUA_TSTRING || type == LUA_TNUMBER ||
 // Whether the bytes are a Lua name: letters, digits and underscores, not starting with a digit, not a
 // reserved word.
 bool isName(char const* text, size_t length) {
-  static char const* const reserved[] = {"and",   "break", "do",     "else", "elseif", "end",   "false",
-                                         "for",   "function", "if",  "in",   "local",  "nil",   "not",
-                                         "or",    "repeat", "return", "then", "true",  "until", "while"};
+  static char const* const reserved[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                         "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                         "or",  "repeat",   "return", "then", "true",   "until", "while"};
   if (length == 0 || (text[0] >= '0' && text[0] <= '9')) return false;
   for (size_t i = 0; i < length; ++i) {
     char c = text[i];
@@ -315,9 +315,7 @@ void LuaTable::setString(char const* name, char const* text) { setStringValue(Ke
 void LuaTable::setString(char const* name, lang::String const& text) {
   setStringValue(Key(name), text.c_str(), size_t(text.length()));
 }
-void LuaTable::setString(lang::String const& name, char const* text) {
-  setStringValue(Key(name), text, strlen(text));
-}
+void LuaTable::setString(lang::String const& name, char const* text) { setStringValue(Key(name), text, strlen(text)); }
 void LuaTable::setString(lang::String const& name, lang::String const& text) {
   setStringValue(Key(name), text.c_str(), size_t(text.length()));
 }
@@ -439,9 +437,9 @@ void LuaTable::checkWritable(lua_State* lua, int table, bool topLevel, std::vect
       size_t length = 0;
       char const* text = lua_type(lua, key) == LUA_TSTRING ? lua_tolstring(lua, key, &length) : nullptr;
       if (text == nullptr || !isName(text, length)) {
-        lang::throwError(LuaException(lang::Format(
-            "Lua table key {0} cannot be written at the top level of a Lua text: it is not a Lua name",
-            keyText(lua, key))));
+        lang::throwError(LuaException(
+            lang::Format("Lua table key {0} cannot be written at the top level of a Lua text: it is not a Lua name",
+                         keyText(lua, key))));
       }
     }
     if (written && lua_type(lua, -1) == LUA_TTABLE) {

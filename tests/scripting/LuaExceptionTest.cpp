@@ -83,7 +83,7 @@ TEST_F(ScriptErrors, ErrorValuesWithoutTextAndLevels) {
       {"error({})", "(error object is a table value)"},
       {"error()", "(error object is a nil value)"},
       {"error(42)", "42"},
-      {"error('at level two', 2)", "at level two"},  // no position prefix, the level is not the message
+      {"error('at level two', 2)", "at level two"},     // no position prefix, the level is not the message
       {"error('{0} and \\\\ {1}')", "{0} and \\ {1}"},  // braces and backslashes are not pattern syntax
   };
   for (auto const& c : cases) {
@@ -92,11 +92,12 @@ TEST_F(ScriptErrors, ErrorValuesWithoutTextAndLevels) {
 }
 
 TEST_F(ScriptErrors, DeepCallStackShowsTenFrames) {
-  std::string message = errorOf("function down(n)\n"
-                                "  if n == 0 then error('bottom') end\n"
-                                "  down(n - 1)\n"
-                                "end\n"
-                                "down(15)\n");
+  std::string message = errorOf(
+      "function down(n)\n"
+      "  if n == 0 then error('bottom') end\n"
+      "  down(n - 1)\n"
+      "end\n"
+      "down(15)\n");
   std::string expected = "bottom\nCall stack:\ntest.lua(2)\n";
   for (int i = 0; i < 9; ++i) expected += "test.lua(3)\n";
   EXPECT_EQ(message, expected + "(end)\n");
@@ -227,7 +228,8 @@ TEST_F(ScriptErrors, BridgeMessages) {
   EXPECT_EQ(luaError([&] { run(state, "x = = 1", "broken.lua"); }),
             "Error while compiling Lua: [string \"broken.lua\"]:1: unexpected symbol near '='");
   EXPECT_EQ(luaError([&] { state.toCFunction(2); }), "Excepted type C-function at stack position 2 but found NUMBER");
-  EXPECT_EQ(luaError([&] { state.incorrectType(2); }), "Incorrect table type at stack position 2  (call stack not available)");
+  EXPECT_EQ(luaError([&] { state.incorrectType(2); }),
+            "Incorrect table type at stack position 2  (call stack not available)");
   EXPECT_EQ(luaError([&] { LuaState::getThisPtr(state.interpreter(), 2); }),
             "Failed to get this pointer because value at stack index 2 is NUMBER  (call stack not available)");
   EXPECT_EQ(luaError([&] { LuaState::getThisPtr(state.interpreter(), 1); }),

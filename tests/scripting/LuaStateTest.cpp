@@ -157,12 +157,17 @@ TEST(LuaState, TypeNames) {
     LuaState::Type type;
     char const* name;
   } const cases[] = {
-      {LuaState::TYPE_NIL, "NIL"},       {LuaState::TYPE_BOOLEAN, "BOOLEAN"},
+      {LuaState::TYPE_NIL, "NIL"},
+      {LuaState::TYPE_BOOLEAN, "BOOLEAN"},
       {LuaState::TYPE_LIGHTUSERDATA, "LIGHTUSERDATA"},
-      {LuaState::TYPE_NUMBER, "NUMBER"}, {LuaState::TYPE_STRING, "STRING"},
-      {LuaState::TYPE_TABLE, "TABLE"},   {LuaState::TYPE_FUNCTION, "FUNCTION"},
-      {LuaState::TYPE_USERDATA, "USERDATA"}, {LuaState::TYPE_THREAD, "THREAD"},
-      {LuaState::TYPE_NONE, "INVALID"},  {LuaState::Type(42), "INVALID"},
+      {LuaState::TYPE_NUMBER, "NUMBER"},
+      {LuaState::TYPE_STRING, "STRING"},
+      {LuaState::TYPE_TABLE, "TABLE"},
+      {LuaState::TYPE_FUNCTION, "FUNCTION"},
+      {LuaState::TYPE_USERDATA, "USERDATA"},
+      {LuaState::TYPE_THREAD, "THREAD"},
+      {LuaState::TYPE_NONE, "INVALID"},
+      {LuaState::Type(42), "INVALID"},
   };
   for (auto const& c : cases) EXPECT_STREQ(LuaState::toString(c.type), c.name);
   // The codes are the interpreter's.
@@ -173,9 +178,9 @@ TEST(LuaState, TypeNames) {
 TEST(LuaState, TestsConvertButStrictGettersDoNot) {
   LuaState state;
   lua::LuaStackRestore restore(&state);
-  state.pushString("12");  // 1
-  state.pushNumber(12);    // 2
-  state.pushNil();         // 3
+  state.pushString("12");    // 1
+  state.pushNumber(12);      // 2
+  state.pushNil();           // 3
   state.pushBoolean(false);  // 4
   EXPECT_TRUE(state.isNumber(1));
   EXPECT_TRUE(state.isString(2));
@@ -267,8 +272,7 @@ TEST(LuaState, ComparisonsThatCannotBeMadeRaiseInsteadOfEndingTheProcess) {
   EXPECT_FALSE(state.equal(3, 4));
   EXPECT_FALSE(state.equal(1, 9));  // an empty position equals nothing
   EXPECT_EQ(luaError([&] { state.lessThan(1, 2); }).substr(0, 8), "no order");
-  EXPECT_NE(luaError([&] { state.lessThan(3, 4); }).find("attempt to compare number with string"),
-            std::string::npos);
+  EXPECT_NE(luaError([&] { state.lessThan(3, 4); }).find("attempt to compare number with string"), std::string::npos);
   EXPECT_EQ(state.top(), 4);
   state.pushNumber(2);
   EXPECT_TRUE(state.lessThan(3, 5));

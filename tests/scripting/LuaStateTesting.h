@@ -60,9 +60,9 @@ inline std::string global(lua::LuaState& state, char const* name) {
   lua_getglobal(L, name);
   size_t length = 0;
   char const* s = lua_tolstring(L, -1, &length);
-  std::string value = s                         ? std::string(s, length)
-                      : lua_isboolean(L, -1)    ? (lua_toboolean(L, -1) ? "true" : "false")
-                                                : luaL_typename(L, -1);
+  std::string value = s                      ? std::string(s, length)
+                      : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                                             : luaL_typename(L, -1);
   lua_pop(L, 1);
   return value;
 }
