@@ -16,8 +16,7 @@ ByteArrayOutputStream::ByteArrayOutputStream(int reserve)
   }
 }
 
-ByteArrayOutputStream::ByteArrayOutputStream(lang::Array<unsigned char>* array)
-    : m_array(array), m_callerArray(true) {
+ByteArrayOutputStream::ByteArrayOutputStream(lang::Array<unsigned char>* array) : m_array(array), m_callerArray(true) {
   m_array->resize(0, 0);
 }
 

@@ -107,8 +107,7 @@ lang::String DataInputStream::readUTF() {
 void DataInputStream::readUTF(char* buffer, int size) {
   int n = readUTFLength();
   if (n >= size) {
-    lang::throwError(
-        IOException(lang::Format("Too small buffer ({0}) for UTF-8 data in {1}.", size, toString())));
+    lang::throwError(IOException(lang::Format("Too small buffer ({0}) for UTF-8 data in {1}.", size, toString())));
   }
   readFully(buffer, n);
   buffer[n] = 0;

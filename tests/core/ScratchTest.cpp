@@ -32,9 +32,7 @@ class Scratch : public ::testing::Test {
 TEST(ScratchHeap, FirstBufferCreatesTheHeapInSlotOne) {
   lang_Globals::cleanup();
   ASSERT_EQ(lang::GlobalStorage::sm_instance.langGlobals, nullptr);
-  {
-    ByteTempBuffer nothing;
-  }
+  { ByteTempBuffer nothing; }
   EXPECT_EQ(lang::GlobalStorage::sm_instance.langGlobals, nullptr);  // an empty buffer touches nothing
   {
     ByteTempBuffer one(1);

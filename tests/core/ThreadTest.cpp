@@ -104,9 +104,7 @@ TEST(Thread, WhateverTheBodyThrowsEndsOnlyItsThread) {
   for (CountedWork::Ending ending :
        {CountedWork::THROW_EXCEPTION, CountedWork::THROW_INTERRUPTED, CountedWork::THROW_INT}) {
     std::atomic<bool> started(false), release(true);
-    {
-      Thread thread(Functor(new CountedWork(ending, &started, &release)), true);
-    }
+    { Thread thread(Functor(new CountedWork(ending, &started, &release)), true); }
     EXPECT_TRUE(started.load()) << ending;
     EXPECT_EQ(CountedWork::alive.load(), 0) << ending;
   }
@@ -114,9 +112,7 @@ TEST(Thread, WhateverTheBodyThrowsEndsOnlyItsThread) {
 
 TEST(Thread, UnjoinedThreadRunsOnAndFreesItsWork) {
   std::atomic<bool> started(false), release(false);
-  {
-    Thread thread(Functor(new CountedWork(CountedWork::RETURN, &started, &release)), false);
-  }
+  { Thread thread(Functor(new CountedWork(CountedWork::RETURN, &started, &release)), false); }
   // The object is gone; the thread still runs.
   waitUntil([&] { return started.load(); });
   EXPECT_EQ(CountedWork::alive.load(), 1);
@@ -145,7 +141,9 @@ TEST(Thread, UnjoinedThreadsGiveTheirStacksBack) {
   long before = virtualMemoryKb();
   for (int i = 0; i < threads; ++i) {
     std::atomic<bool> done(false);
-    { Thread thread(lambdaFunctor([&done] { done = true; }), false); }
+    {
+      Thread thread(lambdaFunctor([&done] { done = true; }), false);
+    }
     waitUntil([&] { return done.load(); });
     Thread::sleep(1);
   }
@@ -197,9 +195,9 @@ TEST(ThreadTime, MillisAndMicrosReadTheSameWallClock) {
   EXPECT_LE(micros / 1000, millisAfter);
 
   // Wall-clock time since the epoch, as the standard library reads it.
-  int64_t reference = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
+  int64_t reference =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_NEAR(double(lang::System::currentTimeMicros()), double(reference), 1e6);
 }
 

@@ -87,13 +87,15 @@ std::vector<Case> numberCases() {
   }
   for (int v : {-2, 32767, -32768, 0x12345, -70000}) {
     int low16 = int16_t(v & 0xFFFF);  // only the low 16 bits go out
-    cases.push_back({"struct.pack('>h', " + std::to_string(low16) + ")",
-                     [v](DataOutputStream& o) { o.writeShort(v); },
+    cases.push_back({"struct.pack('>h', " + std::to_string(low16) + ")", [v](DataOutputStream& o) { o.writeShort(v); },
                      [low16](DataInputStream& i) { return i.readShort() == low16; }});
   }
-  const std::pair<float, const char*> floats[] = {
-      {1.0f, "1.0"}, {-2.5f, "-2.5"}, {3.14159274f, "3.14159274"}, {1e-40f, "1e-40"},
-      {std::numeric_limits<float>::infinity(), "float('inf')"}, {std::numeric_limits<float>::max(), "3.4028234663852886e38"}};
+  const std::pair<float, const char*> floats[] = {{1.0f, "1.0"},
+                                                  {-2.5f, "-2.5"},
+                                                  {3.14159274f, "3.14159274"},
+                                                  {1e-40f, "1e-40"},
+                                                  {std::numeric_limits<float>::infinity(), "float('inf')"},
+                                                  {std::numeric_limits<float>::max(), "3.4028234663852886e38"}};
   for (auto const& f : floats) {
     float v = f.first;
     cases.push_back({std::string("struct.pack('>f', ") + f.second + ")", [v](DataOutputStream& o) { o.writeFloat(v); },
@@ -103,8 +105,7 @@ std::vector<Case> numberCases() {
       {1.0, "1.0"}, {-0.1, "-0.1"}, {1e300, "1e300"}, {3.141592653589793, "3.141592653589793"}, {5e-324, "5e-324"}};
   for (auto const& d : doubles) {
     double v = d.first;
-    cases.push_back({std::string("struct.pack('>d', ") + d.second + ")",
-                     [v](DataOutputStream& o) { o.writeDouble(v); },
+    cases.push_back({std::string("struct.pack('>d', ") + d.second + ")", [v](DataOutputStream& o) { o.writeDouble(v); },
                      [v](DataInputStream& i) { return i.readDouble() == v; }});
   }
   for (bool v : {true, false}) {
@@ -118,8 +119,7 @@ std::vector<Case> numberCases() {
                      [low8](DataInputStream& i) { return i.readByte() == low8; }});
   }
   for (int v : {-128, -1, 0, 65, 127}) {
-    cases.push_back({"struct.pack('>b', " + std::to_string(v) + ")",
-                     [v](DataOutputStream& o) { o.writeChar(char(v)); },
+    cases.push_back({"struct.pack('>b', " + std::to_string(v) + ")", [v](DataOutputStream& o) { o.writeChar(char(v)); },
                      [v](DataInputStream& i) { return int(i.readChar()) == v; }});
   }
   return cases;
@@ -127,14 +127,19 @@ std::vector<Case> numberCases() {
 
 std::vector<Case> stringCases() {
   // Plain, empty, two- and three-byte UTF-8 sequences, a four-byte one, and the longest string a reader takes.
-  const std::string texts[] = {"hello", "", "Gr\xC3\xBC\xC3\x9F" "e, \xE4\xB8\x96\xE7\x95\x8C", "\xF0\x9F\x8E\xAE",
-                               std::string(1500, 'y'), std::string(32767, 'x')};
+  const std::string texts[] = {"hello",
+                               "",
+                               "Gr\xC3\xBC\xC3\x9F"
+                               "e, \xE4\xB8\x96\xE7\x95\x8C",
+                               "\xF0\x9F\x8E\xAE",
+                               std::string(1500, 'y'),
+                               std::string(32767, 'x')};
   std::vector<Case> cases;
   for (std::string const& text : texts) {
-    cases.push_back({"struct.pack('>H', len(bytes.fromhex('" + hexOf(text) + "'))) + bytes.fromhex('" + hexOf(text) +
-                         "')",
-                     [text](DataOutputStream& o) { o.writeUTF(lang::String(text.c_str())); },
-                     [text](DataInputStream& i) { return std::string(i.readUTF().c_str()) == text; }});
+    cases.push_back(
+        {"struct.pack('>H', len(bytes.fromhex('" + hexOf(text) + "'))) + bytes.fromhex('" + hexOf(text) + "')",
+         [text](DataOutputStream& o) { o.writeUTF(lang::String(text.c_str())); },
+         [text](DataInputStream& i) { return std::string(i.readUTF().c_str()) == text; }});
   }
   return cases;
 }
@@ -152,9 +157,9 @@ void expectSameBytesAsPython(std::vector<Case> const& cases) {
     ByteArrayOutputStream one(0);
     DataOutputStream out(&one);
     cases[k].write(out);
-    EXPECT_TRUE(written(one) == expected[k]) << cases[k].python.substr(0, 80) << ": wrote "
-                                             << hexOf(written(one)).substr(0, 40) << ", python packs "
-                                             << hexOf(expected[k]).substr(0, 40);
+    EXPECT_TRUE(written(one) == expected[k])
+        << cases[k].python.substr(0, 80) << ": wrote " << hexOf(written(one)).substr(0, 40) << ", python packs "
+        << hexOf(expected[k]).substr(0, 40);
     EXPECT_EQ(out.bytesWritten(), int(expected[k].size()));
     cases[k].write(allOut);
     allExpected += expected[k];
@@ -246,14 +251,19 @@ TEST(DataStream, FailuresNameTheStream) {
   char buffer[10];
   lang::Array<char> array;
   const Case cases[] = {
-      {std::string("\x00\x05" "abc", 5), [](DataInputStream& d) { d.readUTF(); },
-       "Unexpected end of file in ByteArrayInputStream."},
+      {std::string("\x00\x05"
+                   "abc",
+                   5),
+       [](DataInputStream& d) { d.readUTF(); }, "Unexpected end of file in ByteArrayInputStream."},
       {std::string("\x00\x01\x02", 3), [](DataInputStream& d) { d.readInt(); },
        "Unexpected end of file in ByteArrayInputStream."},
       {"", [](DataInputStream& d) { d.readBoolean(); }, "Unexpected end of file in ByteArrayInputStream."},
       {std::string("\x01\x02\x03\x04\x05\x06\x07", 7), [](DataInputStream& d) { d.readDouble(); },
        "Unexpected end of file in ByteArrayInputStream."},
-      {std::string("\x80\x00" "abc", 5), [](DataInputStream& d) { d.readUTF(); }, "Invalid UTF-8 data in ByteArrayInputStream."},
+      {std::string("\x80\x00"
+                   "abc",
+                   5),
+       [](DataInputStream& d) { d.readUTF(); }, "Invalid UTF-8 data in ByteArrayInputStream."},
       {"\xFF\xFF", [&](DataInputStream& d) { d.readUTF(buffer, 10); }, "Invalid UTF-8 data in ByteArrayInputStream."},
       {"\x80\x01", [&](DataInputStream& d) { d.readUTF(array); }, "Invalid UTF-8 data in ByteArrayInputStream."},
       {std::string("\x00\x0A", 2) + "0123456789", [&](DataInputStream& d) { d.readUTF(buffer, 10); },

@@ -22,13 +22,12 @@ lang::Array<char> arrayOf(std::string const& bytes) {
 
 TEST(FileFormat, GuessedFromTheLastThreeBytesOfTheName) {
   const std::pair<const char*, int> cases[] = {
-      {"a.png", 6},          {"A.PNG", 6},         {"png", 0},          {".png", 0},
-      {"photo.jpeg", 0},     {"photo.jpg", 3},     {"xbmp", 0},         {"xxbmp", 1},
-      {"music.MP3", 14},     {"level.hgr", 15},    {"readme.txt", 0},   {"sprite.tga", 2},
-      {"tex.dds", 4},        {"art.psd", 5},       {"old.pcx", 7},      {"pic.pnm", 8},
-      {"anim.gif", 9},       {"scan.tif", 10},     {"scan.tiff", 0},    {"images/a.ntx", 11},
-      {"images/b.PvR", 12},  {"audio/hit.wav", 13}, {"noext_wav", 13},  {"", 0},
-      {"a.png ", 0},         {"dir.png/file", 0},
+      {"a.png", 6},         {"A.PNG", 6},          {"png", 0},        {".png", 0},       {"photo.jpeg", 0},
+      {"photo.jpg", 3},     {"xbmp", 0},           {"xxbmp", 1},      {"music.MP3", 14}, {"level.hgr", 15},
+      {"readme.txt", 0},    {"sprite.tga", 2},     {"tex.dds", 4},    {"art.psd", 5},    {"old.pcx", 7},
+      {"pic.pnm", 8},       {"anim.gif", 9},       {"scan.tif", 10},  {"scan.tiff", 0},  {"images/a.ntx", 11},
+      {"images/b.PvR", 12}, {"audio/hit.wav", 13}, {"noext_wav", 13}, {"", 0},           {"a.png ", 0},
+      {"dir.png/file", 0},
   };
   for (auto const& c : cases) EXPECT_EQ(guessFileFormat(lang::String(c.first)), c.second) << c.first;
 }
