@@ -48,9 +48,6 @@ void Thread::startThread() {
   if (pthread_create(&m_thread, nullptr, run, m_work) != 0) {
     delete *m_work;
     free(m_work);
-    m_work = nullptr;
-    // The object is not built yet: mark it joined so that nothing touches the missing thread.
-    m_joined = true;
     throwError(Exception(Format("Creating thread failed")));
   }
 }
