@@ -124,7 +124,7 @@ bool ZipFile7Zip::blockSizeIsPlausible(UInt32 entry) {
   if (folder == 0xFFFFFFFF) return true;  // an empty entry: nothing to decode
   UInt64 unpacked = SzFolder_GetUnpackSize(&m_db.db.Folders[folder]);
   UInt64 packed = 0;
-  if (!SzArEx_GetFolderFullPackSize(&m_db, folder, &packed)) return false;
+  if (SzArEx_GetFolderFullPackSize(&m_db, folder, &packed) != SZ_OK) return false;
   if (unpacked > UInt64(INT_MAX)) return false;  // cannot be held in one byte array
   return unpacked <= packed * kMaxExpansion + kSmallBlock;
 }

@@ -9,6 +9,7 @@
 #include <io/ZipFileInputStream.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
+#include <lang/throwError.h>
 
 #include <algorithm>
 #include <map>
@@ -55,7 +56,9 @@ std::vector<std::string> sevenZipFileNames(const std::string& archive) {
 std::string entryBytes(io::ZipFileInputStream& zip, int index) {
   lang::Ptr<io::ZipEntryInputStream> entry = zip.getEntryStream(index);
   std::string bytes(size_t(entry->available()), '\0');
-  if (!bytes.empty()) EXPECT_EQ(entry->read(&bytes[0], int(bytes.size())), int(bytes.size()));
+  if (!bytes.empty()) {
+    EXPECT_EQ(entry->read(&bytes[0], int(bytes.size())), int(bytes.size()));
+  }
   return bytes;
 }
 
@@ -283,7 +286,9 @@ TEST(ZipArchive, ListsAndExtractsLikeTheTool) {
     EXPECT_EQ(name, expected[size_t(i)]);
     std::string want = name.back() == '/' ? "" : run("unzip -p '" + dir / "test.zip" + "' '" + name + "'");
     EXPECT_EQ(entryBytes(zip, i), want) << name;
-    if (files.count(name)) EXPECT_EQ(want, files[name]);
+    if (files.count(name)) {
+      EXPECT_EQ(want, files[name]);
+    }
   }
 }
 
