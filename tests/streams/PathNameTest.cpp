@@ -1,6 +1,5 @@
 // Joining, normalising and splitting paths, and the limits of the fixed buffer.
 #include <gtest/gtest.h>
-
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/String.h>
@@ -45,7 +44,7 @@ TEST(PathName, SplitsOnePath) {
       {"a/b/", {"a/b/", "", "a/b/", "", ""}},
       {"dev:file.bin", {"dev:file.bin", "dev:", "", "file", ".bin"}},
       {"a:b:c/d", {"a:b:c/d", "a:", "b:c/", "d", ""}},  // only the first ':' ends the prefix
-      {"a//b", {"a//b", "", "a//", "b", ""}},            // repeated slashes stay
+      {"a//b", {"a//b", "", "a//", "b", ""}},           // repeated slashes stay
   };
   for (auto& c : cases) expectParts(PathName(c.path), c.parts, c.path);
 }
@@ -55,21 +54,12 @@ TEST(PathName, FoldsDotComponents) {
     const char* path;
     const char* full;
   } cases[] = {
-      {"a/./b", "a/b"},
-      {"./a", "a"},
-      {"a/b/../c", "a/c"},
-      {"a/../b", "b"},
-      {"a/b/../../c", "c"},
-      {"a/../../b", "../b"},
-      {"../a/./b", "../a/./b"},  // a leading '..' ends the folding: the rest stays as it is
-      {"/../b", "b"},
-      {"a/b/..", "a/b/.."},  // a '..' that ends the path stays
-      {"a/.", "a/."},
-      {"x//../b", "x/b"},
-      {"old./b", "old./b"},  // not a '.' component
-      {".../b", ".../b"},
-      {"a..b/../c", "c"},
-      {"a\\..\\b", "b"},  // backslashes become slashes before folding
+      {"a/./b", "a/b"},     {"./a", "a"},          {"a/b/../c", "a/c"},      {"a/../b", "b"},
+      {"a/b/../../c", "c"}, {"a/../../b", "../b"}, {"../a/./b", "../a/./b"},  // a leading '..' ends the folding: the
+                                                                              // rest stays as it is
+      {"/../b", "b"},       {"a/b/..", "a/b/.."},                             // a '..' that ends the path stays
+      {"a/.", "a/."},       {"x//../b", "x/b"},    {"old./b", "old./b"},      // not a '.' component
+      {".../b", ".../b"},   {"a..b/../c", "c"},    {"a\\..\\b", "b"},  // backslashes become slashes before folding
   };
   for (auto& c : cases) EXPECT_STREQ(PathName(c.path).fullPath(), c.full) << c.path;
 }
@@ -106,8 +96,8 @@ TEST(PathName, ParentAndFilename) {
     const char* parent;
     const char* filename;
   } cases[] = {
-      {"a/b/c.txt", "a/b", "c.txt"}, {"a/b/", "a", ""},   {"abc", "", "abc"},
-      {"/abc", "", "abc"},           {"", "", ""},        {"C:/x/y.png", "C:/x", "y.png"},
+      {"a/b/c.txt", "a/b", "c.txt"}, {"a/b/", "a", ""},  {"abc", "", "abc"},
+      {"/abc", "", "abc"},           {"", "", ""},       {"C:/x/y.png", "C:/x", "y.png"},
       {".hidden", "", ".hidden"},    {"a\\b", "a", "b"},
   };
   for (auto& c : cases) {
