@@ -1,0 +1,107 @@
+#pragma once
+
+#include <lang/OutOfMemoryException.h>
+
+#include <new>
+
+namespace lang {
+
+/// Growable array of values. Storage holds `capacity` default-constructed elements; elements removed from
+/// the content are reset to T() so that owning elements (lang::Ptr) let go at once. The capacity doubles,
+/// and the first allocation holds at least 32 bytes' worth of elements. Indices are not checked.
+template <class T>
+class Array {
+ public:
+  Array() : m_data(nullptr), m_size(0), m_cap(0) {}
+  Array(const Array& other) : Array() { *this = other; }
+  Array(Array&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_cap(other.m_cap) {
+    other.m_data = nullptr;
+    other.m_size = other.m_cap = 0;
+  }
+  /// n elements equal to fill.
+  explicit Array(int n, const T& fill = T()) : Array() { resize(n, fill); }
+  ~Array() { delete[] m_data; }
+
+  Array& operator=(const Array& other) {
+    if (this != &other) {
+      resize(other.m_size);
+      for (int i = 0; i < m_size; ++i) m_data[i] = other.m_data[i];
+    }
+    return *this;
+  }
+  Array& operator=(Array&& other) noexcept {
+    if (this != &other) {
+      delete[] m_data;
+      m_data = other.m_data;
+      m_size = other.m_size;
+      m_cap = other.m_cap;
+      other.m_data = nullptr;
+      other.m_size = other.m_cap = 0;
+    }
+    return *this;
+  }
+
+  /// Appends a copy of x (x may be an element of this array).
+  void add(const T& x) {
+    T tmp(x);
+    if (m_size >= m_cap) setNewCapacity(m_size + 1);
+    m_data[m_size++] = tmp;
+  }
+
+  /// Sets the size to n: new elements are fill, dropped ones are reset to T(). The capacity never shrinks.
+  void resize(int n, const T& fill = T()) {
+    T tmp(fill);
+    if (m_cap < n) setNewCapacity(n);
+    for (int i = m_size; i < n; ++i) m_data[i] = tmp;
+    for (int i = n; i < m_size; ++i) m_data[i] = T();
+    m_size = n;
+  }
+
+  /// Removes the element at index, keeping the order.
+  void remove(int index) {
+    for (int k = index; k < m_size - 1; ++k) m_data[k] = m_data[k + 1];
+    --m_size;
+    m_data[m_size] = T();
+  }
+
+  /// Empties the array, keeping its storage.
+  void clear() { resize(0); }
+
+  T& operator[](int i) { return m_data[i]; }
+  const T& operator[](int i) const { return m_data[i]; }
+  T& first() { return m_data[0]; }
+  T& last() { return m_data[m_size - 1]; }
+  const T& last() const { return m_data[m_size - 1]; }
+  int size() const { return m_size; }
+  int capacity() const { return m_cap; }
+  T* begin() { return m_data; }
+  T* end() { return m_data + m_size; }
+  const T* begin() const { return m_data; }
+  const T* end() const { return m_data + m_size; }
+  T* data() { return m_data; }
+  const T* data() const { return m_data; }
+
+ private:
+  T* m_data;
+  int m_size;
+  int m_cap;
+
+  void setNewCapacity(int needed) {
+    unsigned long doubled = 2ul * unsigned(m_cap);
+    int c = int(doubled);
+    if (doubled * sizeof(T) < 32) c = int((32 + sizeof(T) - 1) / sizeof(T));
+    if (c < needed) c = needed;
+    T* storage = new (std::nothrow) T[c];
+    if (!storage) throw_OutOfMemoryException();
+    int keep = m_size < c ? m_size : c;
+    for (int i = 0; i < keep; ++i) {
+      storage[i] = m_data[i];
+      m_data[i] = T();
+    }
+    delete[] m_data;
+    m_data = storage;
+    m_cap = c;
+  }
+};
+
+}  // namespace lang
