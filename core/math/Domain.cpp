@@ -1,15 +1,14 @@
 #include <math/Domain.h>
+#include <math/RandomUtil.h>
 
 #include <cstring>
-
-#include <math/RandomUtil.h>
 
 namespace math {
 
 namespace {
 
 const char* const NAMES[Domain::DOMAIN_TYPE_COUNT] = {
-    "NONE", "CONSTANT",  "RANGE",    "POINT",     "SPHERE",  "LINE",   "BOX",          "CYLINDER",   "DISK",
+    "NONE",      "CONSTANT", "RANGE",    "POINT",     "SPHERE",  "LINE",   "BOX",          "CYLINDER",   "DISK",
     "RECTANGLE", "TRIANGLE", "POINT_2D", "CIRCLE_2D", "LINE_2D", "BOX_2D", "RECTANGLE_2D", "TRIANGLE_2D"};
 
 const int PARAMETER_COUNTS[Domain::DOMAIN_TYPE_COUNT] = {0, 1, 2, 3, 5, 6, 6, 8, 8, 9, 9, 2, 4, 4, 4, 6, 6};

@@ -32,7 +32,7 @@ namespace math {
 class Domain {
  public:
   /// The kinds of domain, in the order of their values (the values are stored in files).
-  enum DomainType {
+  enum DomainType : int {
     NONE,
     CONSTANT,
     RANGE,

@@ -76,8 +76,8 @@ void InterpolationUtil::getFrame(float time, BehaviourType behaviour, int keyCou
   if (fraction) *fraction = f;
 }
 
-void InterpolationUtil::interpolateVectorCatmullRom(int n, float t, const float* k0, const float* k1,
-                                                    const float* k2, const float* k3, float* out) {
+void InterpolationUtil::interpolateVectorCatmullRom(int n, float t, const float* k0, const float* k1, const float* k2,
+                                                    const float* k3, float* out) {
   const float t2 = t * t;
   const float t3 = t * t2;
   const float a = t3 + t3 - 3.f * t2;
@@ -92,8 +92,7 @@ void InterpolationUtil::interpolateVectorCatmullRom(int n, float t, const float*
       m0[i] = (k2[base + i] - k0[base + i]) * .5f;
       m1[i] = (k3[base + i] - k1[base + i]) * .5f;
     }
-    for (int i = 0; i < count; ++i)
-      out[base + i] = h01 * k2[base + i] + h00 * k1[base + i] + h10 * m0[i] + h11 * m1[i];
+    for (int i = 0; i < count; ++i) out[base + i] = h01 * k2[base + i] + h00 * k1[base + i] + h10 * m0[i] + h11 * m1[i];
   }
 }
 

@@ -8,7 +8,7 @@ namespace math {
 class InterpolationUtil {
  public:
   /// What an animation does after its last key.
-  enum BehaviourType {
+  enum BehaviourType : int {
     /// Starts again from the first key; the last key runs into the first.
     REPEAT,
     /// Runs back to the first key, then forward again; each end key is held for one key interval.
@@ -25,8 +25,7 @@ class InterpolationUtil {
   /// or NaN time: REPEAT and OSCILLATE continue their cycle backwards before time 0, RESET and STOP hold the
   /// first key there, and a NaN time counts as 0. Any behaviour value other than the four acts as REPEAT.
   /// With keyCount <= 1 the frame is (0, 0, 0, 0) with fraction 0.
-  static void getFrame(float time, BehaviourType behaviour, int keyCount, float rate, int* frames,
-                       float* fraction);
+  static void getFrame(float time, BehaviourType behaviour, int keyCount, float rate, int* frames, float* fraction);
 
   /// Writes n floats to out: the cubic Hermite segment from k1 (t = 0) to k2 (t = 1) with the Catmull-Rom
   /// tangents (k2 - k0)/2 and (k3 - k1)/2, component by component. Nothing is written when n < 1. Any n is

@@ -1,8 +1,7 @@
 #include <math/IntersectionUtil.h>
+#include <math/float3x3.h>
 
 #include <cfloat>
-
-#include <math/float3x3.h>
 
 namespace math {
 
@@ -22,16 +21,15 @@ bool IntersectionUtil::findRayPlaneIntersection(const float3& o, const float3& d
   return true;
 }
 
-bool IntersectionUtil::findLinePlaneIntersection(const float3& p0, const float3& delta, const float4& plane,
-                                                 float* t) {
+bool IntersectionUtil::findLinePlaneIntersection(const float3& p0, const float3& delta, const float4& plane, float* t) {
   float s;
   if (!findRayPlaneIntersection(p0, delta, plane, &s) || !(s < 1.f)) return false;
   if (t) *t = s;
   return true;
 }
 
-bool IntersectionUtil::findRayTriangleIntersection(const float3& o, const float3& d, const float3& a,
-                                                   const float3& b, const float3& c, float* t) {
+bool IntersectionUtil::findRayTriangleIntersection(const float3& o, const float3& d, const float3& a, const float3& b,
+                                                   const float3& c, float* t) {
   const float3 e1 = b - a;
   const float3 e2 = c - a;
   const float3 p = cross(d, e2);
@@ -58,8 +56,8 @@ bool IntersectionUtil::findLineTriangleIntersection(const float3& p0, const floa
   return true;
 }
 
-bool IntersectionUtil::findRaySphereIntersection(const float3& o, const float3& d, const float3& centre,
-                                                 float radius, float* t) {
+bool IntersectionUtil::findRaySphereIntersection(const float3& o, const float3& d, const float3& centre, float radius,
+                                                 float* t) {
   const float3 m = o - centre;
   const float cc = dot(m, m);
   const float rr = radius * radius;
@@ -188,8 +186,7 @@ bool IntersectionUtil::findLineCylinderIntersection(const float3& p0, const floa
                                                     const float3& axis, float radius, float halfHeight, float* t,
                                                     float3* normal) {
   float s;
-  if (!findRayCylinderIntersection(p0, delta, centre, axis, radius, halfHeight, &s, normal) || !(s < 1.f))
-    return false;
+  if (!findRayCylinderIntersection(p0, delta, centre, axis, radius, halfHeight, &s, normal) || !(s < 1.f)) return false;
   if (t) *t = s;
   return true;
 }
@@ -289,13 +286,14 @@ bool IntersectionUtil::testBoxBox(const float3& hA, const float4x4& m, const flo
     }
   const float3 t = m.translation();
 
-  auto separatedA = [&](int i) { return hA[i] + hB[0] * ar[i][0] + hB[1] * ar[i][1] + hB[2] * ar[i][2] < std::fabs(t[i]); };
+  auto separatedA = [&](int i) {
+    return hA[i] + hB[0] * ar[i][0] + hB[1] * ar[i][1] + hB[2] * ar[i][2] < std::fabs(t[i]);
+  };
   auto separatedB = [&](int j) {
     return hB[j] + hA[0] * ar[0][j] + hA[1] * ar[1][j] + hA[2] * ar[2][j] <
            std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]);
   };
-  if (separatedA(0) || separatedB(0) || separatedA(1) || separatedA(2) || separatedB(1) || separatedB(2))
-    return false;
+  if (separatedA(0) || separatedB(0) || separatedA(1) || separatedA(2) || separatedB(1) || separatedB(2)) return false;
 
   for (int i = 0; i < 3; ++i) {
     const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;

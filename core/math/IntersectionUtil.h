@@ -28,24 +28,22 @@ class IntersectionUtil {
   static bool findRayTriangleIntersection(const float3& o, const float3& d, const float3& a, const float3& b,
                                           const float3& c, float* t);
   /// Two-sided segment against the triangle a, b, c; *t written on a hit when t is not null.
-  static bool findLineTriangleIntersection(const float3& p0, const float3& delta, const float3& a,
-                                           const float3& b, const float3& c, float* t);
+  static bool findLineTriangleIntersection(const float3& p0, const float3& delta, const float3& a, const float3& b,
+                                           const float3& c, float* t);
 
   /// Ray against a sphere: the first entry point; an origin inside or on the sphere hits at t = 0.
   /// *t written on a hit when t is not null.
-  static bool findRaySphereIntersection(const float3& o, const float3& d, const float3& centre, float radius,
-                                        float* t);
+  static bool findRaySphereIntersection(const float3& o, const float3& d, const float3& centre, float radius, float* t);
   /// Segment against a sphere; *t written on a hit when t is not null.
-  static bool findLineSphereIntersection(const float3& p0, const float3& delta, const float3& centre,
-                                         float radius, float* t);
+  static bool findLineSphereIntersection(const float3& p0, const float3& delta, const float3& centre, float radius,
+                                         float* t);
 
   /// Ray against the capped cylinder around centre with unit axis, radius and halfHeight (along the axis):
   /// the nearest hit at t >= 0 (an origin inside hits at t = 0) and the outward surface normal there (for an
   /// inside origin, that of the nearer surface). *t receives the hit, or 3.40282347e+38 on a miss; both
   /// pointers may be null.
-  static bool findRayCylinderIntersection(const float3& o, const float3& d, const float3& centre,
-                                          const float3& axis, float radius, float halfHeight, float* t,
-                                          float3* normal);
+  static bool findRayCylinderIntersection(const float3& o, const float3& d, const float3& centre, const float3& axis,
+                                          float radius, float halfHeight, float* t, float3* normal);
   /// Segment against the capped cylinder; *t written on a hit when t is not null. The normal is written
   /// whenever the ray query finds a hit, also one beyond the segment's end.
   static bool findLineCylinderIntersection(const float3& p0, const float3& delta, const float3& centre,
@@ -63,8 +61,8 @@ class IntersectionUtil {
   static bool findLineBoxIntersection(const float3& p0, const float3& delta, const float4x4& m, const float3& h,
                                       float* t, float3* normal);
   /// The same for the box spanning min..max in its own frame.
-  static bool findLineBoxIntersection(const float3& p0, const float3& delta, const float4x4& m,
-                                      const float3& min, const float3& max, float* t, float3* normal);
+  static bool findLineBoxIntersection(const float3& p0, const float3& delta, const float4x4& m, const float3& min,
+                                      const float3& max, float* t, float3* normal);
   /// Whether the segment touches the box with half extents h placed by m (separating axes).
   static bool testLineBox(const float3& p0, const float3& delta, const float4x4& m, const float3& h);
 

@@ -1,8 +1,7 @@
 #include <math/RandomUtil.h>
+#include <math/float3x3.h>
 
 #include <cstdlib>
-
-#include <math/float3x3.h>
 
 namespace math {
 

@@ -3,11 +3,9 @@
 // Two-component single-precision vector. Arrays of float2 are arrays of floats (x, y, x, y, ...) and go to
 // OpenGL ES unchanged, so the type holds its two components and nothing else.
 
-#include <cmath>
+#include <lang/String.h>
 
-namespace lang {
-class String;
-}
+#include <cmath>
 
 namespace math {
 

@@ -1,8 +1,8 @@
 #include <math/float3x3.h>
+#include <math/quaternion.h>
 
 #include <cfloat>
-
-#include <math/quaternion.h>
+#include <cstdio>
 
 namespace math {
 
@@ -27,8 +27,7 @@ void setFromQuaternion(float3x3& r, float x, float y, float z, float w) {
 
 }  // namespace
 
-float3x3::float3x3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
-                   float m22)
+float3x3::float3x3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22)
     : m{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}} {}
 
 float3x3::float3x3(float s) : m{{s, 0.f, 0.f}, {0.f, s, 0.f}, {0.f, 0.f, s}} {}
@@ -138,6 +137,14 @@ bool float3x3::operator==(const float3x3& o) const {
     for (int j = 0; j < 3; ++j)
       if (m[i][j] != o.m[i][j]) return false;
   return true;
+}
+
+lang::String toString(const float3x3& a) {
+  char buf[256];
+  const float(&m)[3][3] = a.m;
+  std::snprintf(buf, sizeof buf, "/%10g, %10g, %10g\\\n|%10g, %10g, %10g|\n\\%10g, %10g, %10g/", m[0][0], m[0][1],
+                m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]);
+  return lang::String(buf);
 }
 
 }  // namespace math

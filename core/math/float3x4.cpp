@@ -1,9 +1,9 @@
 #include <math/float3x4.h>
-
-#include <cfloat>
-
 #include <math/float4x4.h>
 #include <math/quaternion.h>
+
+#include <cfloat>
+#include <cstdio>
 
 namespace math {
 
@@ -123,6 +123,15 @@ bool float3x4::operator==(const float3x4& o) const {
     for (int j = 0; j < 4; ++j)
       if (m[i][j] != o.m[i][j]) return false;
   return true;
+}
+
+lang::String toString(const float3x4& a) {
+  char buf[320];
+  const float(&m)[3][4] = a.m;
+  std::snprintf(buf, sizeof buf, "/%10g, %10g, %10g, %10g\\\n|%10g, %10g, %10g, %10g|\n\\%10g, %10g, %10g, %10g/",
+                m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1], m[2][2],
+                m[2][3]);
+  return lang::String(buf);
 }
 
 }  // namespace math

@@ -1,6 +1,7 @@
 #include <math/float4x4.h>
 
 #include <cfloat>
+#include <cstdio>
 
 namespace math {
 
@@ -23,8 +24,8 @@ float cofactor(const float4x4& a, int r, int c) { return ((r + c) & 1) ? -minor3
 
 }  // namespace
 
-float4x4::float4x4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
-                   float m20, float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+float4x4::float4x4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
+                   float m21, float m22, float m23, float m30, float m31, float m32, float m33)
     : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}} {}
 
 float4x4::float4x4(float s) : m{{s, 0.f, 0.f, 0.f}, {0.f, s, 0.f, 0.f}, {0.f, 0.f, s, 0.f}, {0.f, 0.f, 0.f, s}} {}
@@ -200,6 +201,17 @@ bool float4x4::operator==(const float4x4& o) const {
     for (int j = 0; j < 4; ++j)
       if (m[i][j] != o.m[i][j]) return false;
   return true;
+}
+
+lang::String toString(const float4x4& a) {
+  char buf[448];
+  const float(&m)[4][4] = a.m;
+  std::snprintf(buf, sizeof buf,
+                "/%10g, %10g, %10g, %10g\\\n|%10g, %10g, %10g, %10g|\n|%10g, %10g, %10g, %10g|\n"
+                "\\%10g, %10g, %10g, %10g/",
+                m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1], m[2][2],
+                m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]);
+  return lang::String(buf);
 }
 
 }  // namespace math

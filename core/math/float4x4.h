@@ -16,8 +16,8 @@ class float4x4 {
   /// The zero matrix.
   float4x4() = default;
   /// The elements in storage order (row by row).
-  float4x4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
-           float m21, float m22, float m23, float m30, float m31, float m32, float m33);
+  float4x4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20, float m21,
+           float m22, float m23, float m30, float m31, float m32, float m33);
   /// s on the diagonal, 0 elsewhere; float4x4(1) is the identity.
   explicit float4x4(float s);
   /// The three rows of a plus the row (0, 0, 0, 1).

@@ -1,8 +1,8 @@
+#include <math/float3x3.h>
 #include <math/quaternion.h>
 
 #include <cfloat>
-
-#include <math/float3x3.h>
+#include <cstdio>
 
 namespace math {
 
@@ -129,6 +129,12 @@ quaternion quaternion::pow(float t) const {
 bool quaternion::finite() const {
   return x >= -FLT_MAX && x <= FLT_MAX && y >= -FLT_MAX && y <= FLT_MAX && z >= -FLT_MAX && z <= FLT_MAX &&
          w >= -FLT_MAX && w <= FLT_MAX;
+}
+
+lang::String toString(const quaternion& q) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "(%g, %g, %g, %g)", q.x, q.y, q.z, q.w);
+  return lang::String(buf);
 }
 
 }  // namespace math
