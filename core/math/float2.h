@@ -9,7 +9,10 @@
 
 namespace math {
 
-class float2 {
+// The type may alias other types' storage: float3::xy() and float4::xy() hand out float2 views of their
+// own components, which the optimiser must not assume to be separate objects (without the attribute, -O2
+// reorders a store through the vector and a load through its view).
+class __attribute__((__may_alias__)) float2 {
  public:
   /// First component.
   float x = 0.f;

@@ -7,7 +7,9 @@
 
 namespace math {
 
-class float3 {
+// The type may alias other types' storage, because float4::xyz() hands out a float3 view of its own
+// components (see float2).
+class __attribute__((__may_alias__)) float3 {
  public:
   /// First component.
   float x = 0.f;

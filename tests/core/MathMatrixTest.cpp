@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <type_traits>
 
 #include "MathExpect.h"
 
@@ -40,6 +41,21 @@ bool isRotation(const float3x3& m, float tol = 1e-5f) {
 }
 
 }  // namespace
+
+TEST(MathMatrixTest, LayoutIsTheElementsRowByRow) {
+  static_assert(sizeof(float3x3) == 9 * sizeof(float) && sizeof(float3x4) == 12 * sizeof(float) &&
+                    sizeof(float4x4) == 16 * sizeof(float),
+                "matrices hold their elements only");
+  static_assert(std::is_standard_layout<float4x4>::value && std::is_trivially_copyable<float4x4>::value,
+                "matrices can be handed to OpenGL ES as float arrays");
+  const float4x4 m(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const float* f = &m.m[0][0];
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(f[i], float(i));
+  float4x4 t(1);
+  t.setTranslation(float3(7, 8, 9));
+  EXPECT_EQ((&t.m[0][0])[3], 7.f) << "the translation is the fourth column";
+  EXPECT_EQ((&t.m[0][0])[11], 9.f);
+}
 
 TEST(MathMatrixTest, ProductsMatchWorkedValues) {
   const float3x3 a(1, 2, 3, 0, 1, 4, 5, 6, 0), b(1, 0, 2, 0, 3, 0, 1, 1, 1);
