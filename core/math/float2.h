@@ -37,7 +37,7 @@ class __attribute__((__may_alias__)) float2 {
   bool operator==(const float2& o) const { return x == o.x && y == o.y; }
   bool operator!=(const float2& o) const { return !(*this == o); }
 
-  /// Component i (0 = x, 1 = y); i is not checked.
+  /// Component i: 0 gives x, any other index y.
   float& operator[](int i) { return i == 0 ? x : y; }
   float operator[](int i) const { return i == 0 ? x : y; }
 

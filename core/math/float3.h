@@ -38,7 +38,7 @@ class __attribute__((__may_alias__)) float3 {
   bool operator==(const float3& o) const { return x == o.x && y == o.y && z == o.z; }
   bool operator!=(const float3& o) const { return !(*this == o); }
 
-  /// Component i (0 = x, 1 = y, 2 = z); i is not checked.
+  /// Component i: 0 gives x, 1 y, any other index z.
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
   float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 

@@ -42,7 +42,7 @@ class float4 {
   bool operator==(const float4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
   bool operator!=(const float4& o) const { return !(*this == o); }
 
-  /// Component i (0 = x ... 3 = w); i is not checked.
+  /// Component i: 0 gives x, 1 y, 2 z, any other index w.
   float& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
   float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
 
