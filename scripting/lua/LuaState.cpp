@@ -112,6 +112,15 @@ void buildErrorText(char* buffer, lua_State* lua, int index, int firstLevel) {
   }
 }
 
+// The call-stack text of the messages of type checks, from level 1 on.
+struct StackText {
+  char text[TYPE_ERROR_TEXT_SIZE];
+  explicit StackText(lua_State* lua) {
+    text[0] = 0;
+    LuaState::appendStackTrace(text, TYPE_ERROR_TEXT_SIZE, lua);
+  }
+};
+
 [[noreturn]] void throwText(char const* text) { lang::throwError(LuaException(lang::Format("{0}", text))); }
 
 // Operations that may run metamethods, run under protection by runProtected().
@@ -247,25 +256,18 @@ void LuaState::registerThread() {
 
 LuaState* LuaState::newThread() { return new LuaState(m_lua); }
 
-bool LuaState::equal(int index1, int index2) {
-  if (lua_type(m_lua, index1) == LUA_TNONE || lua_type(m_lua, index2) == LUA_TNONE) return false;
-  LuaStackRestore restore(m_lua);
-  int a = absoluteIndex(m_lua, index1);
-  int b = absoluteIndex(m_lua, index2);
-  lua_pushvalue(m_lua, a);
-  lua_pushvalue(m_lua, b);
-  runProtected(equalOperation, 2, 1);
-  return lua_toboolean(m_lua, -1) != 0;
-}
+bool LuaState::equal(int index1, int index2) { return compare(equalOperation, index1, index2); }
 
-bool LuaState::lessThan(int index1, int index2) {
+bool LuaState::lessThan(int index1, int index2) { return compare(lessThanOperation, index1, index2); }
+
+bool LuaState::compare(lua_CFunction operation, int index1, int index2) {
   if (lua_type(m_lua, index1) == LUA_TNONE || lua_type(m_lua, index2) == LUA_TNONE) return false;
   LuaStackRestore restore(m_lua);
   int a = absoluteIndex(m_lua, index1);
   int b = absoluteIndex(m_lua, index2);
   lua_pushvalue(m_lua, a);
   lua_pushvalue(m_lua, b);
-  runProtected(lessThanOperation, 2, 1);
+  runProtected(operation, 2, 1);
   return lua_toboolean(m_lua, -1) != 0;
 }
 
@@ -412,26 +414,23 @@ void LuaState::call(int nargs, int nresults) {
   int status = lua_pcall(m_lua, nargs, nresults, function);
   lua_remove(m_lua, function);
   if (status != 0) raiseCallError(m_lua, status);
+  // A native exception that a script's pcall caught is over.
   clearPending();
 }
 
 // The error value is on top; it is popped before the exception leaves.
 void LuaState::raiseCallError(lua_State* lua, int status) {
-  int top = lua_gettop(lua);
   char text[ERROR_TEXT_SIZE];
   text[0] = 0;
-  if (isPending(lua, top)) {
-    std::exception_ptr exception = t_pending.exception;
-    clearPending();
-    lua_settop(lua, top - 1);
-    std::rethrow_exception(exception);
-  }
-  if (status == LUA_ERRRUN) {
+  std::exception_ptr native = isPending(lua, -1) ? t_pending.exception : nullptr;
+  if (native) {
+    // A native exception raised inside the script code leaves as it is.
+  } else if (status == LUA_ERRRUN) {
     // The message handler has made the text with the call stack.
-    char const* message = lua_tostring(lua, top);
+    char const* message = lua_tostring(lua, -1);
     appendBounded(text, ERROR_TEXT_SIZE, message != nullptr ? message : "(error object is not a string)");
   } else if (status == LUA_ERRMEM || status == LUA_ERRERR) {
-    buildErrorText(text, lua, top, -1);
+    buildErrorText(text, lua, -1, -1);
   } else {
     // Only a C++ exception that a C function let run through the interpreter's frames gets here; the
     // interpreter caught it and the exception object is gone.
@@ -439,7 +438,8 @@ void LuaState::raiseCallError(lua_State* lua, int status) {
     appendBounded(text, ERROR_TEXT_SIZE, " (call stack not available)");
   }
   clearPending();
-  lua_settop(lua, top - 1);
+  lua_pop(lua, 1);
+  if (native) std::rethrow_exception(native);
   throwText(text);
 }
 
@@ -457,26 +457,23 @@ void LuaState::compile(io::InputStream* in, int size, lang::String const& name, 
   StreamReader reader;
   reader.in = in;
   reader.remaining = size;
-  LuaStackRestore restore(m_lua);
-  int status = lua_load(m_lua, StreamReader::read, &reader, name.c_str());
-  if (reader.failure) std::rethrow_exception(reader.failure);
-  if (status != 0) {
-    char const* message = lua_tostring(m_lua, -1);
-    lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", message != nullptr ? message : "")));
-  }
-  if (env != nullptr) {
-    pushTable(m_lua, env);
-    setFEnv(-2);
-  }
-  call(0, 0);
+  runChunk(StreamReader::read, &reader, name, env, reader.failure);
 }
 
 void LuaState::compile(char const* data, int size, lang::String const& name, LuaTable* env) {
   BufferReader reader;
   reader.data = data;
   reader.size = size;
+  runChunk(BufferReader::read, &reader, name, env, nullptr);
+}
+
+// Loads the chunk through the reader and runs it. A failure that the reader kept is thrown before the
+// load's own result counts: the chunk may look complete when the stream failed after a piece.
+void LuaState::runChunk(lua_Reader reader, void* data, lang::String const& name, LuaTable* env,
+                        std::exception_ptr const& readFailure) {
   LuaStackRestore restore(m_lua);
-  int status = lua_load(m_lua, BufferReader::read, &reader, name.c_str());
+  int status = lua_load(m_lua, reader, data, name.c_str());
+  if (readFailure) std::rethrow_exception(readFailure);
   if (status != 0) {
     char const* message = lua_tostring(m_lua, -1);
     lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", message != nullptr ? message : "")));
@@ -516,38 +513,30 @@ char const* LuaState::toString(Type type) {
 void LuaState::checkType(lua_State* lua, int index, Type expected) {
   int found = lua_type(lua, index);
   if (found == int(expected)) return;
-  char stack[TYPE_ERROR_TEXT_SIZE];
-  stack[0] = 0;
-  appendStackTrace(stack, TYPE_ERROR_TEXT_SIZE, lua);
+  StackText stack(lua);
   lang::throwError(LuaException(lang::Format("Excepted type {0} at stack position {1} but found {2}{3}",
-                                             toString(expected), index, toString(Type(found)), stack)));
+                                             toString(expected), index, toString(Type(found)), stack.text)));
 }
 
 void LuaState::incorrectType(int index) {
-  char stack[TYPE_ERROR_TEXT_SIZE];
-  stack[0] = 0;
-  appendStackTrace(stack, TYPE_ERROR_TEXT_SIZE, m_lua);
-  lang::throwError(LuaException(lang::Format("Incorrect table type at stack position {0} {1}", index, stack)));
+  StackText stack(m_lua);
+  lang::throwError(LuaException(lang::Format("Incorrect table type at stack position {0} {1}", index, stack.text)));
 }
 
 void* LuaState::getThisPtr(lua_State* lua, int index) {
   LuaStackRestore restore(lua);
   int table = absoluteIndex(lua, index);
   if (lua_type(lua, table) != LUA_TTABLE) {
-    char stack[TYPE_ERROR_TEXT_SIZE];
-    stack[0] = 0;
-    appendStackTrace(stack, TYPE_ERROR_TEXT_SIZE, lua);
+    StackText stack(lua);
     lang::throwError(LuaException(lang::Format("Failed to get this pointer because value at stack index {0} is {1} {2}",
-                                               index, toString(Type(lua_type(lua, table))), stack)));
+                                               index, toString(Type(lua_type(lua, table))), stack.text)));
   }
   lua_rawgeti(lua, table, 0);
   if (lua_type(lua, -1) != LUA_TLIGHTUSERDATA) {
-    char stack[TYPE_ERROR_TEXT_SIZE];
-    stack[0] = 0;
-    appendStackTrace(stack, TYPE_ERROR_TEXT_SIZE, lua);
+    StackText stack(lua);
     lang::throwError(LuaException(
         lang::Format("Failed to get this pointer because table at stack index {0} has no user data zero element {1}",
-                     index, stack)));
+                     index, stack.text)));
   }
   return lua_touserdata(lua, -1);
 }

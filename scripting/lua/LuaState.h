@@ -225,7 +225,9 @@ class LuaState : public lang::Object {
   static int messageHandler(lua_State* lua);
   [[noreturn]] static void raiseCallError(lua_State* lua, int status);
   void runProtected(lua_CFunction operation, int nargs, int nresults);
-  void compile(lua_Reader reader, void* data, lang::String const& name, LuaTable* env);
+  bool compare(lua_CFunction operation, int index1, int index2);
+  void runChunk(lua_Reader reader, void* data, lang::String const& name, LuaTable* env,
+                std::exception_ptr const& readFailure);
   void registerThread();
 };
 
