@@ -3,6 +3,7 @@
 #include <lang/Object.h>
 #include <lang/String.h>
 #include <lang/Throwable.h>
+#include <lua/LuaFunctor.h>
 #include <lua/LuaTable.h>
 
 #include <lua.h>
@@ -170,6 +171,8 @@ class LuaState : public lang::Object {
   void call(int nargs, int nresults);
   /// Resumes this thread with the nargs arguments on top; 0 when the coroutine finished, 1 (LUA_YIELD)
   /// when it yielded. An error in the coroutine raises LuaException with its message and call stack.
+  /// The main state's thread is the one every script runs on and must never stay suspended: there the
+  /// function runs as call(nargs, LUA_MULTRET) does, a yield raises LuaException, and 0 is returned.
   int resume(int nargs);
 
   /// Compiles size bytes of the stream (callers pass available()) as a chunk named name, exactly as
@@ -192,6 +195,12 @@ class LuaState : public lang::Object {
   [[noreturn]] void incorrectType(int index);
   /// The native object of a bound table at the index (its integer key 0, a light userdata).
   static void* getThisPtr(lua_State* lua, int index);
+
+  // Method dispatch (see LuaObject and LuaDispatchScope).
+
+  /// For the C closure that is running: the state mapped to the calling interpreter in the registry (null
+  /// when there is none: a coroutine that a script created) and the closure's three upvalues.
+  static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
 
   /// Throws LuaException with the text of the value on top of the stack followed by the call-stack text
   /// (levels 1 to 10). It is the interpreter's panic function, which runs only when an error is raised
@@ -217,9 +226,15 @@ class LuaState : public lang::Object {
   LuaState& operator=(LuaState const&) = delete;
 
  private:
+  friend class LuaDispatchScope;
+
   lua_State* m_lua;
   LuaTable m_globals;
   int m_threadRef;
+
+  /// The main state of the interpreter that the thread belongs to; null when it was not made by LuaState().
+  static LuaState* mainState(lua_State* lua);
+  bool isMainThread() const;
 
   static int scriptError(lua_State* lua);
   static int messageHandler(lua_State* lua);
@@ -230,6 +245,16 @@ class LuaState : public lang::Object {
                 std::exception_ptr const& readFailure);
   void registerThread();
 };
+
+inline void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
+  lua_pushlightuserdata(lua, lua);
+  lua_rawget(lua, LUA_REGISTRYINDEX);
+  *state = static_cast<LuaState*>(lua_touserdata(lua, -1));
+  lua_settop(lua, -2);
+  functor->object = lua_touserdata(lua, lua_upvalueindex(1));
+  functor->method[0] = lua_touserdata(lua, lua_upvalueindex(2));
+  functor->method[1] = lua_touserdata(lua, lua_upvalueindex(3));
+}
 
 template <class Body>
 int LuaState::guardNative(lua_State* lua, Body body) {
