@@ -242,6 +242,8 @@ LuaState::LuaState(lua_State* parent) : m_lua(nullptr), m_globals(), m_threadRef
 }
 
 LuaState::~LuaState() {
+  // The remembered mapping may be this state's or, for a main state, that of a thread it is about to free.
+  sm_lastMapping = Mapping{nullptr, nullptr};
   m_globals = LuaTable();
   if (m_threadRef < 0) {
     lua_close(m_lua);
@@ -261,6 +263,17 @@ void LuaState::registerThread() {
 }
 
 LuaState* LuaState::newThread() { return new LuaState(m_lua); }
+
+LuaState::Mapping LuaState::sm_lastMapping = {nullptr, nullptr};
+
+LuaState* LuaState::mappedState(lua_State* lua) {
+  lua_pushlightuserdata(lua, lua);
+  lua_rawget(lua, LUA_REGISTRYINDEX);
+  LuaState* state = static_cast<LuaState*>(lua_touserdata(lua, -1));
+  lua_settop(lua, -2);
+  if (state != nullptr) sm_lastMapping = Mapping{lua, state};
+  return state;
+}
 
 LuaState* LuaState::mainState(lua_State* lua) {
   lua_pushlightuserdata(lua, &mainStateKey);

@@ -199,7 +199,8 @@ class LuaState : public lang::Object {
   // Method dispatch (see LuaObject and LuaDispatchScope).
 
   /// For the C closure that is running: the state mapped to the calling interpreter in the registry (null
-  /// when there is none: a coroutine that a script created) and the closure's three upvalues.
+  /// when there is none: a coroutine that a script created) and the closure's three upvalues. The last
+  /// mapping found is remembered, so that the calls that follow from the same thread skip the registry.
   static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
 
   /// Throws LuaException with the text of the value on top of the stack followed by the call-stack text
@@ -232,6 +233,16 @@ class LuaState : public lang::Object {
   LuaTable m_globals;
   int m_threadRef;
 
+  /// The registry mapping that getDispatchData() found last: a copy of the registry entry, forgotten when
+  /// any state is destroyed. The interpreter runs on the host's thread only, so one copy serves.
+  struct Mapping {
+    lua_State* lua;
+    LuaState* state;
+  };
+  static Mapping sm_lastMapping;
+
+  /// The state mapped to the thread in the registry, or null; remembers it in sm_lastMapping.
+  static LuaState* mappedState(lua_State* lua);
   /// The main state of the interpreter that the thread belongs to; null when it was not made by LuaState().
   static LuaState* mainState(lua_State* lua);
   bool isMainThread() const;
@@ -247,10 +258,7 @@ class LuaState : public lang::Object {
 };
 
 inline void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
-  lua_pushlightuserdata(lua, lua);
-  lua_rawget(lua, LUA_REGISTRYINDEX);
-  *state = static_cast<LuaState*>(lua_touserdata(lua, -1));
-  lua_settop(lua, -2);
+  *state = lua == sm_lastMapping.lua ? sm_lastMapping.state : mappedState(lua);
   functor->object = lua_touserdata(lua, lua_upvalueindex(1));
   functor->method[0] = lua_touserdata(lua, lua_upvalueindex(2));
   functor->method[1] = lua_touserdata(lua, lua_upvalueindex(3));

@@ -346,6 +346,25 @@ TEST_F(Dispatch, EngineThreadStatesCallWithTheirOwnState) {
   EXPECT_EQ(target.getNumber("hi"), 2.0f);
 }
 
+TEST(DispatchStates, CallsAlternatingBetweenInterpretersReachTheirOwnStates) {
+  auto first = std::make_unique<LuaState>();
+  LuaState second;
+  {
+    Target a(first.get());
+    Target b(&second);
+    for (int i = 0; i < 3; ++i) {
+      run(*first, "minmax(1)", "a.lua", &a);
+      run(second, "minmax(2)", "b.lua", &b);
+      EXPECT_EQ(a.seenState, first.get());
+      EXPECT_EQ(b.seenState, &second);
+    }
+  }
+  first.reset();
+  Target c(&second);
+  run(second, "minmax(3)", "c.lua", &c);
+  EXPECT_EQ(c.seenState, &second);
+}
+
 TEST_F(Dispatch, ManyCallsLeaveTheStackAsTheyFoundIt) {
   runInObject(
       "for i = 1, 500 do\n"
