@@ -1,6 +1,5 @@
-#include <gr/SurfaceFormat.h>
-
 #include <gr/GraphicsException.h>
+#include <gr/SurfaceFormat.h>
 #include <lang/Array.h>
 #include <lang/throwError.h>
 #include <math/half.h>
@@ -302,8 +301,8 @@ void decodeDxtBlock(SurfaceFormat::SurfaceFormatType type, const uint8_t* b, uin
 
 // One 8-byte ETC1 block (individual or differential mode, flip bit, the standard intensity modifiers).
 void decodeEtc1Block(const uint8_t* b, uint32_t out[16]) {
-  static const int MODIFIERS[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},
-                                      {13, 42, -13, -42}, {18, 60, -18, -60}, {24, 80, -24, -80},
+  static const int MODIFIERS[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},    {9, 29, -9, -29},
+                                      {13, 42, -13, -42},   {18, 60, -18, -60},  {24, 80, -24, -80},
                                       {33, 106, -33, -106}, {47, 183, -47, -183}};
   int base[2][3];
   const bool differential = (b[3] & 2) != 0;
@@ -378,8 +377,8 @@ void swap24(uint8_t* d, const uint8_t* s, int count) {
 }
 
 // True when the pair has a fast path, which then has converted the row.
-bool fastPath(SurfaceFormat::SurfaceFormatType dst, SurfaceFormat::SurfaceFormatType src, uint8_t* d,
-              const uint8_t* s, int count) {
+bool fastPath(SurfaceFormat::SurfaceFormatType dst, SurfaceFormat::SurfaceFormatType src, uint8_t* d, const uint8_t* s,
+              int count) {
   using SF = SurfaceFormat;
   if ((src == SF::A8R8G8B8 && dst == SF::A8B8G8R8) || (src == SF::A8B8G8R8 && dst == SF::A8R8G8B8)) {
     swapRedBlue32(d, s, count);
@@ -455,7 +454,9 @@ class RowConverter {
   RowConverter(const SurfaceFormat& destinationFormat, const SurfaceFormat& destinationPaletteFormat,
                const void* destinationPalette, const SurfaceFormat& sourceFormat,
                const SurfaceFormat& sourcePaletteFormat, const void* sourcePalette)
-      : m_dstFormat(destinationFormat), m_srcFormat(sourceFormat), m_dst(destinationFormat.type()),
+      : m_dstFormat(destinationFormat),
+        m_srcFormat(sourceFormat),
+        m_dst(destinationFormat.type()),
         m_src(sourceFormat.type()) {
     m_skip = destinationFormat.compressed() || sourceFormat.compressed() ||
              (sourceFormat.paletted() && !sourcePalette && destinationFormat != sourceFormat);
@@ -592,8 +593,7 @@ int SurfaceFormat::getMemoryUsage(int width, int height) const {
 
 void SurfaceFormat::copyPixels(void* destination, const SurfaceFormat& destinationPaletteFormat,
                                const void* destinationPalette, const SurfaceFormat& sourceFormat, const void* source,
-                               const SurfaceFormat& sourcePaletteFormat, const void* sourcePalette,
-                               int count) const {
+                               const SurfaceFormat& sourcePaletteFormat, const void* sourcePalette, int count) const {
   RowConverter converter(*this, destinationPaletteFormat, destinationPalette, sourceFormat, sourcePaletteFormat,
                          sourcePalette);
   converter.convert(static_cast<uint8_t*>(destination), static_cast<const uint8_t*>(source), count);

@@ -120,8 +120,8 @@ class SurfaceFormat {
   /// Reads pixel (x, y) of data in this format into out[0..3] = red, green, blue, alpha in 0..1 (each the
   /// 8-bit channel divided by 255). pitch is the byte distance of pixel rows (of block rows for DXT).
   /// Compressed PVRTC data and paletted data without a palette give (0, 0, 0, 0).
-  void getPixel(int x, int y, const void* data, int pitch, const SurfaceFormat& paletteFormat,
-                const void* palette, float* out) const;
+  void getPixel(int x, int y, const void* data, int pitch, const SurfaceFormat& paletteFormat, const void* palette,
+                float* out) const;
 
  private:
   SurfaceFormatType m_type;

@@ -1,8 +1,7 @@
 // Integer rectangles of viewports and clip regions, and the graphics exception.
-#include <gtest/gtest.h>
-
 #include <gr/GraphicsException.h>
 #include <gr/Rect.h>
+#include <gtest/gtest.h>
 #include <lang/throwError.h>
 
 #include <string>

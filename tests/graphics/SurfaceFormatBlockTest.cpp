@@ -1,8 +1,7 @@
 // Software decoding of DXT1, DXT3, DXT5 and ETC1 blocks: hand-made blocks whose pixels follow from the
 // formats' definitions, and DDS files that ImageMagick encodes and decodes for comparison.
-#include <gtest/gtest.h>
-
 #include <gr/SurfaceFormat.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +28,7 @@ uint32_t argb(unsigned a, unsigned r, unsigned g, unsigned b) { return a << 24 |
 // Rows of a 4 x 4 block given as indices; packs them two bits per pixel, pixel 0 lowest.
 std::vector<uint8_t> dxtColourBlock(uint16_t c0, uint16_t c1, const int idx[4][4]) {
   std::vector<uint8_t> b = {uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8)};
-  for (int j = 0; j < 4; ++j)
-    b.push_back(uint8_t(idx[j][0] | idx[j][1] << 2 | idx[j][2] << 4 | idx[j][3] << 6));
+  for (int j = 0; j < 4; ++j) b.push_back(uint8_t(idx[j][0] | idx[j][1] << 2 | idx[j][2] << 4 | idx[j][3] << 6));
   return b;
 }
 
@@ -90,18 +88,18 @@ TEST(SurfaceFormatBlocks, Dxt3ExplicitAlphaAndDxt5InterpolatedAlpha) {
 // 17, modifier tables 0 and 7. The pixel indices make every column one index: +/- a or b.
 const std::vector<uint8_t> ETC1_INDIVIDUAL = {0xA2, 0x58, 0x0F, 0x1C, 0x00, 0xFF, 0x0F, 0x0F};
 const uint32_t ETC1_INDIVIDUAL_COLUMNS[4] = {
-    argb(255, 170 - 8, 85 - 8, 0),            // index 3 (-8) of table 0 on (170, 85, 0), clamped
-    argb(255, 170 - 2, 85 - 2, 0),            // index 2 (-2)
-    argb(255, 34 + 183, 255, 255),            // index 1 (+183) of table 7 on (34, 136, 255)
-    argb(255, 34 + 47, 136 + 47, 255),        // index 0 (+47)
+    argb(255, 170 - 8, 85 - 8, 0),      // index 3 (-8) of table 0 on (170, 85, 0), clamped
+    argb(255, 170 - 2, 85 - 2, 0),      // index 2 (-2)
+    argb(255, 34 + 183, 255, 255),      // index 1 (+183) of table 7 on (34, 136, 255)
+    argb(255, 34 + 47, 136 + 47, 255),  // index 0 (+47)
 };
 
 // ETC1 block in differential mode with flip: 5-bit bases (20, 10, 31) and deltas (-3, +3, 0), tables 2 and 5.
 // With the flip the sub-blocks are the top and bottom halves; every row is one index.
 const std::vector<uint8_t> ETC1_DIFFERENTIAL = {0xA5, 0x53, 0xF8, 0x57, 0xCC, 0xCC, 0xAA, 0xAA};
 const uint32_t ETC1_DIFFERENTIAL_ROWS[4] = {
-    argb(255, 165 + 9, 82 + 9, 255),    // (20, 10, 31) widens to (165, 82, 255); index 0 (+9) of table 2
-    argb(255, 165 + 29, 82 + 29, 255),  // index 1 (+29)
+    argb(255, 165 + 9, 82 + 9, 255),          // (20, 10, 31) widens to (165, 82, 255); index 0 (+9) of table 2
+    argb(255, 165 + 29, 82 + 29, 255),        // index 1 (+29)
     argb(255, 140 - 24, 107 - 24, 255 - 24),  // (17, 13, 31) widens to (140, 107, 255); index 2 (-24) of table 5
     argb(255, 140 - 80, 107 - 80, 255 - 80),  // index 3 (-80)
 };
@@ -190,8 +188,8 @@ TEST(SurfaceFormatBlocks, DecodesAsImageMagickDoes) {
     const std::string raw = dir + "gr_dds_in.rgba", dds = dir + "gr_dds.dds", back = dir + "gr_dds_out.rgba";
     writeFile(raw, rgba);
     const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
-    ASSERT_TRUE(run(std::string(IMAGEMAGICK) + " -size " + size + " -depth 8 rgba:" + raw + " -define dds:compression=" +
-                    c.compression + " -define dds:mipmaps=0 " + dds));
+    ASSERT_TRUE(run(std::string(IMAGEMAGICK) + " -size " + size + " -depth 8 rgba:" + raw +
+                    " -define dds:compression=" + c.compression + " -define dds:mipmaps=0 " + dds));
     ASSERT_TRUE(run(std::string(IMAGEMAGICK) + " " + dds + " -depth 8 rgba:" + back));
     std::vector<uint8_t> file = readFile(dds), reference = readFile(back);
     ASSERT_GT(file.size(), 128u);

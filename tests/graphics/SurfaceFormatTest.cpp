@@ -1,9 +1,8 @@
 // Surface formats: the table of bits and masks, names, memory use, and the software pixel conversion
 // between formats, with and without palettes.
-#include <gtest/gtest.h>
-
 #include <gr/GraphicsException.h>
 #include <gr/SurfaceFormat.h>
+#include <gtest/gtest.h>
 #include <math/half.h>
 
 #include <cmath>
@@ -330,7 +329,8 @@ TEST(SurfaceFormat, ReadsPalettedPixelsThroughThePalette) {
 
   // P8: one byte per index.
   EXPECT_EQ(convert1(argb, SF(SF::P8), 9, palette.data(), argb), 0xFF00FF00u);
-  EXPECT_EQ(convert1(SF(SF::R5G6B5), SF(SF::P8), 2, palette.data(), argb), uint64_t((0x40 >> 3) << 11 | (0x50 >> 2) << 5 | 0x60 >> 3));
+  EXPECT_EQ(convert1(SF(SF::R5G6B5), SF(SF::P8), 2, palette.data(), argb),
+            uint64_t((0x40 >> 3) << 11 | (0x50 >> 2) << 5 | 0x60 >> 3));
 
   // P4: two indices per byte, the high nibble first.
   uint32_t out[4] = {};
