@@ -356,8 +356,9 @@ void swapRedBlue32(uint8_t* d, const uint8_t* s, int count) {
   }
 }
 
-// R8G8B8 (in memory B, G, R) to A8B8G8R8 (in memory R, G, B, A) with opaque alpha.
-void r8g8b8ToA8B8G8R8(uint8_t* d, const uint8_t* s, int count) {
+// R8G8B8 (in memory B, G, R) to A8B8G8R8 (in memory R, G, B, A) with opaque alpha. The rows of a conversion
+// never overlap (the pixel sizes differ), which lets the compiler schedule the byte moves freely.
+void r8g8b8ToA8B8G8R8(uint8_t* __restrict d, const uint8_t* __restrict s, int count) {
   for (int i = 0; i < count; ++i) {
     d[4 * i] = s[3 * i + 2];
     d[4 * i + 1] = s[3 * i + 1];
@@ -461,6 +462,7 @@ class RowConverter {
     m_skip = destinationFormat.compressed() || sourceFormat.compressed() ||
              (sourceFormat.paletted() && !sourcePalette && destinationFormat != sourceFormat);
     if (m_skip || destinationFormat == sourceFormat) return;
+    prepareIntegerPair();
     if (sourceFormat.paletted())
       m_srcPalette.reset(newPalette(sourcePaletteFormat, sourcePalette, sourceFormat.paletteEntries(), false));
     if (destinationFormat.paletted() && destinationPalette)
@@ -480,6 +482,10 @@ class RowConverter {
     }
     if (m_skip) return;
     if (fastPath(dstType, srcType, d, s, count)) return;
+    if (m_integerPair) {
+      convertIntegers(d, s, count);
+      return;
+    }
 
     Colour colour;
     for (int i = 0; i < count; ++i) {
@@ -515,6 +521,54 @@ class RowConverter {
   bool m_skip;
   std::unique_ptr<DecodedPalette> m_srcPalette;
   std::unique_ptr<DecodedPalette> m_dstPalette;
+  // Between two integer formats of 8 to 32 bits without palettes each destination channel is a fixed
+  // shift of a source channel, its ones, or zero.
+  bool m_integerPair = false;
+  struct ChannelMove {
+    uint32_t sourceMask;
+    int sourceShift;  // moves the source channel down to its 8-bit value's top bits
+    int leftShift;    // then left by this (negative: right)
+    uint32_t destinationMask;
+  } m_moves[4];
+  uint32_t m_constantBits = 0;
+  int m_moveCount = 0;
+
+  void prepareIntegerPair() {
+    const SurfaceFormat& sf = m_srcFormat;
+    const SurfaceFormat& df = m_dstFormat;
+    if (sf.paletted() || df.paletted() || sf.floatingPoint() || df.floatingPoint()) return;
+    if (m_src.bytes < 1 || m_src.bytes > 4 || m_dst.bytes < 1 || m_dst.bytes > 4) return;
+    m_constantBits = m_dst.outside;
+    for (int ch = 0; ch < 4; ++ch) {
+      if (!m_dst.mask[ch]) continue;
+      if (!m_src.mask[ch]) {
+        m_constantBits |= m_dst.mask[ch];
+        continue;
+      }
+      // value = ((v & sm) >> ss) << (8 - sw) is the 8-bit channel; (value >> (8 - dw)) << ds is written.
+      ChannelMove& m = m_moves[m_moveCount++];
+      m.sourceMask = m_src.mask[ch];
+      m.sourceShift = m_src.shift[ch];
+      m.leftShift = (8 - m_src.width[ch]) - (8 - m_dst.width[ch]) + m_dst.shift[ch];
+      m.destinationMask = m_dst.mask[ch];
+    }
+    m_integerPair = true;
+  }
+
+  void convertIntegers(uint8_t* d, const uint8_t* s, int count) const {
+    const int sb = m_src.bytes, db = m_dst.bytes;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t v = readLE(s + (long long)i * sb, sb);
+      uint32_t out = m_constantBits;
+      for (int k = 0; k < m_moveCount; ++k) {
+        const ChannelMove& m = m_moves[k];
+        const uint32_t c = (v & m.sourceMask) >> m.sourceShift;
+        // The bits dropped by a narrower destination fall off the low end before the mask is applied.
+        out |= (m.leftShift >= 0 ? c << m.leftShift : c >> -m.leftShift) & m.destinationMask;
+      }
+      writeLE(d + (long long)i * db, db, out);
+    }
+  }
 
   static DecodedPalette* newPalette(const SurfaceFormat& format, const void* data, int entries, bool whole) {
     DecodedPalette* p = new (std::nothrow) DecodedPalette(format, data, entries, whole);

@@ -269,6 +269,26 @@ TEST(SurfaceFormat, ConvertsFloatingPointPixels) {
   EXPECT_EQ(g32r32[1], -3.0f);
 }
 
+// The channel rule written out: a source channel of width w reads as v << (8 - w), is written into a channel
+// of width w' as c >> (8 - w'); channels the source lacks, and bits outside the masks, are ones.
+uint64_t channelRule(SF dst, SF src, uint32_t value) {
+  uint32_t all = 0, out = 0;
+  for (int ch = 0; ch < 4; ++ch) {
+    const uint32_t dm = dst.getChannelMask(ch), sm = src.getChannelMask(ch);
+    all |= dm;
+    if (!dm) continue;
+    if (!sm) {
+      out |= dm;
+      continue;
+    }
+    const uint32_t c8 = ((value & sm) >> __builtin_ctz(sm)) << (8 - src.getChannelBitCount(ch));
+    out |= (c8 >> (8 - dst.getChannelBitCount(ch))) << __builtin_ctz(dm);
+  }
+  out |= ~all;
+  const int bits = dst.bitsPerPixel();
+  return bits >= 32 ? out : out & ((1u << bits) - 1);
+}
+
 // Every pair of different integer formats (and palette-indexed P8): a direct conversion gives what a
 // conversion through A8R8G8B8 gives, since A8R8G8B8 holds every channel at full width. (A format converted
 // into itself is a byte copy, which keeps the unused bits that a conversion sets to ones.)
@@ -298,6 +318,12 @@ TEST(SurfaceFormat, DirectConversionEqualsConversionThroughA8R8G8B8) {
       argb.copyPixels(middle.data(), SF(), nullptr, SF(s), source.data(), argb, palette.data(), count);
       SF(d).copyPixels(via.data(), SF(), nullptr, argb, middle.data(), SF(), nullptr, count);
       EXPECT_EQ(direct, via);
+      if (s != SF::P8) {
+        const int db = SF(d).bitsPerPixel() / 8, sb = SF(s).bitsPerPixel() / 8;
+        for (int i = 0; i < count; ++i)
+          EXPECT_EQ(fromLe(&direct[i * db], db), channelRule(SF(d), SF(s), uint32_t(fromLe(&source[i * sb], sb))))
+              << "pixel " << i;
+      }
     }
   }
 
