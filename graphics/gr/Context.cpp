@@ -1,6 +1,6 @@
 #include <gr/Context.h>
-
-#include <cstring>
+#include <io/AppDataInputStream.h>
+#include <io/FileInputStream.h>
 
 namespace gr {
 
@@ -34,6 +34,16 @@ Context::RenderScene::~RenderScene() {
 Context::Context() : m_textureShadowing(false) {}
 
 Context::~Context() {}
+
+Image* Context::createImage(const lang::String& path) {
+  io::FileInputStream in(path);
+  return createImage(in, path);
+}
+
+Image* Context::createImageFromAppData(const lang::String& path) {
+  io::AppDataInputStream in(path);
+  return createImage(in, path);
+}
 
 float Context::aspect() const { return float(width()) / float(height()); }
 

@@ -224,6 +224,13 @@ class Context : public lang::Object {
   /// Rebuilds them afterwards; the base does nothing.
   virtual void resumeContext() {}
 
+  /// Decodes the image file at path (a slice of a pack file where the resource pack lists it) with the stream
+  /// form of createImage; the file is closed on every path. The toolkit loads sprite sheets and fonts so.
+  /// Throws what opening and decoding throw.
+  Image* createImage(const lang::String& path);
+  /// The same for a file under the save directory.
+  Image* createImageFromAppData(const lang::String& path);
+
   /// width() / height() as floats.
   float aspect() const;
   /// Short key of a platform ("gles2"); "" outside 0..8.

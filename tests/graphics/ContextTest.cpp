@@ -3,6 +3,9 @@
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gtest/gtest.h>
+#include <io/AppDataInputStream.h>
+#include <io/IOException.h>
+#include <io/InputStream.h>
 #include <lang/Ptr.h>
 #include <lang/throwError.h>
 #include <math/float2.h>
@@ -10,6 +13,7 @@
 #include <math/float4.h>
 #include <math/float4x4.h>
 
+#include <cstdio>
 #include <string>
 
 using gr::Context;
@@ -35,7 +39,15 @@ class FakeContext : public Context {
   gr::CubeTexture* createCubeTexture(const lang::String&) override {
     lang::throwError(gr::GraphicsException(lang::Format("Cube textures not supported")));
   }
-  gr::Image* createImage(io::InputStream&, const lang::String&) override { return nullptr; }
+  // Records what the stream form of createImage receives.
+  std::string decodedName, decodedBytes;
+  gr::Image* createImage(io::InputStream& in, const lang::String& name) override {
+    decodedName = name.c_str();
+    std::string bytes(size_t(in.available()), '\0');
+    in.read(&bytes[0], int(bytes.size()));
+    decodedBytes = bytes;
+    return nullptr;
+  }
   gr::Image* createImage(int, int, int, const gr::SurfaceFormat&, gr::Palette*) override { return nullptr; }
   gr::Primitive* createPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int, int) override {
     return nullptr;
@@ -186,6 +198,32 @@ TEST(Context, StatisticsAndTextureShadowing) {
   c->enableTextureShadowing(true);
   EXPECT_TRUE(c->isTextureShadowingEnabled());
   EXPECT_THROW(c->createCubeTexture("sky"), gr::GraphicsException);
+}
+
+TEST(Context, CreatesImagesFromFiles) {
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "gr_context_image.tga";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("pixels", f);
+  std::fclose(f);
+
+  lang::Ptr<FakeContext> c = new FakeContext;
+  Context& context = *c;  // callers hold the interface
+  context.createImage(lang::String(path.c_str()));
+  EXPECT_EQ(c->decodedName, path);
+  EXPECT_EQ(c->decodedBytes, "pixels");
+  EXPECT_THROW(context.createImage(lang::String((dir + "gr_no_such_image.tga").c_str())), io::IOException);
+
+  // Under the save directory, by a name relative to it.
+  const lang::String oldRoot = io::AppDataInputStream::m_rootPath;
+  io::AppDataInputStream::setRootPath(dir.c_str());
+  context.createImageFromAppData("gr_context_image.tga");
+  EXPECT_EQ(c->decodedName, "gr_context_image.tga");
+  EXPECT_EQ(c->decodedBytes, "pixels");
+  EXPECT_THROW(context.createImageFromAppData("gr_no_such_image.tga"), io::IOException);
+  io::AppDataInputStream::setRootPath(oldRoot);
+  std::remove(path.c_str());
 }
 
 // A context object that does not override the lock protocol, and one that records it.
