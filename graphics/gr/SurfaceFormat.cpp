@@ -179,6 +179,8 @@ struct Layout {
     if (floatRow) {
       out->isFloat = true;
       for (int ch = 0; ch < 4; ++ch) {
+        out->c[ch] = 0;
+        out->present[ch] = true;
         int pos = floatRow->position[ch];
         if (pos < 0) {
           out->f[ch] = ch == 3 ? 1.f : 0.f;
@@ -193,6 +195,7 @@ struct Layout {
     uint32_t v = readLE(p, bytes);
     out->isFloat = false;
     for (int ch = 0; ch < 4; ++ch) {
+      out->f[ch] = 0.f;
       out->present[ch] = mask[ch] != 0;
       out->c[ch] = mask[ch] ? uint8_t(((v & mask[ch]) >> shift[ch]) << (8 - width[ch])) : 0;
     }
@@ -477,7 +480,7 @@ class RowConverter {
     if (dstType == srcType) {
       const int bits = m_dst.bits;
       std::memmove(d, s, size_t((long long)count * bits / 8));
-      if (bits == 4 && (count & 1)) writeNibble(d, count - 1, readNibble(s, count - 1));
+      if (dstType == SurfaceFormat::P4 && (count & 1)) writeNibble(d, count - 1, readNibble(s, count - 1));
       return;
     }
     if (m_skip) return;
@@ -526,7 +529,7 @@ class RowConverter {
   bool m_integerPair = false;
   struct ChannelMove {
     uint32_t sourceMask;
-    int sourceShift;  // moves the source channel down to its 8-bit value's top bits
+    int sourceShift;  // moves the source channel down to bit 0
     int leftShift;    // then left by this (negative: right)
     uint32_t destinationMask;
   } m_moves[4];

@@ -155,7 +155,7 @@ void VertexFormat::getData(DataFormat df, const void* data, math::float4* out) {
     c[2] = float((w >> 10) & 31);
     c[3] = float(w >> 15);
   } else {
-    for (int i = 0; i < f.dim; ++i) {
+    for (int i = 0; i < f.dim && i < 4; ++i) {
       const uint8_t* q = p + i * f.componentBytes;
       if (f.componentBytes == 4) {
         std::memcpy(&c[i], q, 4);
@@ -182,7 +182,7 @@ void VertexFormat::setData(DataFormat df, void* data, const math::float4& v) {
     std::memcpy(p, &w, 2);
     return;
   }
-  for (int i = 0; i < f.dim; ++i) {
+  for (int i = 0; i < f.dim && i < 4; ++i) {
     uint8_t* q = p + i * f.componentBytes;
     if (f.componentBytes == 4) {
       std::memcpy(q, &c[i], 4);
