@@ -162,8 +162,8 @@ TEST(Primitive, VertexDataRoundTripsThroughStoredFormats) {
   EXPECT_EQ(out[1], float4(5, 6, 0, 0));
 
   // Absent types: setting writes nothing, getting gives zero vectors.
-  const float4 spec(1, 2, 3, 4);
-  p.setVertexSpecularColors(0, &spec, 1);
+  const float4 specular(1, 2, 3, 4);
+  p.setVertexSpecularColors(0, &specular, 1);
   out[0] = float4(9, 9, 9, 9);
   p.getVertexSpecularColors(0, out, 1);
   EXPECT_EQ(out[0], float4(0, 0, 0, 0));
