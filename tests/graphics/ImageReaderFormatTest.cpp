@@ -259,13 +259,15 @@ TEST(ImageReaderPvrTest, PixelTypesMapToSurfaceFormats) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
-    Bytes file = pvrHeader(8, 8, 0, c.flags, 0, 1);
-    const int bytes = SurfaceFormat(c.format).getMemoryUsage(8, 8);
+    // 6 x 6 is no whole number of compression blocks.
+    Bytes file = pvrHeader(6, 6, 0, c.flags, 0, 1);
+    const int bytes = SurfaceFormat(c.format).getMemoryUsage(6, 6);
     for (int i = 0; i < bytes; ++i) file.push_back(static_cast<unsigned char>(i * 7 + 1));
     io::ByteArrayInputStream in(file.data(), int(file.size()));
     img::ImageReader reader(&in, io::FILEFORMAT_PVR);
     EXPECT_EQ(c.format, reader.format().type());
     EXPECT_EQ(1, reader.surfaces());
+    imagetest::readRGBA(reader);
   }
 }
 
@@ -444,6 +446,25 @@ TEST(ImageReaderTgaTest, ColourMapEntriesOfSixteenBitsAreWidened) {
   file.insert(file.end(), {1, 0});
   const Bytes expected = {8, 248, 0, 255, 248, 0, 248, 255};
   EXPECT_EQ(expected, imagetest::decodeRGBA(file, io::FILEFORMAT_TGA));
+}
+
+// Pixels outside the caller's destination are read from the file but not written.
+TEST(ImageReaderTgaTest, DestinationSmallerThanTheSurfaceGetsItsTopLeftCorner) {
+  const int w = 4, h = 3;
+  const Bytes rgba = testPicture(w, h);
+  Bytes file = tgaHeader(2, w, h, 32, 8);  // bottom row first
+  for (int y = h - 1; y >= 0; --y) {
+    const Bytes row = toBGRA(Bytes(rgba.begin() + y * w * 4, rgba.begin() + (y + 1) * w * 4));
+    file.insert(file.end(), row.begin(), row.end());
+  }
+  io::ByteArrayInputStream in(file.data(), int(file.size()));
+  img::ImageReader reader(&in, io::FILEFORMAT_TGA);
+  Bytes out(2 * 8 + 1, 0xCD);
+  reader.readSurface(out.data(), 8, 2, 2, SurfaceFormat::A8B8G8R8, nullptr, SurfaceFormat::UNKNOWN);
+  const Bytes expected = {rgba[0],  rgba[1],  rgba[2],  rgba[3],  rgba[4],  rgba[5],  rgba[6],  rgba[7], rgba[16],
+                          rgba[17], rgba[18], rgba[19], rgba[20], rgba[21], rgba[22], rgba[23], 0xCD};
+  EXPECT_EQ(expected, out);
+  EXPECT_EQ(0, in.available());
 }
 
 // --- Refusals ----------------------------------------------------------------------------------------------------
