@@ -51,15 +51,6 @@ Outcome decode(const Bytes& file, io::FileFormat format) {
   }
 }
 
-uint32_t crc32(const unsigned char* p, size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-  }
-  return ~c;
-}
-
 uint32_t be32(const Bytes& b, size_t at) {
   return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -203,7 +194,7 @@ TEST_F(ImageReaderDamageTest, ChangedPngChunksWithValidChecksumsDecodeOrAreRefus
         for (unsigned char change : {0xFF, 0x80, 0x01}) {
           Bytes damaged(s.file);
           damaged[at] ^= change;
-          const uint32_t crc = crc32(&damaged[chunk + 4], length + 4);
+          const uint32_t crc = imagetest::crc32(&damaged[chunk + 4], length + 4);
           for (int k = 0; k < 4; ++k) damaged[chunk + 8 + length + k] = static_cast<unsigned char>(crc >> (24 - 8 * k));
           ASSERT_NE(Outcome::FOREIGN, decode(damaged, s.format)) << "byte " << at << " ^ " << int(change);
         }

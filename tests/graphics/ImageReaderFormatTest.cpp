@@ -550,6 +550,42 @@ TEST(ImageReaderRefusalTest, HeadersThatCannotBeReadAreRefusedWithTheirReason) {
   }
 }
 
+// libpng's own errors leave the reader as io::IOException with libpng's text.
+TEST(ImageReaderRefusalTest, PngErrorsOfLibpngAreRefused) {
+  const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  for (unsigned v : {3u, 2u}) {  // width, height big-endian
+    for (int k = 0; k < 4; ++k) ihdr.push_back(static_cast<unsigned char>(v >> (24 - 8 * k)));
+  }
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, no interlace
+
+  Bytes badDepth = signature;
+  Bytes depth3 = ihdr;
+  depth3[8] = 3;
+  imagetest::putPngChunk(badDepth, "IHDR", depth3);
+
+  Bytes badChecksum = signature;
+  imagetest::putPngChunk(badChecksum, "IHDR", ihdr);
+  badChecksum.back() ^= 1;
+
+  Bytes badPixels = signature;  // image data that is no zlib stream
+  imagetest::putPngChunk(badPixels, "IHDR", ihdr);
+  imagetest::putPngChunk(badPixels, "IDAT", Bytes(20, 0xFF));
+  imagetest::putPngChunk(badPixels, "IEND", {});
+
+  for (const Bytes& file : {badDepth, badChecksum, badPixels}) {
+    io::ByteArrayInputStream in(file.data(), int(file.size()));
+    try {
+      img::ImageReader reader(&in, io::FILEFORMAT_PNG);
+      ADD_FAILURE() << "accepted";
+    } catch (const io::IOException& e) {
+      const std::string message = imagetest::messageOf(e);
+      EXPECT_EQ(0u, message.find("PNG error while loading \"ByteArrayInputStream\": ")) << message;
+      EXPECT_GT(message.size(), 50u) << message;
+    }
+  }
+}
+
 TEST(ImageReaderRefusalTest, CompressedNtxDataMustHoldItsUnits) {
   Bytes file = ntxFile(4, 4, SurfaceFormat::A8R8G8B8, 0, Bytes(64, 9), true);
   Bytes garbage(file.begin(), file.begin() + 18);

@@ -109,4 +109,24 @@ inline void put32(Bytes& b, unsigned v) {
   put16(b, v >> 16);
 }
 
+/// The CRC-32 of PNG chunks (and zlib).
+inline uint32_t crc32(const unsigned char* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+/// Appends a PNG chunk with its length and checksum.
+inline void putPngChunk(Bytes& png, const char* type, const Bytes& data) {
+  const size_t start = png.size();
+  for (int k = 0; k < 4; ++k) png.push_back(static_cast<unsigned char>(data.size() >> (24 - 8 * k)));
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  const uint32_t crc = crc32(&png[start + 4], data.size() + 4);
+  for (int k = 0; k < 4; ++k) png.push_back(static_cast<unsigned char>(crc >> (24 - 8 * k)));
+}
+
 }  // namespace imagetest
