@@ -1,10 +1,9 @@
 // The SDL GLES add-on over EGL: one OpenGL ES 2.0 context for the process, on SDL's X11 window when there is
 // one, otherwise on a headless pbuffer of Mesa's surfaceless platform.
-#include <SDL_gles.h>
-
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
+#include <SDL_gles.h>
 #include <SDL_syswm.h>
 
 #include <cstdio>
@@ -66,18 +65,9 @@ void releaseAll() {
 
 /// Chooses the configs that can draw OpenGL ES 2.0 into the given surface kind, best first.
 int chooseConfigs(EGLDisplay display, EGLint surfaceBit, EGLConfig* configs, int room) {
-  const EGLint attributes[] = {EGL_SURFACE_TYPE,
-                               surfaceBit,
-                               EGL_RENDERABLE_TYPE,
-                               EGL_OPENGL_ES2_BIT,
-                               EGL_RED_SIZE,
-                               8,
-                               EGL_GREEN_SIZE,
-                               8,
-                               EGL_BLUE_SIZE,
-                               8,
-                               EGL_DEPTH_SIZE,
-                               16,
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceBit, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                               EGL_RED_SIZE,     8,          EGL_GREEN_SIZE,      8,
+                               EGL_BLUE_SIZE,    8,          EGL_DEPTH_SIZE,      16,
                                EGL_NONE};
   EGLint count = 0;
   if (!eglChooseConfig(display, attributes, configs, room, &count)) return 0;

@@ -55,11 +55,11 @@ using gltest::real;
 using gltest::record;
 
 // Each entry point records its call and forwards to the GL library.
-#define GLTEST_FORWARD(NAME, PARAMS, ARGS, ...)                     \
-  extern "C" GL_APICALL void GL_APIENTRY NAME PARAMS {              \
-    record(#NAME, {__VA_ARGS__});                                   \
+#define GLTEST_FORWARD(NAME, PARAMS, ARGS, ...)                               \
+  extern "C" GL_APICALL void GL_APIENTRY NAME PARAMS {                        \
+    record(#NAME, {__VA_ARGS__});                                             \
     static auto forward = real(static_cast<decltype(&NAME)>(nullptr), #NAME); \
-    forward ARGS;                                                   \
+    forward ARGS;                                                             \
   }
 
 GLTEST_FORWARD(glEnable, (GLenum cap), (cap), double(cap))
@@ -94,8 +94,8 @@ GLTEST_FORWARD(glTexImage2D,
 GLTEST_FORWARD(glTexSubImage2D,
                (GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
                 const void* pixels),
-               (target, level, x, y, w, h, format, type, pixels), double(target), double(level), double(x),
-               double(y), double(w), double(h), double(format), double(type))
+               (target, level, x, y, w, h, format, type, pixels), double(target), double(level), double(x), double(y),
+               double(w), double(h), double(format), double(type))
 GLTEST_FORWARD(glCompressedTexImage2D,
                (GLenum target, GLint level, GLenum format, GLsizei w, GLsizei h, GLint border, GLsizei size,
                 const void* data),

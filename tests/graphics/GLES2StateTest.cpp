@@ -1,10 +1,9 @@
 // The GL render-state block: effect-file properties, and GL calls only where the cached state differs.
-#include <gtest/gtest.h>
-
 #include <GLES2/gl2.h>
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLES2_State.h>
+#include <gtest/gtest.h>
 
 #include "GLES2Recorder.h"
 
@@ -33,8 +32,8 @@ TEST_F(GLES2StateTest, ForcedBeginIssuesAllNineCalls) {
   Recorder gl;
   GLES2_State().begin(true);
   ASSERT_EQ(gl.total(), 9);
-  const char* order[] = {"glEnable",    "glCullFace",      "glEnable",    "glDepthMask", "glDepthFunc",
-                         "glDisable",   "glBlendEquation", "glBlendFunc", "glUseProgram"};
+  const char* order[] = {"glEnable",  "glCullFace",      "glEnable",    "glDepthMask", "glDepthFunc",
+                         "glDisable", "glBlendEquation", "glBlendFunc", "glUseProgram"};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(gl.calls()[i].name, order[i]) << i;
   EXPECT_EQ(gl.calls()[0].args[0], GL_CULL_FACE);
   EXPECT_EQ(gl.calls()[1].args[0], GL_BACK);

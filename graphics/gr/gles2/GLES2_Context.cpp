@@ -1,8 +1,8 @@
-#include <gr/gles2/GLES2_Context.h>
-
 #include <GLES2/gl2.h>
+#include <SDL.h>
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
+#include <gr/gles2/GLES2_Context.h>
 #include <gr/gles2/GLES2_State.h>
 #include <gr/gles2/GLES2_Texture.h>
 #include <lang/Debug.h>
@@ -56,7 +56,7 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_nativeHeight(height),
       m_frontFace(GL_CW),
       m_customModelTransformEnabled(false),
-      m_orientation(OrientationType(0)),
+      m_orientation(ORIENTATION_0),
       m_renderTarget(nullptr),
       m_time(0.f),
       m_fovScaleBias(1.f, 0.f) {
@@ -74,11 +74,11 @@ GLES2_Context::~GLES2_Context() {
 Texture* GLES2_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette*,
                                       int usage) {
   // The palette plays no part in GL textures.
-  GLES2_Texture* texture = new GLES2_Texture(this, width, height, mipLevels, toDeviceSurfaceFormat(format), nullptr,
-                                             usage);
+  GLES2_Texture* texture =
+      new GLES2_Texture(this, width, height, mipLevels, toDeviceSurfaceFormat(format), nullptr, usage);
   Statistics& stats = statistics();
-  stats.counters[8] += 1;
-  stats.counters[7] += texture->format().getMemoryUsage(width, height);
+  stats.textures += 1;
+  stats.textureBytes += texture->format().getMemoryUsage(width, height);
   m_textures.add(texture);
   return texture;
 }
@@ -97,7 +97,7 @@ SurfaceFormat GLES2_Context::toDeviceSurfaceFormat(const SurfaceFormat& format) 
       return SurfaceFormat::A8B8G8R8;
     case SurfaceFormat::ETC1_RGB_4BPP:
       return isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture") ? format
-                                                                          : SurfaceFormat(SurfaceFormat::R5G6B5);
+                                                                         : SurfaceFormat(SurfaceFormat::R5G6B5);
     default:
       return format;
   }
@@ -109,7 +109,7 @@ int GLES2_Context::width() const { return exchangesSides(m_orientation) ? m_surf
 
 int GLES2_Context::height() const { return exchangesSides(m_orientation) ? m_surfaceWidth : m_surfaceHeight; }
 
-Context::PlatformType GLES2_Context::platform() const { return PlatformType(5); }
+Context::PlatformType GLES2_Context::platform() const { return PLATFORM_GLES2; }
 
 void GLES2_Context::toSurface(const Rect& rect, int* x, int* y, int* w, int* h) const {
   if (m_renderTarget) {

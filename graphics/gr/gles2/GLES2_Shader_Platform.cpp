@@ -1,8 +1,7 @@
-#include <gr/gles2/GLES2_Shader_Platform.h>
-
 #include <GLES2/gl2.h>
 #include <gr/GraphicsException.h>
 #include <gr/VertexFormat.h>
+#include <gr/gles2/GLES2_Shader_Platform.h>
 #include <gr/gles2/GLES2_State.h>
 #include <gr/gles2/GLES2_Texture.h>
 #include <lang/throwError.h>

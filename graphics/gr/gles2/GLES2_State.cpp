@@ -1,7 +1,6 @@
-#include <gr/gles2/GLES2_State.h>
-
 #include <GLES2/gl2.h>
 #include <gr/GraphicsException.h>
+#include <gr/gles2/GLES2_State.h>
 #include <lang/throwError.h>
 
 #include <cstring>
@@ -13,13 +12,12 @@ GLES2_State GLES2_State::sm_current;
 const char* const GLES2_State::CullFaceStrings[] = {"FRONT", "BACK", "FRONT_AND_BACK", nullptr};
 const unsigned short GLES2_State::CullFaceValues[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
 
-const char* const GLES2_State::DepthFuncStrings[] = {"NEVER", "ALWAYS",  "LESS",     "LEQUAL", "EQUAL",
+const char* const GLES2_State::DepthFuncStrings[] = {"NEVER",   "ALWAYS", "LESS",     "LEQUAL", "EQUAL",
                                                      "GREATER", "GEQUAL", "NOTEQUAL", nullptr};
-const unsigned short GLES2_State::DepthFuncValues[] = {GL_NEVER,   GL_ALWAYS, GL_LESS,  GL_LEQUAL,
-                                                       GL_EQUAL,   GL_GREATER, GL_GEQUAL, GL_NOTEQUAL};
+const unsigned short GLES2_State::DepthFuncValues[] = {GL_NEVER, GL_ALWAYS,  GL_LESS,   GL_LEQUAL,
+                                                       GL_EQUAL, GL_GREATER, GL_GEQUAL, GL_NOTEQUAL};
 
-const char* const GLES2_State::BlendEquationStrings[] = {"FUNC_ADD", "FUNC_SUBTRACT", "FUNC_REVERSE_SUBTRACT",
-                                                         nullptr};
+const char* const GLES2_State::BlendEquationStrings[] = {"FUNC_ADD", "FUNC_SUBTRACT", "FUNC_REVERSE_SUBTRACT", nullptr};
 const unsigned short GLES2_State::BlendEquationValues[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT};
 
 const char* const GLES2_State::BlendFuncSrcStrings[] = {"ZERO",
@@ -32,23 +30,25 @@ const char* const GLES2_State::BlendFuncSrcStrings[] = {"ZERO",
                                                         "DST_ALPHA",
                                                         "ONE_MINUS_DST_ALPHA",
                                                         nullptr};
-const unsigned short GLES2_State::BlendFuncSrcValues[] = {
-    GL_ZERO,      GL_ONE,           GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE,
-    GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
-
-const char* const GLES2_State::BlendFuncDstStrings[] = {"ZERO",
-                                                        "ONE",
-                                                        "SRC_COLOR",
-                                                        "ONE_MINUS_SRC_COLOR",
-                                                        "SRC_ALPHA",
-                                                        "ONE_MINUS_SRC_ALPHA",
-                                                        "DST_ALPHA",
-                                                        "ONE_MINUS_DST_ALPHA",
-                                                        nullptr};
-const unsigned short GLES2_State::BlendFuncDstValues[] = {GL_ZERO,      GL_ONE,           GL_SRC_COLOR,
-                                                          GL_ONE_MINUS_SRC_COLOR, GL_SRC_ALPHA,
-                                                          GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA,
+const unsigned short GLES2_State::BlendFuncSrcValues[] = {GL_ZERO,
+                                                          GL_ONE,
+                                                          GL_DST_COLOR,
+                                                          GL_ONE_MINUS_DST_COLOR,
+                                                          GL_SRC_ALPHA_SATURATE,
+                                                          GL_SRC_ALPHA,
+                                                          GL_ONE_MINUS_SRC_ALPHA,
+                                                          GL_DST_ALPHA,
                                                           GL_ONE_MINUS_DST_ALPHA};
+
+const char* const GLES2_State::BlendFuncDstStrings[] = {"ZERO",      "ONE",
+                                                        "SRC_COLOR", "ONE_MINUS_SRC_COLOR",
+                                                        "SRC_ALPHA", "ONE_MINUS_SRC_ALPHA",
+                                                        "DST_ALPHA", "ONE_MINUS_DST_ALPHA",
+                                                        nullptr};
+const unsigned short GLES2_State::BlendFuncDstValues[] = {GL_ZERO,      GL_ONE,
+                                                          GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                                                          GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                                          GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
 
 namespace {
 

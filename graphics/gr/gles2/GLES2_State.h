@@ -80,8 +80,7 @@ class GLES2_State {
   static bool parseBoolean(const lang::String& value);
   /// The enum paired with the first word of the null-terminated list equal to value (case-sensitive);
   /// throws "Unsupported value \"{0}\"" when none is.
-  static unsigned short parseValue(const lang::String& value, const char* const* words,
-                                   const unsigned short* enums);
+  static unsigned short parseValue(const lang::String& value, const char* const* words, const unsigned short* enums);
 
   /// Value words of the properties, null-terminated, each with its parallel array of GL enums.
   static const char* const CullFaceStrings[];

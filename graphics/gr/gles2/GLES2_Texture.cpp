@@ -1,10 +1,9 @@
-#include <gr/gles2/GLES2_Texture.h>
-
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLES2_Context.h>
 #include <gr/gles2/GLES2_State.h>
+#include <gr/gles2/GLES2_Texture.h>
 #include <lang/Debug.h>
 #include <lang/throwError.h>
 
@@ -83,8 +82,8 @@ bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-GLES2_Texture::GLES2_Texture(GLES2_Context* context, int width, int height, int mipLevels,
-                             const SurfaceFormat& format, GLES2_Palette* palette, int usage)
+GLES2_Texture::GLES2_Texture(GLES2_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
+                             GLES2_Palette* palette, int usage)
     : m_texture(0),
       m_framebuffer(0),
       m_depthBuffer(0),
@@ -104,8 +103,8 @@ GLES2_Texture::~GLES2_Texture() {
   deallocate();
 }
 
-void GLES2_Texture::allocate(GLES2_Context* context, int width, int height, int mipLevels,
-                             const SurfaceFormat& format, GLES2_Palette*, int usage) {
+void GLES2_Texture::allocate(GLES2_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
+                             GLES2_Palette*, int usage) {
   deallocate();
   m_context = context;
   m_width = width;
@@ -134,8 +133,7 @@ void GLES2_Texture::allocate(GLES2_Context* context, int width, int height, int 
   GLenum glFormat, glType;
   toGLFormat(format, &glFormat, &glType);
 
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                  mipLevels == fullChain ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipLevels == fullChain ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -147,8 +145,7 @@ void GLES2_Texture::allocate(GLES2_Context* context, int width, int height, int 
     for (int level = 0; level <= mipLevels; ++level) {
       int w = width >> level;
       int h = height >> level;
-      glTexImage2D(GL_TEXTURE_2D, level, GLint(glFormat), w > 1 ? w : 1, h > 1 ? h : 1, 0, glFormat, glType,
-                   nullptr);
+      glTexImage2D(GL_TEXTURE_2D, level, GLint(glFormat), w > 1 ? w : 1, h > 1 ? h : 1, 0, glFormat, glType, nullptr);
     }
   }
 

@@ -42,7 +42,7 @@ class GLES2_Texture : public Texture {
   void unlock() override {}
   int width() const override { return m_width; }
   int height() const override { return m_height; }
-  const SurfaceFormat& format() const override { return m_format; }
+  SurfaceFormat format() const override { return m_format; }
   /// Converts the w x h rectangle of data (rows pitch bytes apart, in format) into the texture's format and
   /// uploads it to (x, y) of the mip level. Block-compressed data of the texture's own format (re)defines
   /// the whole level; x and y play no part then.
