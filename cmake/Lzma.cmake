@@ -13,3 +13,7 @@ endforeach()
 add_library(lzma7z STATIC ${_lzma_sources})
 target_include_directories(lzma7z SYSTEM PUBLIC "${_lzma_src}")
 game_third_party(lzma7z)
+if(GAME_SANITIZE)
+  # The decoder reads unaligned words on purpose on processors that allow it (x86).
+  target_compile_options(lzma7z PRIVATE -fno-sanitize=alignment)
+endif()

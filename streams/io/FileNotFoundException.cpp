@@ -1,0 +1,9 @@
+#include <io/FileNotFoundException.h>
+
+namespace io {
+
+FileNotFoundException::FileNotFoundException() {}
+
+FileNotFoundException::FileNotFoundException(lang::Format const& message) : IOException(message) {}
+
+}  // namespace io

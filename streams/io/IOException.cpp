@@ -1,0 +1,9 @@
+#include <io/IOException.h>
+
+namespace io {
+
+IOException::IOException() {}
+
+IOException::IOException(lang::Format const& message) : lang::Exception(message) {}
+
+}  // namespace io

@@ -1,0 +1,194 @@
+// Save-data streams: files under the save directory root, their messages, and names that would leave the
+// directory.
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/FileBundle.h>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <io/PathName.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "FileTestSupport.h"
+
+using filetest::message;
+using filetest::ScratchDir;
+using io::AppDataInputStream;
+using io::AppDataOutputStream;
+using io::InputStream;
+using lang::String;
+
+namespace {
+
+std::string readAll(InputStream& in, int count) {
+  std::string s(size_t(count > 0 ? count : 0), '\0');
+  int got = count > 0 ? in.read(&s[0], count) : 0;
+  s.resize(size_t(got));
+  return s;
+}
+
+// The save directory is <scratch>/save, so that <scratch> is the place a name must never reach.
+class AppData : public ::testing::Test {
+ protected:
+  ScratchDir scratch;
+  std::string save;
+
+  void SetUp() override {
+    save = scratch / "save";
+    std::filesystem::create_directories(save + "/sub");
+    AppDataInputStream::setRootPath(String(save.c_str()));
+    AppDataOutputStream::setRootPath(String(save.c_str()));
+  }
+  void TearDown() override {
+    AppDataInputStream::setRootPath("");
+    AppDataOutputStream::setRootPath("");
+  }
+  std::string joined(const std::string& name) const {
+    return io::PathName(String(save.c_str()), String(name.c_str())).fullPath();
+  }
+};
+
+TEST_F(AppData, WritesAndReadsUnderTheRoot) {
+  const std::string content = filetest::bytes(40, 5);
+  {
+    AppDataOutputStream out("settings.lua");
+    EXPECT_EQ(out.toString(), String(joined("settings.lua").c_str()));
+    out.write(content.data(), 40);
+    // Each write is in the file when it returns.
+    EXPECT_EQ(filetest::readFile(save + "/settings.lua"), content);
+  }
+  EXPECT_EQ(filetest::readFile(save + "/settings.lua"), content);
+
+  AppDataInputStream in("settings.lua");
+  EXPECT_EQ(in.toString(), String(joined("settings.lua").c_str())) << "named by the joined path, not the bare name";
+  EXPECT_EQ(in.available(), 40);
+  EXPECT_EQ(readAll(in, 10), content.substr(0, 10));
+  EXPECT_EQ(in.available(), 30);
+  EXPECT_EQ(in.skip(300), 30) << "the default skip reads to the end";
+  EXPECT_TRUE(in.seek(-4, InputStream::SEEKMODE_END));
+  EXPECT_EQ(in.available(), 4);
+  EXPECT_TRUE(in.seek(2, InputStream::SEEKMODE_BEGIN));
+  EXPECT_TRUE(in.seek(3, InputStream::SEEKMODE_CURRENT));
+  EXPECT_EQ(readAll(in, 3), content.substr(5, 3));
+  EXPECT_FALSE(in.seek(0, InputStream::SeekMode(3)));
+  EXPECT_FALSE(in.seek(-1, InputStream::SEEKMODE_BEGIN));
+  EXPECT_EQ(in.available(), 32) << "refused seeks move nothing";
+
+  // Names in sub-directories and names that merely hold dots stay inside.
+  for (const char* name : {"sub/x.lua", "sub\\y.lua", "a..b.lua", "..hidden", "./z.lua", "sub/./w.lua"}) {
+    { AppDataOutputStream out(name); }
+    EXPECT_TRUE(filetest::exists(joined(name))) << name;
+    AppDataInputStream in(name);
+    EXPECT_EQ(in.available(), 0) << name;
+  }
+}
+
+TEST_F(AppData, OutputTruncatesAtConstruction) {
+  filetest::writeFile(save + "/highscores.lua", "previous scores");
+  AppDataOutputStream out("highscores.lua");
+  EXPECT_EQ(filetest::readFile(save + "/highscores.lua"), "");
+}
+
+TEST_F(AppData, TheResourcePackNeverApplies) {
+  filetest::writeFile(save + "/settings.lua", "saved");
+  filetest::writeFile(scratch / "p.pak", "packed");
+  lang::Ptr<io::FileBundle> bundle = new io::FileBundle;
+  bundle->addFile(String(joined("settings.lua").c_str()), String((scratch / "p.pak").c_str()), 0, 6);
+  io::FileInputStream::sm_fileBundle = bundle;
+  AppDataInputStream in("settings.lua");
+  EXPECT_EQ(readAll(in, 100), "saved");
+  io::FileInputStream::sm_fileBundle = nullptr;
+}
+
+TEST_F(AppData, OpenFailures) {
+  try {
+    AppDataInputStream in("missing.lua");
+    FAIL();
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(message(e), "Failed to open " + joined("missing.lua"));
+  }
+  try {
+    AppDataOutputStream out("no-dir/x.lua");
+    FAIL();
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(message(e),
+              "Failed to open " + joined("no-dir/x.lua") + " for writing, with errno " + std::to_string(ENOENT));
+  }
+  // A long path is shown as "... " and its last 124 bytes when it cannot be opened for reading.
+  const std::string longName = std::string(150, 'q') + ".lua";
+  try {
+    AppDataInputStream in(longName.c_str());
+    FAIL();
+  } catch (const io::IOException& e) {
+    const std::string full = joined(longName);
+    ASSERT_GT(full.size(), 128u);
+    EXPECT_EQ(message(e), "Failed to open ... " + full.substr(full.size() - 124));
+  }
+}
+
+TEST_F(AppData, NamesThatLeaveTheDirectoryAreRefused) {
+  filetest::writeFile(scratch / "victim.lua", "must survive");
+  const char* refused[] = {
+      "../victim.lua", "..",        "sub/../../victim.lua", "..\\victim.lua", "sub\\..\\..\\victim.lua",
+      "sub/..",        "../save/x", "/tmp/victim.lua",      "\\victim.lua",   "//victim.lua",
+  };
+  for (const char* name : refused) {
+    const std::string expected = "Save-data name \"" + std::string(name) + "\" leaves the save directory";
+    try {
+      AppDataOutputStream out(name);
+      ADD_FAILURE() << "writing " << name << " was allowed";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), expected);
+    }
+    try {
+      AppDataInputStream in(name);
+      ADD_FAILURE() << "reading " << name << " was allowed";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), expected);
+    }
+  }
+  EXPECT_EQ(filetest::readFile(scratch / "victim.lua"), "must survive");
+  EXPECT_FALSE(filetest::exists(scratch / "x"));
+  EXPECT_FALSE(filetest::exists(scratch / "save/x"));
+}
+
+TEST_F(AppData, EmptyRootResolvesAgainstTheWorkingDirectory) {
+  AppDataInputStream::setRootPath("");
+  AppDataOutputStream::setRootPath("");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(save.c_str()), 0);
+  try {
+    {
+      AppDataOutputStream out("bare.lua");
+      EXPECT_EQ(out.toString(), "bare.lua");
+      out.write("xy", 2);
+    }
+    AppDataInputStream in("bare.lua");
+    EXPECT_EQ(readAll(in, 10), "xy");
+    EXPECT_THROW(AppDataOutputStream("/bare.lua"), io::IOException) << "still no absolute names";
+  } catch (...) {
+    ADD_FAILURE() << "unexpected exception";
+  }
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(filetest::readFile(save + "/bare.lua"), "xy");
+}
+
+TEST_F(AppData, FullDiskIsReportedByTheWrite) {
+  if (!filetest::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // A save far smaller than the C library's buffer: its loss would only show when the file is closed.
+  AppDataOutputStream::setRootPath("/dev");
+  AppDataOutputStream out("full");
+  try {
+    out.write("0123456789", 10);
+    FAIL() << "a write to a full device succeeded";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(message(e), "Failed to write 10 bytes to /dev/full");
+  }
+}
+
+}  // namespace
