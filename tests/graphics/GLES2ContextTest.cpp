@@ -108,7 +108,7 @@ TEST_F(GLES2ContextTest, QuarterTurnExchangesTheSidesAndRotatesTheProjection) {
   EXPECT_EQ(y, 1820);
 }
 
-TEST_F(GLES2ContextTest, UnchangedOrientationAndSizeIssueNothing) {
+TEST_F(GLES2ContextTest, UnchangedOrientationAndSizeMakeNoCall) {
   Recorder gl;
   context->setOrientation(Context::ORIENTATION_0);
   context->reset(1920, 1080);

@@ -2,7 +2,7 @@
 
 // A thin recording layer over OpenGL ES for the graphics tests: the state-changing GL entry points that the
 // backend calls are defined again in the test executable, record each call while a recorder is active, and
-// forward to the real GL library. Calls issued by the backend are seen; GL's own internals are not.
+// forward to the real GL library. Calls made by the backend are seen; GL's own internals are not.
 
 #include <string>
 #include <vector>

@@ -22,13 +22,13 @@ class GLES2StateTest : public ::testing::Test {
   }
 };
 
-TEST_F(GLES2StateTest, DefaultsAfterForcedBeginIssueNothing) {
+TEST_F(GLES2StateTest, DefaultsAfterForcedBeginMakeNoCall) {
   Recorder gl;
   GLES2_State().begin();
   EXPECT_EQ(gl.total(), 0);
 }
 
-TEST_F(GLES2StateTest, ForcedBeginIssuesAllNineCalls) {
+TEST_F(GLES2StateTest, ForcedBeginMakesAllNineCalls) {
   Recorder gl;
   GLES2_State().begin(true);
   ASSERT_EQ(gl.total(), 9);
@@ -59,7 +59,7 @@ TEST_F(GLES2StateTest, ChangedBlendFactorSendsBothFactorsOnce) {
   EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-TEST_F(GLES2StateTest, ConsecutivePassesIssueOnlyTheirDifferences) {
+TEST_F(GLES2StateTest, ConsecutivePassesCallOnlyForTheirDifferences) {
   GLES2_State a;
   a.parse("EnableBlending", "TRUE");
   a.parse("EnableDepthTest", "FALSE");
@@ -79,12 +79,6 @@ TEST_F(GLES2StateTest, ConsecutivePassesIssueOnlyTheirDifferences) {
 }
 
 TEST_F(GLES2StateTest, ParseSetsEveryPropertyFromItsWords) {
-  struct Case {
-    const char* key;
-    const char* value;
-    unsigned expected;
-    unsigned GLES2_State::*field16;
-  };
   GLES2_State s;
   s.parse("EnableCulling", "FALSE");
   s.parse("EnableDepthMask", "FALSE");

@@ -17,7 +17,7 @@ GLES2_Shader_Platform* GLES2_Shader_Platform::sm_currentPlatformShader = nullptr
 
 namespace {
 
-/// Uniform names longer than this are cut when the program is introspected.
+/// Uniform names longer than this are cut when the program is linked.
 constexpr int UNIFORM_NAME_SIZE = 32;
 
 unsigned compileShader(GLenum kind, const Array<char>& source, const String& path, const char* message) {
@@ -141,9 +141,12 @@ void GLES2_Shader_Platform::setMatrix(int location, const math::float4x4& m) {
   glUniformMatrix4fv(location, 1, GL_FALSE, &columns.m[0][0]);
 }
 
+// Arrays of matrices go to GL as they lie in memory.
+static_assert(sizeof(math::float4x4) == 16 * sizeof(float), "a matrix is sixteen floats");
+
 void GLES2_Shader_Platform::setMatrixArray(int location, const math::float4x4* matrices, int count) {
-  if (location == -1) return;
-  glUniformMatrix4fv(location, count, GL_FALSE, &matrices[0].m[0][0]);
+  if (location == -1 || count <= 0) return;
+  glUniformMatrix4fv(location, count, GL_FALSE, reinterpret_cast<const GLfloat*>(matrices));
 }
 
 void GLES2_Shader_Platform::setTexture(int location, GLES2_Texture* texture, int unit) {

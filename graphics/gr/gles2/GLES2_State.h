@@ -63,7 +63,7 @@ class GLES2_State {
   GLES2_State();
 
   /// Applies the pass state to GL: for each of the ten pass fields whose value differs from sm_current, or
-  /// for every one when force is true, records the value in sm_current and issues the GL call. The two blend
+  /// for every one when force is true, records the value in sm_current and makes the GL call. The two blend
   /// factors go together into one glBlendFunc.
   void begin(bool force = false);
   /// Counterpart of begin() for the pass; does nothing.
@@ -94,7 +94,7 @@ class GLES2_State {
   static const char* const BlendFuncDstStrings[];
   static const unsigned short BlendFuncDstValues[];
 
-  // Changes of the recorded states on behalf of the rest of the backend; each issues its GL call only when
+  // Changes of the recorded states on behalf of the rest of the backend; each makes its GL call only when
   // sm_current records another value.
 
   /// Makes GL_TEXTURE0 + unit the active texture unit. Throws gr::GraphicsException for a unit outside
