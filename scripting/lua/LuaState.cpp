@@ -37,12 +37,14 @@ struct PendingException {
 };
 thread_local PendingException t_pending;
 
-// Whether the value at the index is the script error of the pending native exception.
+// Whether the value at the index is the script error of the pending native exception. The text may carry
+// a position in front: coroutine.wrap adds one when it passes an error on.
 bool isPending(lua_State* lua, int index) {
   if (!t_pending.exception || lua_type(lua, index) != LUA_TSTRING) return false;
   size_t length = 0;
   char const* text = lua_tolstring(lua, index, &length);
-  return length == size_t(t_pending.text.length()) && memcmp(text, t_pending.text.c_str(), length) == 0;
+  size_t pending = size_t(t_pending.text.length());
+  return length >= pending && memcmp(text + length - pending, t_pending.text.c_str(), pending) == 0;
 }
 
 void clearPending() {

@@ -123,11 +123,18 @@ TEST_F(ScriptErrors, ArgumentCheckInANativeFunctionArrivesWithTheScriptsCallStac
 }
 
 TEST_F(ScriptErrors, NativeExceptionPassesThroughScriptCodeUnchanged) {
-  try {
-    run(state, "function f() failsWithIO() end\nf()\n");
-    FAIL() << "no exception";
-  } catch (io::IOException const& e) {
-    EXPECT_EQ(luatest::text(e), "Disk 7 gone");
+  char const* chunks[] = {
+      "function f() failsWithIO() end\nf()\n",
+      // coroutine.wrap puts a position in front of the error text it passes on
+      "coroutine.wrap(function() failsWithIO() end)()\n",
+  };
+  for (char const* chunk : chunks) {
+    try {
+      run(state, chunk);
+      ADD_FAILURE() << "no exception from " << chunk;
+    } catch (io::IOException const& e) {
+      EXPECT_EQ(luatest::text(e), "Disk 7 gone");
+    }
   }
 }
 
