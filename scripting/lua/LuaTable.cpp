@@ -1,0 +1,595 @@
+#include <lua/LuaTable.h>
+
+#include <io/InputStream.h>
+#include <io/OutputStream.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+#include <lua/LuaTableVisitor.h>
+
+#include <lauxlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace lua {
+
+namespace {
+
+// Deepest nesting that write() accepts: the Lua parser refuses constructors nested much deeper (its limit
+// of 200 syntax levels), so a deeper table would be written but could not be read back.
+int const MAX_WRITE_DEPTH = 150;
+
+bool isKey(lua_State* lua, int index, char const* text) {
+  size_t length = 0;
+  char const* key = lua_tolstring(lua, index, &length);
+  return length == strlen(text) && memcmp(key, text, length) == 0;
+}
+
+// Whether the key at the index is the string "_G", which walks and writes pass over.
+bool isGlobalsKey(lua_State* lua, int index) { return lua_type(lua, index) == LUA_TSTRING && isKey(lua, index, "_G"); }
+
+// Whether a key of this type has a literal form in Lua text.
+bool hasKeyForm(int type) { return type == LUA_TSTRING || type == LUA_TNUMBER || type == LUA_TBOOLEAN; }
+
+// Whether the bytes are a Lua name: letters, digits and underscores, not starting with a digit, not a
+// reserved word.
+bool isName(char const* text, size_t length) {
+  static char const* const reserved[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                         "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                         "or",  "repeat",   "return", "then", "true",   "until", "while"};
+  if (length == 0 || (text[0] >= '0' && text[0] <= '9')) return false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  for (char const* word : reserved) {
+    if (strlen(word) == length && memcmp(word, text, length) == 0) return false;
+  }
+  return true;
+}
+
+// The shortest text of the number that reads back as the same float (the interpreter reads numbers with
+// strtof); 6 significant digits when they suffice, up to the 9 that every float needs. Infinities and NaN,
+// which have no numeral, are written as divisions.
+void formatNumber(double value, char* text, size_t size) {
+  if (std::isnan(value)) {
+    snprintf(text, size, "0/0");
+  } else if (std::isinf(value)) {
+    snprintf(text, size, value > 0 ? "1/0" : "-1/0");
+  } else {
+    float const target = float(value);
+    for (int digits = 6; digits <= 9; ++digits) {
+      snprintf(text, size, "%.*g", digits, double(target));
+      if (strtof(text, nullptr) == target) break;
+    }
+  }
+}
+
+// The key at the index as text for messages.
+lang::String keyText(lua_State* lua, int index) {
+  switch (lua_type(lua, index)) {
+    case LUA_TSTRING:
+      return lua_tostring(lua, index);
+    case LUA_TNUMBER: {
+      char text[32];
+      formatNumber(lua_tonumber(lua, index), text, sizeof(text));
+      return text;
+    }
+    case LUA_TBOOLEAN:
+      return lua_toboolean(lua, index) ? "true" : "false";
+    default:
+      return LuaState::toString(LuaState::Type(lua_type(lua, index)));
+  }
+}
+
+[[noreturn]] void throwContainsItself(lua_State* lua, int key) {
+  lang::throwError(LuaException(lang::Format("Lua table contains itself under key {0}", keyText(lua, key))));
+}
+
+bool onPath(std::vector<void const*> const& path, void const* table) {
+  return std::find(path.begin(), path.end(), table) != path.end();
+}
+
+void ensureStack(lua_State* lua, int extra) {
+  if (!lua_checkstack(lua, extra)) {
+    lang::throwError(LuaException(lang::Format("Lua table is nested too deeply")));
+  }
+}
+
+// A numeric key converted toward zero to an int, with values beyond the int range held at its ends.
+int toIndex(float key) {
+  if (key >= 2147483647.0f) return 2147483647;
+  if (key <= -2147483648.0f) return -2147483647 - 1;
+  return int(key);
+}
+
+}  // namespace
+
+LuaTable::Key::Key(char const* name) : text(name), length(strlen(name)), index(0) {}
+
+LuaTable::Key::Key(lang::String const& name) : text(name.c_str()), length(size_t(name.length())), index(0) {}
+
+void LuaTable::Key::push(lua_State* lua) const {
+  if (text != nullptr) {
+    lua_pushlstring(lua, text, length);
+  } else {
+    lua_pushnumber(lua, lua_Number(index));
+  }
+}
+
+LuaTable::LuaTable() : m_state(nullptr), m_ref(-1) {}
+
+LuaTable::LuaTable(LuaState* state) : m_state(nullptr), m_ref(-1) {
+  if (state == nullptr) return;
+  state->newTable();
+  m_ref = luaL_ref(state->interpreter(), LUA_REGISTRYINDEX);
+  m_state = state;
+}
+
+LuaTable::LuaTable(LuaTable const& other) : lang::Object(), m_state(nullptr), m_ref(-1) { *this = other; }
+
+LuaTable& LuaTable::operator=(LuaTable const& other) {
+  LuaState* state = nullptr;
+  int ref = -1;
+  if (!other.isEmpty()) {
+    lua_State* lua = other.m_state->interpreter();
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, other.m_ref);
+    ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+    state = other.m_state;
+  }
+  release();
+  m_state = state;
+  m_ref = ref;
+  return *this;
+}
+
+LuaTable::~LuaTable() { release(); }
+
+void LuaTable::release() {
+  if (m_state != nullptr && m_ref >= 0) luaL_unref(m_state->interpreter(), LUA_REGISTRYINDEX, m_ref);
+  m_state = nullptr;
+  m_ref = -1;
+}
+
+lua_State* LuaTable::lua() const { return m_state->interpreter(); }
+
+void LuaTable::pushSelf() const { lua_rawgeti(lua(), LUA_REGISTRYINDEX, m_ref); }
+
+// Pushes the table and the value under the key.
+void LuaTable::pushValue(Key const& key) const {
+  lua_State* L = lua();
+  pushSelf();
+  if (key.text != nullptr) {
+    key.push(L);
+    lua_rawget(L, -2);
+  } else {
+    lua_rawgeti(L, -1, key.index);
+  }
+}
+
+// Pushes the table and, for a named key, the key; the value follows, then endSet() stores it.
+void LuaTable::beginSet(Key const& key) const {
+  pushSelf();
+  if (key.text != nullptr) key.push(lua());
+}
+
+void LuaTable::endSet(Key const& key) const {
+  if (key.text != nullptr) {
+    lua_rawset(lua(), -3);
+  } else {
+    lua_rawseti(lua(), -2, key.index);
+  }
+}
+
+int LuaTable::valueType(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  return lua_type(lua(), -1);
+}
+
+bool LuaTable::isNumberValue(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  return lua_isnumber(lua(), -1) != 0;
+}
+
+bool LuaTable::isStringValue(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  return lua_isstring(lua(), -1) != 0;
+}
+
+bool LuaTable::getBooleanValue(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  return lua_toboolean(lua(), -1) != 0;
+}
+
+float LuaTable::getNumberValue(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  return lua_tonumber(lua(), -1);
+}
+
+lang::String LuaTable::getStringValue(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  return lang::String(lua_tolstring(lua(), -1, nullptr));
+}
+
+LuaTable LuaTable::getTableValue(Key const& key) const {
+  LuaStackRestore restore(lua());
+  pushValue(key);
+  int type = lua_type(lua(), -1);
+  if (type != LUA_TTABLE) {
+    lang::Formattable name = key.text != nullptr ? lang::Formattable(key.text) : lang::Formattable(key.index);
+    lang::throwError(LuaException(lang::Format("Tried to get value {0} from table, but type was {1} instead of {2}",
+                                               name, LuaState::toString(LuaState::Type(type)), "TABLE")));
+  }
+  return m_state->toTable(-1);
+}
+
+void LuaTable::pushMemberValue(Key const& key) const {
+  pushValue(key);
+  lua_remove(lua(), -2);
+}
+
+void LuaTable::setBooleanValue(Key const& key, bool value) {
+  LuaStackRestore restore(lua());
+  beginSet(key);
+  lua_pushboolean(lua(), value ? 1 : 0);
+  endSet(key);
+}
+
+void LuaTable::setNumberValue(Key const& key, float value) {
+  LuaStackRestore restore(lua());
+  beginSet(key);
+  lua_pushnumber(lua(), value);
+  endSet(key);
+}
+
+void LuaTable::setStringValue(Key const& key, char const* text, size_t length) {
+  LuaStackRestore restore(lua());
+  beginSet(key);
+  lua_pushlstring(lua(), text, length);
+  endSet(key);
+}
+
+void LuaTable::setTableValue(Key const& key, LuaTable const* table) {
+  LuaStackRestore restore(lua());
+  beginSet(key);
+  LuaState::pushTable(lua(), table);
+  endSet(key);
+}
+
+void LuaTable::setNilValue(Key const& key) {
+  LuaStackRestore restore(lua());
+  beginSet(key);
+  lua_pushnil(lua());
+  endSet(key);
+}
+
+bool LuaTable::isNil(char const* name) const { return valueType(Key(name)) == LUA_TNIL; }
+bool LuaTable::isNil(lang::String const& name) const { return valueType(Key(name)) == LUA_TNIL; }
+bool LuaTable::isNil(int index) const { return valueType(Key(index)) == LUA_TNIL; }
+bool LuaTable::isBoolean(char const* name) const { return valueType(Key(name)) == LUA_TBOOLEAN; }
+bool LuaTable::isBoolean(lang::String const& name) const { return valueType(Key(name)) == LUA_TBOOLEAN; }
+bool LuaTable::isBoolean(int index) const { return valueType(Key(index)) == LUA_TBOOLEAN; }
+bool LuaTable::isTable(char const* name) const { return valueType(Key(name)) == LUA_TTABLE; }
+bool LuaTable::isTable(lang::String const& name) const { return valueType(Key(name)) == LUA_TTABLE; }
+bool LuaTable::isTable(int index) const { return valueType(Key(index)) == LUA_TTABLE; }
+bool LuaTable::isNumber(char const* name) const { return isNumberValue(Key(name)); }
+bool LuaTable::isNumber(lang::String const& name) const { return isNumberValue(Key(name)); }
+bool LuaTable::isNumber(int index) const { return isNumberValue(Key(index)); }
+bool LuaTable::isString(char const* name) const { return isStringValue(Key(name)); }
+bool LuaTable::isString(lang::String const& name) const { return isStringValue(Key(name)); }
+bool LuaTable::isString(int index) const { return isStringValue(Key(index)); }
+
+bool LuaTable::getBoolean(char const* name) const { return getBooleanValue(Key(name)); }
+bool LuaTable::getBoolean(lang::String const& name) const { return getBooleanValue(Key(name)); }
+bool LuaTable::getBoolean(int index) const { return getBooleanValue(Key(index)); }
+float LuaTable::getNumber(char const* name) const { return getNumberValue(Key(name)); }
+float LuaTable::getNumber(lang::String const& name) const { return getNumberValue(Key(name)); }
+float LuaTable::getNumber(int index) const { return getNumberValue(Key(index)); }
+lang::String LuaTable::getString(char const* name) const { return getStringValue(Key(name)); }
+lang::String LuaTable::getString(lang::String const& name) const { return getStringValue(Key(name)); }
+lang::String LuaTable::getString(int index) const { return getStringValue(Key(index)); }
+LuaTable LuaTable::getTable(char const* name) const { return getTableValue(Key(name)); }
+LuaTable LuaTable::getTable(lang::String const& name) const { return getTableValue(Key(name)); }
+LuaTable LuaTable::getTable(int index) const { return getTableValue(Key(index)); }
+
+void LuaTable::setBoolean(char const* name, bool value) { setBooleanValue(Key(name), value); }
+void LuaTable::setBoolean(lang::String const& name, bool value) { setBooleanValue(Key(name), value); }
+void LuaTable::setBoolean(int index, bool value) { setBooleanValue(Key(index), value); }
+void LuaTable::setNumber(char const* name, float value) { setNumberValue(Key(name), value); }
+void LuaTable::setNumber(lang::String const& name, float value) { setNumberValue(Key(name), value); }
+void LuaTable::setNumber(int index, float value) { setNumberValue(Key(index), value); }
+void LuaTable::setString(char const* name, char const* text) { setStringValue(Key(name), text, strlen(text)); }
+void LuaTable::setString(char const* name, lang::String const& text) {
+  setStringValue(Key(name), text.c_str(), size_t(text.length()));
+}
+void LuaTable::setString(lang::String const& name, char const* text) { setStringValue(Key(name), text, strlen(text)); }
+void LuaTable::setString(lang::String const& name, lang::String const& text) {
+  setStringValue(Key(name), text.c_str(), size_t(text.length()));
+}
+void LuaTable::setString(int index, char const* text) { setStringValue(Key(index), text, strlen(text)); }
+void LuaTable::setString(int index, lang::String const& text) {
+  setStringValue(Key(index), text.c_str(), size_t(text.length()));
+}
+void LuaTable::setTable(char const* name, LuaTable const* table) { setTableValue(Key(name), table); }
+void LuaTable::setTable(lang::String const& name, LuaTable const* table) { setTableValue(Key(name), table); }
+void LuaTable::setTable(int index, LuaTable const* table) { setTableValue(Key(index), table); }
+void LuaTable::remove(char const* name) { setNilValue(Key(name)); }
+void LuaTable::remove(lang::String const& name) { setNilValue(Key(name)); }
+void LuaTable::remove(int index) { setNilValue(Key(index)); }
+
+void LuaTable::pushMember(char const* name) const { pushMemberValue(Key(name)); }
+void LuaTable::pushMember(lang::String const& name) const { pushMemberValue(Key(name)); }
+void LuaTable::pushMember(int index) const { pushMemberValue(Key(index)); }
+
+int LuaTable::size() const {
+  lua_State* L = lua();
+  LuaStackRestore restore(L);
+  pushSelf();
+  int count = 0;
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    ++count;
+    lua_pop(L, 1);
+  }
+  return count;
+}
+
+void LuaTable::traverse(LuaTableVisitor& visitor) const {
+  visitor.start();
+  std::vector<void const*> path;
+  traverseRecursively(visitor, path);
+  visitor.end();
+}
+
+void LuaTable::traverseRecursively(LuaTableVisitor& visitor, std::vector<void const*>& path) const {
+  lua_State* L = lua();
+  LuaStackRestore restore(L);
+  ensureStack(L, 4);
+  pushSelf();
+  int table = lua_gettop(L);
+  path.push_back(lua_topointer(L, table));
+  lua_pushnil(L);
+  while (m_state->next(table)) {
+    // The key at -2 stays untouched for next(): string keys are only read, numeric keys never converted.
+    char const* name = nullptr;
+    int index = -1;
+    if (lua_type(L, -2) == LUA_TSTRING) {
+      if (isGlobalsKey(L, -2)) {
+        lua_pop(L, 1);
+        continue;
+      }
+      name = lua_tostring(L, -2);
+    } else {
+      index = toIndex(m_state->toNumber(-2));
+    }
+    bool named = index < 0;
+    switch (lua_type(L, -1)) {
+      case LUA_TNIL:
+        named ? visitor.visit(name) : visitor.visit(index);
+        break;
+      case LUA_TBOOLEAN: {
+        bool value = m_state->toBoolean(-1);
+        named ? visitor.visit(name, value) : visitor.visit(index, value);
+        break;
+      }
+      case LUA_TNUMBER: {
+        double value = m_state->toNumber(-1);
+        named ? visitor.visit(name, value) : visitor.visit(index, value);
+        break;
+      }
+      case LUA_TSTRING: {
+        char const* value = m_state->toString(-1);
+        named ? visitor.visit(name, value) : visitor.visit(index, value);
+        break;
+      }
+      case LUA_TTABLE: {
+        if (onPath(path, lua_topointer(L, -1))) throwContainsItself(L, -2);
+        LuaTable nested = m_state->toTable(-1);
+        visitor.openTable(name);
+        nested.traverseRecursively(visitor, path);
+        visitor.closeTable();
+        break;
+      }
+      default:
+        break;
+    }
+    lua_pop(L, 1);
+  }
+  path.pop_back();
+}
+
+void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
+  lua_State* L = lua();
+  LuaStackRestore restore(L);
+  pushSelf();
+  int table = lua_gettop(L);
+  std::vector<void const*> path;
+  checkWritable(L, table, !nested, path);
+  writeEntries(out, L, table, indent, nested);
+}
+
+// Refuses, before anything is written, what write() cannot write so that it reads back: a table that
+// contains itself, a nesting deeper than the reader accepts, a top-level key that is not a Lua name.
+void LuaTable::checkWritable(lua_State* lua, int table, bool topLevel, std::vector<void const*>& path) {
+  if (int(path.size()) >= MAX_WRITE_DEPTH) {
+    lang::throwError(LuaException(lang::Format("Lua table is nested too deeply to be written")));
+  }
+  ensureStack(lua, 4);
+  path.push_back(lua_topointer(lua, table));
+  lua_pushnil(lua);
+  while (lua_next(lua, table) != 0) {
+    int key = lua_gettop(lua) - 1;
+    bool written = hasKeyForm(lua_type(lua, key)) && !isGlobalsKey(lua, key);
+    if (written && topLevel) {
+      size_t length = 0;
+      char const* text = lua_type(lua, key) == LUA_TSTRING ? lua_tolstring(lua, key, &length) : nullptr;
+      if (text == nullptr || !isName(text, length)) {
+        lang::throwError(LuaException(
+            lang::Format("Lua table key {0} cannot be written at the top level of a Lua text: it is not a Lua name",
+                         keyText(lua, key))));
+      }
+    }
+    if (written && lua_type(lua, -1) == LUA_TTABLE) {
+      if (onPath(path, lua_topointer(lua, -1))) throwContainsItself(lua, key);
+      checkWritable(lua, lua_gettop(lua), false, path);
+    }
+    lua_pop(lua, 1);
+  }
+  path.pop_back();
+}
+
+// Writes the entries of the table at the index. Nested, the table's sequence 1..n comes first as bare
+// values on the margin's line, then every other entry with its key, one per line.
+void LuaTable::writeEntries(io::OutputStream* out, lua_State* lua, int table, int indent, bool nested) {
+  ensureStack(lua, 4);
+  int sequence = 0;
+  if (nested) {
+    for (;; ++sequence) {
+      lua_rawgeti(lua, table, sequence + 1);
+      if (lua_isnil(lua, -1)) {
+        lua_pop(lua, 1);
+        break;
+      }
+      if (sequence == 0) {
+        writeMargin(out, indent);
+      } else {
+        writeChar(out, ',');
+      }
+      writeValue(out, lua, lua_gettop(lua), indent);
+      lua_pop(lua, 1);
+    }
+  }
+  bool afterBare = sequence > 0;
+  lua_pushnil(lua);
+  while (lua_next(lua, table) != 0) {
+    int key = lua_gettop(lua) - 1;
+    bool inSequence = false;
+    if (lua_type(lua, key) == LUA_TNUMBER) {
+      lua_Number k = lua_tonumber(lua, key);
+      inSequence = k >= 1 && k <= lua_Number(sequence) && k == std::floor(k);
+    }
+    if (hasKeyForm(lua_type(lua, key)) && !isGlobalsKey(lua, key) && !inSequence) {
+      if (afterBare) {
+        writeChar(out, ',');
+        afterBare = false;
+      }
+      writeMargin(out, indent);
+      writeKey(out, lua, key, nested);
+      writeString(out, " = ");
+      writeValue(out, lua, key + 1, indent);
+      if (nested) writeChar(out, ',');
+      writeChar(out, '\n');
+    }
+    lua_pop(lua, 1);
+  }
+}
+
+// A top-level key bare (checkWritable made sure it is a name); a nested key in brackets.
+void LuaTable::writeKey(io::OutputStream* out, lua_State* lua, int index, bool nested) {
+  switch (lua_type(lua, index)) {
+    case LUA_TSTRING: {
+      size_t length = 0;
+      char const* text = lua_tolstring(lua, index, &length);
+      if (nested) {
+        writeChar(out, '[');
+        writeQuoted(out, text, length);
+        writeChar(out, ']');
+      } else {
+        for (size_t i = 0; i < length; ++i) writeChar(out, text[i]);
+      }
+      break;
+    }
+    case LUA_TNUMBER:
+      writeChar(out, '[');
+      writeNumber(out, lua_tonumber(lua, index));
+      writeChar(out, ']');
+      break;
+    default:
+      writeString(out, lua_toboolean(lua, index) ? "[true]" : "[false]");
+      break;
+  }
+}
+
+void LuaTable::writeValue(io::OutputStream* out, lua_State* lua, int index, int indent) {
+  switch (lua_type(lua, index)) {
+    case LUA_TBOOLEAN:
+      writeString(out, lua_toboolean(lua, index) ? "true" : "false");
+      break;
+    case LUA_TNUMBER:
+      writeNumber(out, lua_tonumber(lua, index));
+      break;
+    case LUA_TSTRING: {
+      size_t length = 0;
+      char const* bytes = lua_tolstring(lua, index, &length);
+      writeQuoted(out, bytes, length);
+      break;
+    }
+    case LUA_TTABLE:
+      writeChar(out, '{');
+      writeChar(out, '\n');
+      writeEntries(out, lua, index, indent + 4, true);
+      writeChar(out, '\n');
+      writeMargin(out, indent);
+      writeChar(out, '}');
+      break;
+    default:
+      writeString(out, "nil");
+      break;
+  }
+}
+
+void LuaTable::writeNumber(io::OutputStream* out, double value) {
+  char text[32];
+  formatNumber(value, text, sizeof(text));
+  writeString(out, text);
+}
+
+// A quoted string that reads back with the same bytes: a backslash before a double quote, a backslash and
+// a line feed; a carriage return as \r; other control bytes as three-digit decimal escapes; every other
+// byte as it is.
+void LuaTable::writeQuoted(io::OutputStream* out, char const* bytes, size_t length) {
+  writeChar(out, '"');
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '"' || c == '\\' || c == '\n') {
+      writeChar(out, '\\');
+      writeChar(out, char(c));
+    } else if (c == '\r') {
+      writeString(out, "\\r");
+    } else if (c < 32 || c == 127) {
+      char escape[8];
+      snprintf(escape, sizeof(escape), "\\%03u", unsigned(c));
+      writeString(out, escape);
+    } else {
+      writeChar(out, char(c));
+    }
+  }
+  writeChar(out, '"');
+}
+
+void LuaTable::writeChar(io::OutputStream* out, char c) { out->write(&c, 1); }
+
+void LuaTable::writeString(io::OutputStream* out, char const* text) {
+  for (; *text != 0; ++text) writeChar(out, *text);
+}
+
+void LuaTable::writeMargin(io::OutputStream* out, int indent) {
+  for (int i = 0; i < indent; ++i) writeChar(out, ' ');
+}
+
+void LuaTable::read(io::InputStream* in) { m_state->compile(in, in->available(), in->toString(), this); }
+
+}  // namespace lua

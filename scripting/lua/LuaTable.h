@@ -1,0 +1,189 @@
+#pragma once
+
+#include <lang/Object.h>
+#include <lang/String.h>
+
+#include <cstddef>
+#include <vector>
+
+struct lua_State;
+
+namespace io {
+class InputStream;
+class OutputStream;
+}  // namespace io
+
+namespace lua {
+
+class LuaState;
+class LuaTableVisitor;
+
+/// Native handle to one Lua table. Each handle owns one registry reference, so the table lives as long as
+/// any handle to it; handles must be destroyed before their LuaState.
+///
+/// Every accessor requires a handle that references a table, works with raw access (metatables are never
+/// consulted) and leaves the interpreter stack as it found it. Keys come as a NUL-terminated name, a
+/// lang::String name (its bytes, NUL bytes included) or an integer index.
+///
+/// The table can also be written as Lua source text and read back from it: the format of the game's save
+/// files. Top-level entries are written as "name = value" lines; nested tables as constructors.
+class LuaTable : public lang::Object {
+ public:
+  /// An empty handle (no table).
+  LuaTable();
+  /// A new empty table; a null state gives an empty handle.
+  explicit LuaTable(LuaState* state);
+  /// A second reference to the same table (or another empty handle).
+  LuaTable(LuaTable const& other);
+  /// Takes a reference to the other handle's table before releasing its own, so self-assignment keeps it.
+  LuaTable& operator=(LuaTable const& other);
+  ~LuaTable() override;
+
+  /// The interpreter of the handle; null for an empty handle.
+  LuaState* state() const { return m_state; }
+  /// The registry reference; negative for an empty handle.
+  int reference() const { return m_ref; }
+  /// Whether the handle references no table.
+  bool isEmpty() const { return m_state == nullptr || m_ref < 0; }
+
+  /// Whether the value is nil (an absent key is nil).
+  bool isNil(char const* name) const;
+  bool isNil(lang::String const& name) const;
+  bool isNil(int index) const;
+  bool isBoolean(char const* name) const;
+  bool isBoolean(lang::String const& name) const;
+  bool isBoolean(int index) const;
+  bool isTable(char const* name) const;
+  bool isTable(lang::String const& name) const;
+  bool isTable(int index) const;
+  /// A number, or a string that converts to a number.
+  bool isNumber(char const* name) const;
+  bool isNumber(lang::String const& name) const;
+  bool isNumber(int index) const;
+  /// A string, or a number.
+  bool isString(char const* name) const;
+  bool isString(lang::String const& name) const;
+  bool isString(int index) const;
+
+  /// False only for nil and false.
+  bool getBoolean(char const* name) const;
+  bool getBoolean(lang::String const& name) const;
+  bool getBoolean(int index) const;
+  /// Numbers and numeric strings; 0 for anything else.
+  float getNumber(char const* name) const;
+  float getNumber(lang::String const& name) const;
+  float getNumber(int index) const;
+  /// The text of a string or number up to its first NUL byte; the empty string for other values.
+  lang::String getString(char const* name) const;
+  lang::String getString(lang::String const& name) const;
+  lang::String getString(int index) const;
+  /// A new handle to the nested table; throws "Tried to get value {0} from table, but type was {1} instead
+  /// of {2}" when the value is not a table.
+  LuaTable getTable(char const* name) const;
+  LuaTable getTable(lang::String const& name) const;
+  LuaTable getTable(int index) const;
+
+  void setBoolean(char const* name, bool value);
+  void setBoolean(lang::String const& name, bool value);
+  void setBoolean(int index, bool value);
+  void setNumber(char const* name, float value);
+  void setNumber(lang::String const& name, float value);
+  void setNumber(int index, float value);
+  /// A lang::String text keeps its length, NUL bytes included.
+  void setString(char const* name, char const* text);
+  void setString(char const* name, lang::String const& text);
+  void setString(lang::String const& name, char const* text);
+  void setString(lang::String const& name, lang::String const& text);
+  void setString(int index, char const* text);
+  void setString(int index, lang::String const& text);
+  /// Stores the referenced table; a null pointer or an empty handle stores nil, which removes the entry.
+  void setTable(char const* name, LuaTable const* table);
+  void setTable(lang::String const& name, LuaTable const* table);
+  void setTable(int index, LuaTable const* table);
+  void setTable(char const* name, LuaTable const& table) { setTable(name, &table); }
+  void setTable(lang::String const& name, LuaTable const& table) { setTable(name, &table); }
+  void setTable(int index, LuaTable const& table) { setTable(index, &table); }
+  /// Removes the entry.
+  void remove(char const* name);
+  void remove(lang::String const& name);
+  void remove(int index);
+
+  /// Pushes the value, leaving the stack one higher; the caller restores the height. Used to fetch a script
+  /// function before calling it.
+  void pushMember(char const* name) const;
+  void pushMember(lang::String const& name) const;
+  void pushMember(int index) const;
+
+  /// The number of key-value pairs (not the length of the array part).
+  int size() const;
+
+  /// Walks the table depth-first in the interpreter's traversal order (see LuaTableVisitor). The key "_G"
+  /// is passed over; a key that is neither a string nor a number, or a table that contains itself, raises
+  /// LuaException.
+  void traverse(LuaTableVisitor& visitor) const;
+
+  /// Writes the table as Lua source text that reads back equal, also in a stock Lua 5.1 interpreter.
+  /// Top level (nested false): one "name = value" line per entry; nested: the inside of a table
+  /// constructor, indented by indent spaces. Entries 1..n of the table's sequence are written as bare
+  /// values, every other entry with its key (["key"] = value, [2.5] = value, [true] = value). Numbers are
+  /// written with as few digits as read back to the same float. Functions, userdata and threads are written
+  /// as nil; entries whose key is one of these are left out, as is the key "_G". Throws LuaException and
+  /// writes nothing when a table contains itself or when a top-level key is not a Lua name.
+  void write(io::OutputStream* out, int indent = 0, bool nested = false) const;
+
+  /// Runs the stream's Lua text (all its available() bytes, named after the stream) with this table as
+  /// its environment: the text's global assignments become fields of this table; fields it does not
+  /// assign stay. Throws the errors of LuaState::compile.
+  void read(io::InputStream* in);
+
+ private:
+  friend class LuaState;
+
+  /// One of the three key forms.
+  struct Key {
+    char const* text;
+    size_t length;
+    int index;
+    explicit Key(char const* name);
+    explicit Key(lang::String const& name);
+    explicit Key(int i) : text(nullptr), length(0), index(i) {}
+    void push(lua_State* lua) const;
+  };
+
+  LuaState* m_state;
+  int m_ref;
+
+  lua_State* lua() const;
+  void pushSelf() const;
+  void pushValue(Key const& key) const;
+  void beginSet(Key const& key) const;
+  void endSet(Key const& key) const;
+  int valueType(Key const& key) const;
+  bool isNumberValue(Key const& key) const;
+  bool isStringValue(Key const& key) const;
+  bool getBooleanValue(Key const& key) const;
+  float getNumberValue(Key const& key) const;
+  lang::String getStringValue(Key const& key) const;
+  LuaTable getTableValue(Key const& key) const;
+  void pushMemberValue(Key const& key) const;
+  void setBooleanValue(Key const& key, bool value);
+  void setNumberValue(Key const& key, float value);
+  void setStringValue(Key const& key, char const* text, size_t length);
+  void setTableValue(Key const& key, LuaTable const* table);
+  void setNilValue(Key const& key);
+
+  void release();
+  void traverseRecursively(LuaTableVisitor& visitor, std::vector<void const*>& path) const;
+
+  static void writeChar(io::OutputStream* out, char c);
+  static void writeString(io::OutputStream* out, char const* text);
+  static void writeMargin(io::OutputStream* out, int indent);
+  static void writeQuoted(io::OutputStream* out, char const* bytes, size_t length);
+  static void writeNumber(io::OutputStream* out, double value);
+  static void writeKey(io::OutputStream* out, lua_State* lua, int index, bool nested);
+  static void writeValue(io::OutputStream* out, lua_State* lua, int index, int indent);
+  static void writeEntries(io::OutputStream* out, lua_State* lua, int table, int indent, bool nested);
+  static void checkWritable(lua_State* lua, int table, bool topLevel, std::vector<void const*>& path);
+};
+
+}  // namespace lua

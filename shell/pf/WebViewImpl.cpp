@@ -1,0 +1,9 @@
+#include <pf/WebViewImpl.h>
+
+namespace pf {
+
+WebViewImpl::WebViewImpl() : m_observer(nullptr) {}
+
+WebViewImpl::~WebViewImpl() {}
+
+}  // namespace pf

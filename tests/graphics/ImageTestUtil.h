@@ -1,0 +1,132 @@
+#pragma once
+
+// Helpers of the image tests: a scratch directory, ImageMagick runs and little-endian writers for the files
+// the tests make themselves.
+
+#include <gr/SurfaceFormat.h>
+#include <gtest/gtest.h>
+#include <img/ImageReader.h>
+#include <io/ByteArrayInputStream.h>
+#include <lang/Exception.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace imagetest {
+
+using Bytes = std::vector<unsigned char>;
+
+/// ImageMagick's own convert, not a stand-in that may come first on the path.
+inline const char* imageMagick() { return "/usr/bin/convert"; }
+
+/// A directory of its own under the system's temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "imagetest-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (mkdtemp(buffer.data())) m_path = buffer.data();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  bool valid() const { return !m_path.empty(); }
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+/// Runs a shell command; its exit status.
+inline int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
+
+inline Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+/// ImageMagick's reading of an image as 8-bit red, green, blue, alpha bytes, row by row from the top. Its TGA
+/// reader keeps the rows in stored order and only records the file's origin, which -auto-orient then applies.
+inline Bytes imageMagickRGBA(const std::string& path, const std::string& scratch) {
+  if (run(std::string(imageMagick()) + " '" + path + "' -auto-orient -depth 8 'rgba:" + scratch + "'") != 0)
+    return Bytes();
+  return readFile(scratch);
+}
+
+/// The same at 16 bits a channel, big-endian.
+inline Bytes imageMagickRGBA16(const std::string& path, const std::string& scratch) {
+  if (run(std::string(imageMagick()) + " '" + path + "' -auto-orient -depth 16 -endian MSB 'rgba:" + scratch + "'") !=
+      0)
+    return Bytes();
+  return readFile(scratch);
+}
+
+/// Reads the reader's next surface as A8B8G8R8 (bytes red, green, blue, alpha), rows width * 4 bytes apart.
+inline Bytes readRGBA(img::ImageReader& reader) {
+  const int w = reader.surfaceWidth(), h = reader.surfaceHeight();
+  Bytes out(size_t(w) * h * 4 + 1, 0xCD);  // one guard byte past the end
+  reader.readSurface(out.data(), w * 4, w, h, gr::SurfaceFormat::A8B8G8R8, nullptr, gr::SurfaceFormat::UNKNOWN);
+  EXPECT_EQ(0xCD, out.back()) << "written past the surface";
+  out.pop_back();
+  return out;
+}
+
+/// Decodes bytes of a file of the given format into red, green, blue, alpha bytes.
+inline Bytes decodeRGBA(const Bytes& file, io::FileFormat format, int* width = nullptr, int* height = nullptr) {
+  io::ByteArrayInputStream in(file.data(), int(file.size()));
+  img::ImageReader reader(&in, format);
+  if (width) *width = reader.surfaceWidth();
+  if (height) *height = reader.surfaceHeight();
+  return readRGBA(reader);
+}
+
+/// The formatted message of an engine exception.
+inline std::string messageOf(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
+
+/// Appends little-endian values.
+inline void put16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+inline void put32(Bytes& b, unsigned v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+/// The CRC-32 of PNG chunks (and zlib).
+inline uint32_t crc32(const unsigned char* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+/// Appends a PNG chunk with its length and checksum.
+inline void putPngChunk(Bytes& png, const char* type, const Bytes& data) {
+  const size_t start = png.size();
+  for (int k = 0; k < 4; ++k) png.push_back(static_cast<unsigned char>(data.size() >> (24 - 8 * k)));
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  const uint32_t crc = crc32(&png[start + 4], data.size() + 4);
+  for (int k = 0; k < 4; ++k) png.push_back(static_cast<unsigned char>(crc >> (24 - 8 * k)));
+}
+
+}  // namespace imagetest

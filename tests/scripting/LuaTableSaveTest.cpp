@@ -1,0 +1,282 @@
+// The Lua-text save format: the exact text of the common shapes, values that must survive a save, what the
+// writer refuses, and a round trip of awkward values read back both here and by Debian's stock Lua 5.1.
+#include <scripting/LuaStateTesting.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+using lua::LuaState;
+using lua::LuaTable;
+using luatest::global;
+using luatest::load;
+using luatest::luaError;
+using luatest::run;
+using luatest::saved;
+
+namespace {
+
+// The table that the chunk assigns to the global t, written as Lua text.
+std::string savedTable(LuaState& state, char const* chunk) {
+  run(state, chunk);
+  return saved(state.globals().getTable("t"));
+}
+
+TEST(LuaTableSave, TextOfTheCommonShapes) {
+  struct {
+    char const* chunk;
+    char const* text;
+  } const cases[] = {
+      {"t = {a = 'x'}", "a = \"x\"\n"},
+      {"t = {empty = {}}", "empty = {\n\n}\n"},
+      {"t = {scores = {10, 20}}", "scores = {\n    10,20\n}\n"},
+      {"t = {named = {a = 1}}", "named = {\n    [\"a\"] = 1,\n\n}\n"},
+      {"t = {mixed = {10, 20, x = 3}}", "mixed = {\n    10,20,    [\"x\"] = 3,\n\n}\n"},
+      {"t = {f = print}", "f = nil\n"},
+      {"t = {on = true, _G = _G}", "on = true\n"},
+      {"t = {inner = {{1}}}", "inner = {\n    {\n        1\n    }\n}\n"},
+  };
+  for (auto const& c : cases) {
+    LuaState state;
+    EXPECT_EQ(savedTable(state, c.chunk), c.text) << c.chunk;
+  }
+}
+
+TEST(LuaTableSave, SettingsExample) {
+  LuaState state;
+  std::string text = savedTable(state, "t = {volume = 1, audioEnabled = true, scores = {10, 20}}");
+  // The order of the entries is the interpreter's; each entry's text is fixed.
+  size_t length = 0;
+  for (std::string entry : {"volume = 1\n", "audioEnabled = true\n", "scores = {\n    10,20\n}\n"}) {
+    EXPECT_NE(text.find(entry), std::string::npos) << entry;
+    length += entry.size();
+  }
+  EXPECT_EQ(text.size(), length);
+}
+
+TEST(LuaTableSave, NestedWriteStartsAtTheGivenMargin) {
+  LuaState state;
+  run(state, "t = {1, 2}");
+  EXPECT_EQ(saved(state.globals().getTable("t"), 4, true), "    1,2");
+}
+
+TEST(LuaTableSave, NumbersReadBackAsTheSameFloat) {
+  struct {
+    char const* value;
+    char const* text;
+  } const cases[] = {
+      {"3", "3"},
+      {"0.1", "0.1"},
+      {"-0.0025", "-0.0025"},
+      {"1234567", "1234567"},  // not 1.23457e+06, which reads back as 1234570
+      {"16777216", "16777216"},
+      {"123456.7", "123456.7"},
+      {"1/3", "0.33333334"},
+      {"3.1415927", "3.1415927"},
+      {"1e20", "1e+20"},
+      {"3.4028235e38", "3.4028235e+38"},
+      {"1/0", "1/0"},
+      {"-1/0", "-1/0"},
+  };
+  for (auto const& c : cases) {
+    LuaState state;
+    std::string text = savedTable(state, (std::string("t = {n = ") + c.value + "}").c_str());
+    EXPECT_EQ(text, std::string("n = ") + c.text + "\n") << c.value;
+    run(state, std::string("expected = ") + c.value);
+    LuaTable back = load(state, text);
+    EXPECT_EQ(back.getNumber("n"), state.globals().getNumber("expected")) << c.value;
+  }
+  LuaState state;
+  EXPECT_EQ(savedTable(state, "t = {n = 0/0}"), "n = 0/0\n");
+  EXPECT_TRUE(std::isnan(load(state, "n = 0/0").getNumber("n")));
+}
+
+TEST(LuaTableSave, StringsKeepEveryByte) {
+  LuaState state;
+  EXPECT_EQ(savedTable(state, "t = {s = 'q\"b\\\\n\\nr\\r'}"), "s = \"q\\\"b\\\\n\\\nr\\r\"\n");
+  EXPECT_EQ(savedTable(state, "t = {s = '\\0' .. '12'}"), "s = \"\\00012\"\n");  // the escape does not take the digits
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += char(c);
+  LuaTable t(&state);
+  lang::String bytes;
+  bytes.assign(all.data(), int(all.size()));
+  t.setString("all", bytes);
+  LuaTable back = load(state, saved(t));
+  state.globals().setTable("back", back);
+  EXPECT_EQ(global(state, "back"), "table");
+  lua_State* L = state.interpreter();
+  back.pushMember("all");
+  size_t length = 0;
+  char const* read = lua_tolstring(L, -1, &length);
+  EXPECT_EQ(std::string(read, length), all);
+  lua_pop(L, 1);
+}
+
+TEST(LuaTableSave, EntriesAroundTheSequenceAreKept) {
+  LuaState state;
+  EXPECT_EQ(savedTable(state, "t = {sparse = {[1] = 'a', [5] = 'e'}}"),
+            "sparse = {\n    \"a\",    [5] = \"e\",\n\n}\n");
+  run(state, "t = {s = {x = 1}} t.s[2] = 'two' t.s[1] = 'one' t.s[-1] = 'minus' t.s[2.5] = 'half'");
+  LuaTable back = load(state, saved(state.globals().getTable("t")));
+  LuaTable s = back.getTable("s");
+  EXPECT_EQ(s.size(), 5);
+  EXPECT_EQ(s.getString(1), "one");
+  EXPECT_EQ(s.getString(2), "two");
+  EXPECT_EQ(s.getString(-1), "minus");
+  EXPECT_EQ(s.getNumber("x"), 1.0f);
+}
+
+TEST(LuaTableSave, ReadKeepsFieldsTheTextDoesNotAssign) {
+  LuaState state;
+  LuaTable t(&state);
+  t.setNumber("kept", 1);
+  t.setNumber("volume", 2);
+  std::string text = "volume = 5\nlocal stop = nil + 1\nlater = 1\n";
+  io::ByteArrayInputStream in(text.data(), int(text.size()));
+  EXPECT_NE(luaError([&] { t.read(&in); }).find(":2: attempt to perform arithmetic on a nil value"), std::string::npos);
+  EXPECT_EQ(t.getNumber("kept"), 1.0f);
+  EXPECT_EQ(t.getNumber("volume"), 5.0f);  // assigned before the error
+  EXPECT_TRUE(t.isNil("later"));
+  io::ByteArrayInputStream broken("volume = ", 9);
+  EXPECT_EQ(luaError([&] { t.read(&broken); }),
+            "Error while compiling Lua: [string \"ByteArrayInputStream\"]:1: unexpected symbol near '<eof>'");
+  // The text sees only the table, not the libraries.
+  io::ByteArrayInputStream lookup("found = type(print)", 19);
+  EXPECT_NE(luaError([&] { t.read(&lookup); }).find("attempt to call global 'type'"), std::string::npos);
+}
+
+TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
+  struct {
+    char const* chunk;
+    char const* message;
+  } const cases[] = {
+      {"t = {} t.me = t", "Lua table contains itself under key me"},
+      {"t = {a = {b = {}}} t.a.b[1] = t.a", "Lua table contains itself under key 1"},
+      {"t = {['with space'] = 1}",
+       "Lua table key with space cannot be written at the top level of a Lua text: it is not a Lua name"},
+      {"t = {['end'] = 1}", "Lua table key end cannot be written at the top level of a Lua text: it is not a Lua name"},
+      {"t = {10}", "Lua table key 1 cannot be written at the top level of a Lua text: it is not a Lua name"},
+      {"t = {[true] = 1}", "Lua table key true cannot be written at the top level of a Lua text: it is not a Lua name"},
+      {"t = {deep = {}} local d = t.deep for i = 1, 200 do d.next = {} d = d.next end",
+       "Lua table is nested too deeply to be written"},
+  };
+  for (auto const& c : cases) {
+    LuaState state;
+    run(state, c.chunk);
+    io::ByteArrayOutputStream out;
+    int top = state.top();
+    EXPECT_EQ(luaError([&] { state.globals().getTable("t").write(&out, 0, false); }), c.message) << c.chunk;
+    EXPECT_EQ(out.size(), 0) << c.chunk;
+    EXPECT_EQ(state.top(), top);
+  }
+  // A table used twice side by side is no cycle, and keys without a literal form are left out.
+  LuaState state;
+  run(state, "local shared = {1} t = {a = shared, b = {shared}, c = {[print] = 1, [{}] = 2}}");
+  LuaTable back = load(state, savedTable(state, "return"));
+  EXPECT_EQ(back.getTable("a").getNumber(1), 1.0f);
+  EXPECT_EQ(back.getTable("b").getTable(1).getNumber(1), 1.0f);
+  EXPECT_EQ(back.getTable("c").size(), 0);
+}
+
+// Awkward values, written as a Lua table constructor that both interpreters evaluate. Numbers are given
+// with the digits that name their float exactly, so that a double interpreter compares them equal too.
+char const* const kAwkward = R"lua({
+  big = 1234567, bigger = 16777216, huge = 3.4028235e38, tiny = 1e-30, frac = 0.1, negfrac = -0.0025,
+  pi = 3.1415927, third = 0.33333334, seventh = 123456.7, inf = 1/0, ninf = -1/0, zero = 0,
+  yes = true, no = false,
+  text = 'quote " backslash \\ newline \n return \r tab \t nul \0 end',
+  bytes = "\0\1\2\31\127\128\200\255",
+  nulThenDigits = "\0" .. "12",
+  empty = "",
+  list = {10, 20.5, "thirty", {1, 2}, false},
+  holes = {1, 2, nil, 4},
+  sparse = {[1] = "a", [5] = "e", [-1] = "minus", [2.5] = "half", [0] = "zero"},
+  mixed = {x = 1, 2, 3, y = {z = "deep"}},
+  odd = {["with space"] = 1, ["end"] = 2, ["1abc"] = 3, [""] = 4, ['q"uote'] = 5, ["new\nline"] = 6,
+         [true] = 7, [false] = 8, [1e20] = 9, ["tab\there"] = 10},
+  nested = {a = {b = {c = {d = {e = "bottom"}}}}},
+})lua";
+
+// Deep comparison in Lua, run by both interpreters.
+char const* const kSame = R"lua(
+function same(a, b, path)
+  if type(a) ~= type(b) then return false, path .. ': ' .. type(a) .. ' against ' .. type(b) end
+  if type(a) ~= 'table' then
+    if a == b then return true end
+    return false, path .. ': ' .. tostring(a) .. ' against ' .. tostring(b)
+  end
+  for k, v in pairs(a) do
+    local ok, why = same(v, b[k], path .. '[' .. tostring(k) .. ']')
+    if not ok then return false, why end
+  end
+  for k in pairs(b) do
+    if a[k] == nil then return false, path .. ': extra key ' .. tostring(k) end
+  end
+  return true
+end
+)lua";
+
+std::string savedAwkwardTable(LuaState& state) {
+  run(state, std::string("t = {awkward = ") + kAwkward + "}");
+  return saved(state.globals().getTable("t"));
+}
+
+TEST(LuaTableSave, AwkwardValuesReadBackEqual) {
+  LuaState state;
+  std::string text = savedAwkwardTable(state);
+  LuaTable back = load(state, text);
+  state.globals().setTable("back", back);
+  run(state, kSame);
+  run(state, "equal, why = same(t, back, '')");
+  EXPECT_EQ(global(state, "equal"), "true") << global(state, "why") << "\n" << text;
+  // Saving what was read gives the same text.
+  EXPECT_EQ(saved(back).size(), text.size());
+}
+
+std::string readFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(std::string const& path, std::string const& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+TEST(LuaTableSave, StockLuaReadsTheTextBackEqual) {
+  char const* const lua = "/usr/bin/lua5.1";
+  ASSERT_EQ(access(lua, X_OK), 0) << "the stock interpreter is installed by bootstrap.sh";
+  LuaState state;
+  std::string text = savedAwkwardTable(state);
+
+  std::string dir = testing::TempDir() + "luasave." + std::to_string(getpid()) + ".";
+  std::string expected = dir + "expected.lua", savedPath = dir + "saved.lua", check = dir + "check.lua";
+  writeFile(expected, std::string("return {awkward = ") + kAwkward + "}");
+  writeFile(savedPath, text);
+  writeFile(check, std::string(kSame) + R"lua(
+local expected = assert(loadfile(arg[1]))()
+local chunk = assert(loadfile(arg[2]))
+local loaded = {}
+setfenv(chunk, loaded)
+chunk()
+local ok, why = same(expected, loaded, '')
+io.write(ok and 'equal' or ('different' .. why))
+)lua");
+
+  std::string command = std::string(lua) + " " + check + " " + expected + " " + savedPath + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+  EXPECT_EQ(output, "equal") << text;
+  EXPECT_EQ(readFile(savedPath), text);
+  for (std::string const& path : {expected, savedPath, check}) remove(path.c_str());
+}
+
+}  // namespace
