@@ -1,0 +1,197 @@
+#pragma once
+
+#include <gr/Context.h>
+#include <gr/Rect.h>
+#include <gr/RenderState2D.h>
+#include <gr/gles2/GLES2_RenderBatcher.h>
+#include <lang/Array.h>
+#include <lang/Ptr.h>
+#include <lang/String.h>
+#include <math/float2.h>
+#include <math/float3x4.h>
+#include <math/float4.h>
+#include <math/float4x4.h>
+
+namespace gr {
+
+class GLES2_Texture;
+
+/// Creates the OpenGL ES 2.0 context of that size and orientation over the GL context that the platform's
+/// GLES add-on made current, with a reference count of 0 (the caller takes the first reference). Never null;
+/// throws gr::GraphicsException when no GL context is current.
+Context* GLES2_createContext(int width, int height, Context::OrientationType orientation);
+
+/// The one implementation of the rendering interface, over OpenGL ES 2.0. Holds the size, orientation and
+/// projection model, maps viewports and clip rectangles from logical coordinates (origin top left, y
+/// downwards, turned by the orientation) onto the GL surface (origin bottom left), draws into render-target
+/// textures, clears and presents, and owns the 2D render batcher.
+///
+/// Shares the GL state cache GLES2_State::sm_current with the materials: viewport, scissor rectangle, clear
+/// colour, depth writes, active texture unit and the textures bound on units 0..7 are changed through it, and
+/// a GL call is made only when the cached value differs. Every operation that changes what a pending 2D
+/// batch would be drawn with flushes the batch first. Used on the host's thread only.
+class GLES2_Context : public Context {
+ public:
+  /// Forces GL into the default render state and sets the viewport to the whole surface. callback is kept
+  /// for the platform and never called.
+  GLES2_Context(int width, int height, OrientationType orientation, void (*callback)() = nullptr);
+  /// Drops the pending 2D batch without drawing. Textures that outlive the context stop reporting to it.
+  ~GLES2_Context() override;
+
+  // Factories.
+
+  Shader* createShader(const lang::String& name, int flags) override;
+  Palette* createPalette(int entries) override;
+  Texture* createTexture(const lang::String& path) override;
+  /// A GLES2_Texture in the device format of the requested one (R8G8B8 becomes B8G8R8; A8R8G8B8, P4 and P8
+  /// become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks ETC1), kept in the texture registry. Adds 1 to
+  /// statistics counter 8 and the texture's memory to counter 7.
+  Texture* createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette,
+                         int usage) override;
+  /// Throws gr::GraphicsException "Cube textures not supported".
+  CubeTexture* createCubeTexture(const lang::String& path) override;
+  Image* createImage(io::InputStream& in, const lang::String& name) override;
+  Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) override;
+  Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
+                             int usage) override;
+  Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                                 int indices) override;
+
+  // 2D drawing.
+
+  void begin2D() override {}
+  void end2D() override {}
+  void drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int width) override;
+  void drawLine2D(unsigned, int*, int, int) override {}
+  void drawCircle2D(unsigned, int, int, int, int) override {}
+  void fillTriangle2D(unsigned, int, int, int, int, int, int) override {}
+  void fillRect2D(unsigned color, int x, int y, int width, int height) override;
+  void fillCircle2D(unsigned color, int x, int y, int radius) override;
+  void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {}
+  void texturizeRect2D(Image*, const math::float4&, int, int, int, int) override {}
+  void texturizeCircle2D(Image*, const math::float4&, int, int, int) override {}
+
+  // Queries.
+
+  RenderState2D& getRenderState2D() override { return m_renderState2D; }
+  const Rect& viewport() const override { return m_viewport; }
+  /// R5G6B5.
+  SurfaceFormat surfaceFormat() const override;
+  /// The surface width, or its height for orientations 1 and 3.
+  int width() const override;
+  /// The surface height, or its width for orientations 1 and 3.
+  int height() const override;
+  int nativeWidth() const override { return m_nativeWidth; }
+  int nativeHeight() const override { return m_nativeHeight; }
+  float time() const override { return m_time; }
+  const math::float3x4& customModelTransform() const override { return m_customModelTransform; }
+  bool customModelTransformEnabled() const override { return m_customModelTransformEnabled; }
+  const math::float4x4& projectionTransform() const override { return m_projection; }
+  const math::float2& getFovScaleBias() const override { return m_fovScaleBias; }
+  /// 5, OpenGL ES 2.0.
+  PlatformType platform() const override;
+  OrientationType orientation() const override { return m_orientation; }
+  bool ready() const override { return true; }
+  const lang::String& shaderPath() const override { return m_shaderPath; }
+
+  // State.
+
+  /// Copies the record whole; the pending batch is not flushed.
+  void setRenderState2D(const RenderState2D& state) override { m_renderState2D = state; }
+  /// Flushes, stores the rectangle and sets the GL viewport from it.
+  void setViewport(const Rect& rect) override;
+  /// Flushes, enables the scissor test and sets the scissor box from the rectangle (not stored).
+  void setClipRect(const Rect& rect) override;
+  /// Flushes, binds the texture's framebuffer (the screen's for null) and sets the viewport to the target's
+  /// whole size. The texture is not counted: it leaves the context when it is destroyed.
+  void setRenderTarget(Texture* texture) override;
+  void setWireframeEnabled(bool) override {}
+  /// When it differs: stores it and sets the viewport to the whole logical surface.
+  void setOrientation(OrientationType orientation) override;
+  void setFovScaleBias(const math::float2& fovScaleBias) override { m_fovScaleBias = fovScaleBias; }
+  void setCustomModelTransform(const math::float3x4& transform) override { m_customModelTransform = transform; }
+  void setCustomModelTransformEnabled(bool enabled) override { m_customModelTransformEnabled = enabled; }
+  void setPerspectiveProjection(float fov, float front, float back, float aspect) override;
+  /// The identity through setProjection.
+  void setOrthographicProjection() override;
+  /// The projection becomes R * projection, R the orientation's rotation, on the screen and on targets that
+  /// turn with the orientation; projection unchanged on other targets.
+  void setProjection(const math::float4x4& projection) override;
+  void setTime(float seconds) override { m_time = seconds; }
+  void setShaderPath(const lang::String& path) override { m_shaderPath = path; }
+  /// When the size differs: stores it and sets the viewport to the whole logical surface.
+  void reset(int width, int height) override;
+  void setNativeSize(int width, int height) override;
+
+  // Frames.
+
+  void beginScene() override {}
+  void endScene() override {}
+  void reloadShaders() override;
+  /// Flushes the 2D batch and swaps the buffers through the GLES add-on.
+  void present() override;
+  /// Flushes, clips to the 2D render state's clip rectangle and clears the chosen buffers, the colour
+  /// buffer to the colour's red, green and blue with alpha 1. Leaves alpha writes and depth writes off.
+  void clear(unsigned color, bool colorBuffer, bool depthBuffer, bool stencilBuffer) override;
+  void capture(const lang::String&) override {}
+  /// Flushes and exchanges clockwise and counter-clockwise front faces.
+  void flipWindingOrder() override;
+  /// With texture shadowing on: unbinds units 0..7 and deletes the GL objects of every texture.
+  void hibernateContext() override;
+  /// With texture shadowing on: rebuilds every texture and replays its recorded uploads.
+  void resumeContext() override;
+
+  // The OpenGL ES 2.0 backend's own.
+
+  /// The 2D render batcher: images submit their quads to it, effects flush it when they begin.
+  GLES2_RenderBatcher* getBatcher() { return &m_batcher; }
+  /// The texture being drawn into, null for the screen.
+  Texture* renderTarget() const { return m_renderTarget; }
+  /// GL_CW (0x0900) or GL_CCW (0x0901).
+  int frontFace() const { return m_frontFace; }
+  /// Takes the texture out of the registry (every entry of it), and out of the render target when set.
+  /// Called by the texture's destructor.
+  void removeTexture(Texture* texture);
+  /// Textures this context made that still live.
+  const lang::Array<GLES2_Texture*>& textures() const { return m_textures; }
+
+  /// The format a texture or image of the requested format is stored in: R8G8B8 becomes B8G8R8; A8R8G8B8,
+  /// P4 and P8 become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks the ETC1 extension; others stay.
+  static SurfaceFormat toDeviceSurfaceFormat(const SurfaceFormat& format);
+  /// One A8R8G8B8 colour (0xAARRGGBB) as red, green, blue and alpha in 0..1.
+  static void getColorF(unsigned color, float* rgba);
+  /// True when the name occurs as a whole word in GL's extension string; false for an empty name or one
+  /// with a blank.
+  static bool isExtensionSupported(const char* name);
+
+  /// Context-loss hooks of the platform; nothing to do here.
+  void createBackBuffer() {}
+  void releaseBackBuffer() {}
+
+ private:
+  GLES2_RenderBatcher m_batcher;
+  RenderState2D m_renderState2D;
+  math::float4x4 m_projection;
+  math::float3x4 m_customModelTransform;
+  Rect m_viewport;
+  int m_surfaceWidth;
+  int m_surfaceHeight;
+  int m_nativeWidth;
+  int m_nativeHeight;
+  int m_frontFace;
+  bool m_customModelTransformEnabled;
+  OrientationType m_orientation;
+  Texture* m_renderTarget;
+  float m_time;
+  math::float2 m_fovScaleBias;
+  lang::String m_shaderPath;
+  lang::Array<GLES2_Texture*> m_textures;
+
+  /// (x, y, w, h) of a logical rectangle on the GL surface of the current render target or the screen.
+  void toSurface(const Rect& rect, int* x, int* y, int* w, int* h) const;
+
+  GLES2_Context(const GLES2_Context&) = delete;
+  GLES2_Context& operator=(const GLES2_Context&) = delete;
+};
+
+}  // namespace gr

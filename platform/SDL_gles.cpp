@@ -1,0 +1,188 @@
+// The SDL GLES add-on over EGL: one OpenGL ES 2.0 context for the process, on SDL's X11 window when there is
+// one, otherwise on a headless pbuffer of Mesa's surfaceless platform.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL.h>
+#include <SDL_gles.h>
+#include <SDL_syswm.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+/// Size of the headless drawing surface: the TV's screen.
+constexpr int PBUFFER_WIDTH = 1920;
+constexpr int PBUFFER_HEIGHT = 1080;
+
+struct AddOn {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLSurface surface = EGL_NO_SURFACE;
+  EGLContext context = EGL_NO_CONTEXT;
+  bool window = false;
+  int version = 0;
+};
+
+AddOn s_addOn;
+
+bool hasExtension(const char* list, const char* name) {
+  if (!list) return false;
+  size_t n = strlen(name);
+  for (const char* p = strstr(list, name); p; p = strstr(p + 1, name)) {
+    bool startOk = p == list || p[-1] == ' ';
+    bool endOk = p[n] == 0 || p[n] == ' ';
+    if (startOk && endOk) return true;
+  }
+  return false;
+}
+
+EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
+  const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!hasExtension(clientExtensions, "EGL_EXT_platform_base")) return EGL_NO_DISPLAY;
+  if (platform == EGL_PLATFORM_SURFACELESS_MESA && !hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    return EGL_NO_DISPLAY;
+  if (platform == EGL_PLATFORM_X11_KHR && !hasExtension(clientExtensions, "EGL_EXT_platform_x11") &&
+      !hasExtension(clientExtensions, "EGL_KHR_platform_x11"))
+    return EGL_NO_DISPLAY;
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!getPlatformDisplay) return EGL_NO_DISPLAY;
+  return getPlatformDisplay(platform, nativeDisplay, nullptr);
+}
+
+void releaseAll() {
+  if (s_addOn.display != EGL_NO_DISPLAY) {
+    eglMakeCurrent(s_addOn.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (s_addOn.context != EGL_NO_CONTEXT) eglDestroyContext(s_addOn.display, s_addOn.context);
+    if (s_addOn.surface != EGL_NO_SURFACE) eglDestroySurface(s_addOn.display, s_addOn.surface);
+    eglTerminate(s_addOn.display);
+  }
+  s_addOn.display = EGL_NO_DISPLAY;
+  s_addOn.surface = EGL_NO_SURFACE;
+  s_addOn.context = EGL_NO_CONTEXT;
+  s_addOn.window = false;
+}
+
+/// Chooses the configs that can draw OpenGL ES 2.0 into the given surface kind, best first.
+int chooseConfigs(EGLDisplay display, EGLint surfaceBit, EGLConfig* configs, int room) {
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceBit, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                               EGL_RED_SIZE,     8,          EGL_GREEN_SIZE,      8,
+                               EGL_BLUE_SIZE,    8,          EGL_DEPTH_SIZE,      16,
+                               EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(display, attributes, configs, room, &count)) return 0;
+  return count;
+}
+
+bool createContext(EGLConfig config) {
+  const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  s_addOn.context = eglCreateContext(s_addOn.display, config, EGL_NO_CONTEXT, attributes);
+  return s_addOn.context != EGL_NO_CONTEXT;
+}
+
+/// The context on SDL's X11 window; false (with everything released) when SDL has no X11 window or EGL
+/// cannot draw into it.
+bool openOnWindow() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_GetVideoSurface()) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.window) return false;
+
+  s_addOn.display = platformDisplay(EGL_PLATFORM_X11_KHR, info.info.x11.display);
+  if (s_addOn.display == EGL_NO_DISPLAY || !eglInitialize(s_addOn.display, nullptr, nullptr)) {
+    s_addOn.display = EGL_NO_DISPLAY;
+    return false;
+  }
+  eglBindAPI(EGL_OPENGL_ES_API);
+  EGLConfig configs[64];
+  int count = chooseConfigs(s_addOn.display, EGL_WINDOW_BIT, configs, 64);
+  // Only a config whose visual suits the window makes a surface; take the first that does.
+  for (int i = 0; i < count && s_addOn.surface == EGL_NO_SURFACE; ++i) {
+    s_addOn.surface = eglCreateWindowSurface(s_addOn.display, configs[i],
+                                             static_cast<EGLNativeWindowType>(info.info.x11.window), nullptr);
+    if (s_addOn.surface != EGL_NO_SURFACE && !createContext(configs[i])) {
+      eglDestroySurface(s_addOn.display, s_addOn.surface);
+      s_addOn.surface = EGL_NO_SURFACE;
+    }
+  }
+  if (s_addOn.surface == EGL_NO_SURFACE) {
+    fprintf(stderr, "SDL_GLES: cannot draw into the X11 window (EGL error 0x%x), drawing headless\n",
+            unsigned(eglGetError()));
+    releaseAll();
+    return false;
+  }
+  s_addOn.window = true;
+  return true;
+}
+
+/// The context on a headless pbuffer of the TV's screen size.
+bool openHeadless() {
+  s_addOn.display = platformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+  if (s_addOn.display == EGL_NO_DISPLAY) s_addOn.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (s_addOn.display == EGL_NO_DISPLAY || !eglInitialize(s_addOn.display, nullptr, nullptr)) {
+    SDL_SetError("SDL_GLES: no EGL display (EGL error 0x%x)", unsigned(eglGetError()));
+    s_addOn.display = EGL_NO_DISPLAY;
+    return false;
+  }
+  eglBindAPI(EGL_OPENGL_ES_API);
+  EGLConfig config;
+  if (chooseConfigs(s_addOn.display, EGL_PBUFFER_BIT, &config, 1) < 1) {
+    SDL_SetError("SDL_GLES: no EGL config for an OpenGL ES 2.0 pbuffer");
+    releaseAll();
+    return false;
+  }
+  const EGLint size[] = {EGL_WIDTH, PBUFFER_WIDTH, EGL_HEIGHT, PBUFFER_HEIGHT, EGL_NONE};
+  s_addOn.surface = eglCreatePbufferSurface(s_addOn.display, config, size);
+  if (s_addOn.surface == EGL_NO_SURFACE || !createContext(config)) {
+    SDL_SetError("SDL_GLES: cannot create the pbuffer context (EGL error 0x%x)", unsigned(eglGetError()));
+    releaseAll();
+    return false;
+  }
+  return true;
+}
+
+/// Makes the add-on's context current, creating it first when needed.
+bool makeCurrent() {
+  if (s_addOn.context == EGL_NO_CONTEXT && !openOnWindow() && !openHeadless()) return false;
+  if (eglGetCurrentContext() == s_addOn.context) return true;
+  if (!eglMakeCurrent(s_addOn.display, s_addOn.surface, s_addOn.surface, s_addOn.context)) {
+    SDL_SetError("SDL_GLES: cannot make the context current (EGL error 0x%x)", unsigned(eglGetError()));
+    return false;
+  }
+  // Presenting waits for nobody: the game paces its frames itself.
+  if (s_addOn.window) eglSwapInterval(s_addOn.display, 0);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int SDL_GLES_SetAttribute(int attr, int value) {
+  if (attr != SDL_GLES_VERSION) {
+    SDL_SetError("SDL_GLES: unknown attribute %d", attr);
+    return -1;
+  }
+  if (value != 1 && value != 2) {
+    SDL_SetError("SDL_GLES: OpenGL ES version %d is not available", value);
+    return -1;
+  }
+  if (!makeCurrent()) return -1;
+  s_addOn.version = value;
+  return 0;
+}
+
+extern "C" int SDL_GLES_GetAttribute(int attr, int* value) {
+  if (attr != SDL_GLES_VERSION || !value) return -1;
+  *value = s_addOn.version;
+  return 0;
+}
+
+extern "C" void SDL_GLES_SwapBuffers(void) {
+  if (s_addOn.context != EGL_NO_CONTEXT) eglSwapBuffers(s_addOn.display, s_addOn.surface);
+}
+
+extern "C" int SDL_GLES_IsWindowSurface(void) { return s_addOn.context != EGL_NO_CONTEXT && s_addOn.window; }
+
+extern "C" void SDL_GLES_Quit(void) {
+  releaseAll();
+  s_addOn.version = 0;
+}
