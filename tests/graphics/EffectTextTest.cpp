@@ -56,8 +56,9 @@ std::string expand(const filetest::ScratchDir& dir, const std::string& file) {
 
 TEST(EffectTokenizer, SplitsPunctuationAndBlanks) {
   const Tokens t = tokenize("technique T{pass P{VertexShader=a.vs;PixelShader = a.fs ;}}");
-  const std::vector<std::string> expected = {"technique", "T", "{", "pass", "P", "{", "VertexShader", "=", "a.vs",
-                                             ";", "PixelShader", "=", "a.fs", ";", "}", "}"};
+  const std::vector<std::string> expected = {"technique",    "T", "{",    "pass", "P",           "{",
+                                             "VertexShader", "=", "a.vs", ";",    "PixelShader", "=",
+                                             "a.fs",         ";", "}",    "}"};
   EXPECT_EQ(t.words, expected);
 }
 
