@@ -15,16 +15,14 @@
 #include <malloc.h>
 #include <math/float4x4.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
-namespace {
+#include "AllocationCounter.h"
 
-std::atomic<long> s_allocations{0};
+namespace {
 
 const int SPRITES = 10000;
 const int SPRITE_SIZE = 16;
@@ -82,9 +80,9 @@ void BM_SpritesThroughBatcher(benchmark::State& state) {
   long drawCalls = 0;
   for (auto _ : state) {
     gc->statistics().reset();
-    const long before = s_allocations.load();
+    const long before = benchsupport::allocations();
     frame();
-    allocations += s_allocations.load() - before;
+    allocations += benchsupport::allocations() - before;
     drawCalls += gc->statistics().drawCalls;
   }
   const double frames = double(state.iterations());
@@ -144,30 +142,6 @@ void BM_PreparedVerticesOneDrawCall(benchmark::State& state) {
 }
 
 }  // namespace
-
-// Counts the heap allocations of the frames.
-void* operator new(std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  s_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK(BM_PreparedVerticesOneDrawCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpritesThroughBatcher)->Unit(benchmark::kMillisecond)->UseRealTime();
