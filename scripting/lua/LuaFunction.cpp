@@ -8,6 +8,8 @@ namespace lua {
 
 LuaFunction::LuaFunction() : m_state(nullptr), m_ref(-1) {}
 
+LuaFunction::LuaFunction(LuaState* state, int index) : m_state(nullptr), m_ref(-1) { state->toValue(index, *this); }
+
 LuaFunction::LuaFunction(LuaFunction const& other) : lang::Object(), m_state(nullptr), m_ref(-1) { *this = other; }
 
 LuaFunction& LuaFunction::operator=(LuaFunction const& other) {

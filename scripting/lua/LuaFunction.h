@@ -13,6 +13,9 @@ class LuaFunction : public lang::Object {
  public:
   /// An empty handle.
   LuaFunction();
+  /// A handle to the function at the stack index of the state; any other value raises the
+  /// LuaState::checkType message.
+  LuaFunction(LuaState* state, int index);
   LuaFunction(LuaFunction const& other);
   /// Takes the new reference before releasing the old one.
   LuaFunction& operator=(LuaFunction const& other);

@@ -19,6 +19,8 @@ namespace {
 
 // Registry key of the message handler of call(): the address of this variable.
 char const messageHandlerKey = 0;
+// Registry key of the interpreter's main state (a light userdata): the address of this variable.
+char mainStateKey = 0;
 
 // Sizes of the text buffers of the error messages.
 int const ERROR_TEXT_SIZE = 2000;
@@ -224,6 +226,10 @@ LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1) {
   lua_pushcclosure(m_lua, messageHandler, 0);
   lua_rawset(m_lua, LUA_REGISTRYINDEX);
 
+  lua_pushlightuserdata(m_lua, &mainStateKey);
+  lua_pushlightuserdata(m_lua, this);
+  lua_rawset(m_lua, LUA_REGISTRYINDEX);
+
   registerThread();
   m_globals = toTable(LUA_GLOBALSINDEX);
 }
@@ -236,6 +242,8 @@ LuaState::LuaState(lua_State* parent) : m_lua(nullptr), m_globals(), m_threadRef
 }
 
 LuaState::~LuaState() {
+  // The remembered mapping may be this state's or, for a main state, that of a thread it is about to free.
+  sm_lastMapping = Mapping{nullptr, nullptr};
   m_globals = LuaTable();
   if (m_threadRef < 0) {
     lua_close(m_lua);
@@ -255,6 +263,31 @@ void LuaState::registerThread() {
 }
 
 LuaState* LuaState::newThread() { return new LuaState(m_lua); }
+
+LuaState::Mapping LuaState::sm_lastMapping = {nullptr, nullptr};
+
+LuaState* LuaState::mappedState(lua_State* lua) {
+  lua_pushlightuserdata(lua, lua);
+  lua_rawget(lua, LUA_REGISTRYINDEX);
+  LuaState* state = static_cast<LuaState*>(lua_touserdata(lua, -1));
+  lua_settop(lua, -2);
+  if (state != nullptr) sm_lastMapping = Mapping{lua, state};
+  return state;
+}
+
+LuaState* LuaState::mainState(lua_State* lua) {
+  lua_pushlightuserdata(lua, &mainStateKey);
+  lua_rawget(lua, LUA_REGISTRYINDEX);
+  LuaState* state = static_cast<LuaState*>(lua_touserdata(lua, -1));
+  lua_settop(lua, -2);
+  return state;
+}
+
+bool LuaState::isMainThread() const {
+  bool main = lua_pushthread(m_lua) != 0;
+  lua_settop(m_lua, -2);
+  return main;
+}
 
 bool LuaState::equal(int index1, int index2) { return compare(equalOperation, index1, index2); }
 
@@ -444,6 +477,10 @@ void LuaState::raiseCallError(lua_State* lua, int status) {
 }
 
 int LuaState::resume(int nargs) {
+  if (isMainThread()) {
+    call(nargs, LUA_MULTRET);
+    return 0;
+  }
   int status = lua_resume(m_lua, nargs);
   if (status == 0 || status == LUA_YIELD) return status;
   rethrowIfPending(m_lua, -1);

@@ -3,6 +3,7 @@
 #include <lang/Object.h>
 #include <lang/String.h>
 #include <lang/Throwable.h>
+#include <lua/LuaFunctor.h>
 #include <lua/LuaTable.h>
 
 #include <lua.h>
@@ -170,6 +171,8 @@ class LuaState : public lang::Object {
   void call(int nargs, int nresults);
   /// Resumes this thread with the nargs arguments on top; 0 when the coroutine finished, 1 (LUA_YIELD)
   /// when it yielded. An error in the coroutine raises LuaException with its message and call stack.
+  /// The main state's thread is the one every script runs on and must never stay suspended: there the
+  /// function runs as call(nargs, LUA_MULTRET) does, a yield raises LuaException, and 0 is returned.
   int resume(int nargs);
 
   /// Compiles size bytes of the stream (callers pass available()) as a chunk named name, exactly as
@@ -192,6 +195,13 @@ class LuaState : public lang::Object {
   [[noreturn]] void incorrectType(int index);
   /// The native object of a bound table at the index (its integer key 0, a light userdata).
   static void* getThisPtr(lua_State* lua, int index);
+
+  // Method dispatch (see LuaObject and LuaDispatchScope).
+
+  /// For the C closure that is running: the state mapped to the calling interpreter in the registry (null
+  /// when there is none: a coroutine that a script created) and the closure's three upvalues. The last
+  /// mapping found is remembered, so that the calls that follow from the same thread skip the registry.
+  static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
 
   /// Throws LuaException with the text of the value on top of the stack followed by the call-stack text
   /// (levels 1 to 10). It is the interpreter's panic function, which runs only when an error is raised
@@ -217,9 +227,25 @@ class LuaState : public lang::Object {
   LuaState& operator=(LuaState const&) = delete;
 
  private:
+  friend class LuaDispatchScope;
+
   lua_State* m_lua;
   LuaTable m_globals;
   int m_threadRef;
+
+  /// The registry mapping that getDispatchData() found last: a copy of the registry entry, forgotten when
+  /// any state is destroyed. The interpreter runs on the host's thread only, so one copy serves.
+  struct Mapping {
+    lua_State* lua;
+    LuaState* state;
+  };
+  static Mapping sm_lastMapping;
+
+  /// The state mapped to the thread in the registry, or null; remembers it in sm_lastMapping.
+  static LuaState* mappedState(lua_State* lua);
+  /// The main state of the interpreter that the thread belongs to; null when it was not made by LuaState().
+  static LuaState* mainState(lua_State* lua);
+  bool isMainThread() const;
 
   static int scriptError(lua_State* lua);
   static int messageHandler(lua_State* lua);
@@ -230,6 +256,13 @@ class LuaState : public lang::Object {
                 std::exception_ptr const& readFailure);
   void registerThread();
 };
+
+inline void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
+  *state = lua == sm_lastMapping.lua ? sm_lastMapping.state : mappedState(lua);
+  functor->object = lua_touserdata(lua, lua_upvalueindex(1));
+  functor->method[0] = lua_touserdata(lua, lua_upvalueindex(2));
+  functor->method[1] = lua_touserdata(lua, lua_upvalueindex(3));
+}
 
 template <class Body>
 int LuaState::guardNative(lua_State* lua, Body body) {
