@@ -3,14 +3,21 @@
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLES2_Context.h>
+#include <gr/gles2/GLES2_Image.h>
+#include <gr/gles2/GLES2_Palette.h>
 #include <gr/gles2/GLES2_State.h>
 #include <gr/gles2/GLES2_Texture.h>
+#include <img/ImageReader.h>
+#include <io/FileFormat.h>
+#include <io/FileInputStream.h>
+#include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Math.h>
 #include <lang/throwError.h>
 #include <math/float3.h>
 #include <math/float3x3.h>
 
+#include <cmath>
 #include <cstring>
 
 using lang::Format;
@@ -46,7 +53,9 @@ Context* GLES2_createContext(int width, int height, Context::OrientationType ori
 }
 
 GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation, void (*)())
-    : m_batcher(this),
+    : m_sortWorldTransform(1.f),
+      m_sortEyePosition(0.f, 0.f, 0.f, 1.f),
+      m_batcher(this),
       m_projection(1.f),
       m_customModelTransform(1.f),
       m_viewport(-32000, -32000, 32000, 32000),
@@ -68,6 +77,13 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
 
 GLES2_Context::~GLES2_Context() {
   m_batcher.reset();
+  m_plainShader = nullptr;
+  m_plainAlphaShader = nullptr;
+  m_spriteShader = nullptr;
+  m_spriteAlphaShader = nullptr;
+  m_dynamicPrimitives.clear();
+  m_effectCache.clear();
+  m_effects.clear();
   for (GLES2_Texture* texture : m_textures) texture->detachContext();
 }
 
@@ -309,31 +325,246 @@ bool GLES2_Context::isExtensionSupported(const char* name) {
   return false;
 }
 
-// Effects, images, palettes, primitives and the 2D shapes are made and drawn by the effect and batcher
-// classes of the backend; until they are present here these operations have nothing to work with.
+// Factories.
+
+Shader* GLES2_Context::createShader(const String& name, int flags) {
+  const io::PathName given(name);
+  const String key(given.basename());
+  String directory(given.prefix());
+  directory += given.directory();
+  // The cache is keyed by the effect file's path, so that same-named effects of two folders stay apart.
+  const String path(io::PathName(directory, key + ".fx").fullPath());
+
+  lang::Ptr<GLES2_Shader> effect;
+  if (m_effectCache.containsKey(path) && m_effectCache.get(path)) {
+    effect = static_cast<GLES2_Shader*>(m_effectCache.get(path)->clone());
+  } else {
+    effect = new GLES2_Shader(this, key, path, flags);
+    m_effectCache[path] = effect;
+  }
+  dropUnusedEffects();
+  m_effects.add(effect);
+  // The list and maybe the cache keep their references; the caller takes its own.
+  return effect;
+}
+
+void GLES2_Context::dropUnusedEffects() {
+  int kept = 0;
+  for (int i = 0; i < m_effects.size(); ++i) {
+    GLES2_Shader* effect = m_effects[i];
+    const bool unused = effect->references() == 1 && effect != m_batcher.getShader();
+    if (!unused) m_effects[kept++] = m_effects[i];
+  }
+  m_effects.resize(kept);
+}
+
+void GLES2_Context::reloadShaders() {
+  m_effectCache.clear();
+  for (const lang::Ptr<GLES2_Shader>& effect : m_effects) {
+    if (!m_effectCache.containsKey(effect->filePath())) m_effectCache[effect->filePath()] = effect;
+    effect->reset();
+  }
+  for (const lang::Ptr<GLES2_Shader>& effect : m_effects) effect->reload(this);
+}
+
+Palette* GLES2_Context::createPalette(int entries) { return new GLES2_Palette(entries); }
 
 namespace {
 
-[[noreturn]] void notAvailable(const char* what) {
-  lang::throwError(GraphicsException(Format("Not available in this build: {0}", what)));
+/// Reads every mip level of the reader into the texture or image (both have the same blt), converted to
+/// format; counts the bytes of the levels above 0 into counter.
+template <class Target>
+void readLevels(img::ImageReader& reader, Target* target, const SurfaceFormat& format, int& counter) {
+  const int levels = reader.mipLevels();
+  lang::Array<unsigned char> buffer;
+  for (int level = 0; level < levels; ++level) {
+    const int w = reader.surfaceWidth();
+    const int h = reader.surfaceHeight();
+    const int size = format.getMemoryUsage(w, h);
+    buffer.clear();
+    buffer.resize(size > 0 ? size : 0, 0);
+    const int pitch = format.getMemoryUsage(w, 1);
+    reader.readSurface(size > 0 ? buffer.data() : nullptr, pitch, w, h, format, nullptr, SurfaceFormat());
+    target->blt(0, 0, buffer.data(), pitch, level, w, h, format, nullptr, SurfaceFormat());
+    if (level > 0) counter += size;
+  }
 }
 
 }  // namespace
 
-Shader* GLES2_Context::createShader(const String&, int) { notAvailable("effects"); }
-Palette* GLES2_Context::createPalette(int) { notAvailable("palettes"); }
-Texture* GLES2_Context::createTexture(const String&) { notAvailable("texture files"); }
-Image* GLES2_Context::createImage(io::InputStream&, const String&) { notAvailable("image files"); }
-Image* GLES2_Context::createImage(int, int, int, const SurfaceFormat&, Palette*) { notAvailable("images"); }
-Primitive* GLES2_Context::createPrimitive(Primitive::PrimType, const VertexFormat&, int, int, int) {
-  notAvailable("primitives");
+Texture* GLES2_Context::createTexture(const String& path) {
+  io::FileInputStream in(path);
+  const lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(path));
+  Texture* texture = createTexture(reader->surfaceWidth(), reader->surfaceHeight(), reader->mipLevels() - 1,
+                                   reader->format(), nullptr, USAGE_STATIC);
+  try {
+    texture->setName(path);
+    const SurfaceFormat format = texture->format();
+    lang::Debug::printf("Loading texture %s: %dx%d %s (as %s) mips: %d\n", path.c_str(), reader->surfaceWidth(),
+                        reader->surfaceHeight(), reader->format().toString(), format.toString(),
+                        reader->mipLevels() - 1);
+    readLevels(*reader, texture, format, statistics().textureBytes);
+  } catch (...) {
+    delete texture;
+    throw;
+  }
+  return texture;
 }
-Primitive* GLES2_Context::getDynamicPrimitive(Primitive::PrimType, const VertexFormat&, int, int) {
-  notAvailable("primitives");
+
+Image* GLES2_Context::createImage(io::InputStream& in, const String& name) {
+  const lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name));
+  Image* image =
+      createImage(reader->surfaceWidth(), reader->surfaceHeight(), reader->mipLevels() - 1, reader->format(), nullptr);
+  try {
+    Texture* texture = image->getTexture();
+    texture->setName(name);
+    const SurfaceFormat format = image->format();
+    lang::Debug::printf("Loading image %s: %dx%d %s (as %dx%d %s) mips: %d\n", name.c_str(), reader->surfaceWidth(),
+                        reader->surfaceHeight(), reader->format().toString(), texture->width(), texture->height(),
+                        format.toString(), reader->mipLevels() - 1);
+    readLevels(*reader, image, format, statistics().imageBytes);
+  } catch (...) {
+    delete image;
+    throw;
+  }
+  return image;
 }
-void GLES2_Context::reloadShaders() {}
-void GLES2_Context::drawLine2D(unsigned, int, int, int, int, int) {}
-void GLES2_Context::fillRect2D(unsigned, int, int, int, int) {}
-void GLES2_Context::fillCircle2D(unsigned, int, int, int) {}
+
+Image* GLES2_Context::createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) {
+  Image* image = new GLES2_Image(this, width, height, mipLevels, toDeviceSurfaceFormat(format), palette);
+  statistics().images += 1;
+  statistics().imageBytes += image->format().getMemoryUsage(width, height);
+  return image;
+}
+
+Primitive* GLES2_Context::createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                                          int indices, int usage) {
+  return new GLES2_Primitive(this, type, format, vertices, indices, usage);
+}
+
+Primitive* GLES2_Context::getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
+                                              int indices) {
+  for (const lang::Ptr<GLES2_Primitive>& primitive : m_dynamicPrimitives) {
+    if (primitive->vertexFormat() == format && primitive->type() == type && primitive->vertices() >= vertices &&
+        primitive->indices() >= indices)
+      return primitive;
+  }
+  const int roundedVertices = (vertices + 31) / 32 * 32;
+  const int roundedIndices = (indices + 31) / 32 * 32;
+  GLES2_Primitive* primitive = new GLES2_Primitive(this, type, format, roundedVertices, roundedIndices, USAGE_DYNAMIC);
+  m_dynamicPrimitives.add(primitive);
+  return primitive;
+}
+
+// Built-in effects.
+
+Shader* GLES2_Context::builtInShader(lang::Ptr<Shader>& member, const char* name) {
+  if (!member) member = createShader(String(io::PathName(m_shaderPath, String(name)).fullPath()), 0);
+  return member;
+}
+
+Shader* GLES2_Context::getPlainShader() { return builtInShader(m_plainShader, "2d-vertexcolor"); }
+Shader* GLES2_Context::getPlainAlphaShader() { return builtInShader(m_plainAlphaShader, "2d-vertexcolor-alpha"); }
+Shader* GLES2_Context::getSpriteShader() { return builtInShader(m_spriteShader, "2d-sprite"); }
+Shader* GLES2_Context::getSpriteAlphaShader() { return builtInShader(m_spriteAlphaShader, "2d-sprite-alpha"); }
+
+// 2D shapes: vertices placed on the CPU in clip space, appended to the batch with a plain effect.
+
+namespace {
+
+const float DEPTH_2D = 0.001f;
+
+/// True unless all the points lie beyond one edge of the screen.
+bool onScreen(const math::float3* points, int count) {
+  float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+  for (int i = 1; i < count; ++i) {
+    if (points[i].x < minX) minX = points[i].x;
+    if (points[i].x > maxX) maxX = points[i].x;
+    if (points[i].y < minY) minY = points[i].y;
+    if (points[i].y > maxY) maxY = points[i].y;
+  }
+  return maxX >= -1.f && maxY >= -1.f && minX < 1.f && minY < 1.f;
+}
+
+}  // namespace
+
+math::float3 GLES2_Context::place2D(int x, int y, float u, float v) const {
+  const RenderState2D& s = m_renderState2D;
+  const float px = s.pivot[0];
+  const float py = s.pivot[1];
+  const float X = float(x) + s.translation[0] + px + s.rotation[0] * (u - px) + s.rotation[2] * (v - py);
+  const float Y = float(y) + s.translation[1] + py + s.rotation[1] * (u - px) + s.rotation[3] * (v - py);
+  return math::float3(X * 2.f * s.scale[0] / float(width()) - 1.f, 1.f - Y * 2.f * s.scale[1] / float(height()),
+                      DEPTH_2D);
+}
+
+Shader* GLES2_Context::plainShaderFor(unsigned color, math::float4* color255) {
+  float rgba[4];
+  getColorF(color, rgba);
+  *color255 = math::float4(rgba[0] * 255.f, rgba[1] * 255.f, rgba[2] * 255.f, rgba[3] * 255.f);
+  const bool opaque = rgba[3] == 1.f && m_renderState2D.alphaFactor == 1.f;
+  return opaque ? getPlainShader() : getPlainAlphaShader();
+}
+
+void GLES2_Context::drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int width) {
+  const float dx = float(x1 - x0);
+  const float dy = float(y1 - y0);
+  if (dx == 0.f && dy == 0.f) return;
+  const math::float3 positions[2] = {place2D(x0, y0, 0.f, 0.f), place2D(x0, y0, dx, dy)};
+  if (!onScreen(positions, 2)) return;
+  math::float4 c;
+  Shader* shader = plainShaderFor(color, &c);
+  const math::float4 colors[2] = {c, c};
+  // The width runs across the line: a horizontal line takes the vertical scale, a vertical one the
+  // horizontal scale.
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const float nx = dx / length;
+  const float ny = dy / length;
+  const RenderState2D& s = m_renderState2D;
+  int pixels = int(float(width) * (s.scale[0] * ny * ny + s.scale[1] * nx * nx));
+  if (pixels < 1) pixels = 1;
+  m_batcher.render(GLES2_RenderBatcher::LINES, shader, positions, nullptr, colors, nullptr, pixels);
+}
+
+void GLES2_Context::fillRect2D(unsigned color, int x, int y, int width, int height) {
+  const float w = float(width);
+  const float h = float(height);
+  const math::float3 positions[4] = {place2D(x, y, 0.f, 0.f), place2D(x, y, w, 0.f), place2D(x, y, 0.f, h),
+                                     place2D(x, y, w, h)};
+  if (!onScreen(positions, 4)) return;
+  math::float4 c;
+  Shader* shader = plainShaderFor(color, &c);
+  const math::float4 colors[4] = {c, c, c, c};
+  m_batcher.render(GLES2_RenderBatcher::COLORED_QUADS, shader, positions, nullptr, colors, nullptr, 1);
+}
+
+void GLES2_Context::fillCircle2D(unsigned color, int x, int y, int radius) {
+  static const float STEP = (lang::Math::PI + lang::Math::PI) * 0.03125f * 2.f;
+  const int SEGMENTS = 16;
+  const RenderState2D& s = m_renderState2D;
+  const math::float3 centre = place2D(x, y, 0.f, 0.f);
+  const float rx = float(radius) * 2.f * s.scale[0] / float(this->width());
+  const float ry = float(radius) * 2.f * s.scale[1] / float(this->height());
+  auto rim = [&](float angle) {
+    return math::float3(centre.x + std::cos(angle) * rx, centre.y - std::sin(angle) * ry, DEPTH_2D);
+  };
+  math::float3 quads[SEGMENTS][4];
+  float a0 = 0.f, a1 = STEP * 0.5f, a2 = STEP;
+  for (int k = 0; k < SEGMENTS; ++k) {
+    quads[k][0] = rim(a0);
+    quads[k][1] = centre;
+    quads[k][2] = rim(a1);
+    quads[k][3] = rim(a2);
+    a0 += STEP;
+    a1 += STEP;
+    a2 += STEP;
+  }
+  if (!onScreen(&quads[0][0], SEGMENTS * 4)) return;
+  math::float4 c;
+  Shader* shader = plainShaderFor(color, &c);
+  const math::float4 colors[4] = {c, c, c, c};
+  for (int k = 0; k < SEGMENTS; ++k)
+    m_batcher.render(GLES2_RenderBatcher::COLORED_QUADS, shader, quads[k], nullptr, colors, nullptr, 1);
+}
 
 }  // namespace gr

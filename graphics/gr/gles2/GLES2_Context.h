@@ -3,8 +3,12 @@
 #include <gr/Context.h>
 #include <gr/Rect.h>
 #include <gr/RenderState2D.h>
+#include <gr/SortBuffer.h>
+#include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
+#include <gr/gles2/GLES2_Shader.h>
 #include <lang/Array.h>
+#include <lang/Hashtable.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <math/float2.h>
@@ -40,8 +44,13 @@ class GLES2_Context : public Context {
 
   // Factories.
 
+  /// The effect of the file name + ".fx" (the name's directory and base name; callers put the shader path
+  /// in front). The first request for a file reads and compiles it and returns the cached effect itself;
+  /// later requests for the same file return clones of it. The context keeps every effect it handed out
+  /// while anybody else holds it, so that reloadShaders reaches it. Throws what reading the effect throws.
   Shader* createShader(const lang::String& name, int flags) override;
   Palette* createPalette(int entries) override;
+  /// A texture loaded from an image file, every mip level of it, in the device format of the file's.
   Texture* createTexture(const lang::String& path) override;
   /// A GLES2_Texture in the device format of the requested one (R8G8B8 becomes B8G8R8; A8R8G8B8, P4 and P8
   /// become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks ETC1), kept in the texture registry. Adds 1 to
@@ -50,10 +59,16 @@ class GLES2_Context : public Context {
                          int usage) override;
   /// Throws gr::GraphicsException "Cube textures not supported".
   CubeTexture* createCubeTexture(const lang::String& path) override;
+  /// An image decoded from the stream; the name's extension gives the file format. The stream stays open.
   Image* createImage(io::InputStream& in, const lang::String& name) override;
+  /// A GLES2_Image in the device format. Adds 1 to statistics counter 10 and its memory to counter 9.
   Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) override;
+  /// A client-memory GLES2_Primitive, whatever the usage.
   Primitive* createPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices, int indices,
                              int usage) override;
+  /// The first pooled primitive of that type and format with room for the counts, or a new one with both
+  /// counts rounded up to a multiple of 32, kept in the pool for the life of the context. The next caller
+  /// with the same type and format may get the same primitive: use it and let go.
   Primitive* getDynamicPrimitive(Primitive::PrimType type, const VertexFormat& format, int vertices,
                                  int indices) override;
 
@@ -61,11 +76,16 @@ class GLES2_Context : public Context {
 
   void begin2D() override {}
   void end2D() override {}
+  /// A line from (x0, y0) to (x1, y1), width pixels wide across its direction under the render state's
+  /// scale (at least 1). Nothing for a line of length 0 or one wholly off the screen.
   void drawLine2D(unsigned color, int x0, int y0, int x1, int y1, int width) override;
   void drawLine2D(unsigned, int*, int, int) override {}
   void drawCircle2D(unsigned, int, int, int, int) override {}
   void fillTriangle2D(unsigned, int, int, int, int, int, int) override {}
+  /// A filled rectangle with its top-left corner at (x, y); nothing when it lies wholly off the screen.
   void fillRect2D(unsigned color, int x, int y, int width, int height) override;
+  /// A filled circle of 16 segments around (x, y); nothing when it lies wholly off the screen. The rotation
+  /// of the render state does not turn the rim.
   void fillCircle2D(unsigned color, int x, int y, int radius) override;
   void texturizeTriangle2D(Image*, const math::float4&, int, int, int, int, int, int) override {}
   void texturizeRect2D(Image*, const math::float4&, int, int, int, int) override {}
@@ -127,6 +147,7 @@ class GLES2_Context : public Context {
 
   void beginScene() override {}
   void endScene() override {}
+  /// Reads the file of every effect handed out (and still held) again; the cache starts over with them.
   void reloadShaders() override;
   /// Flushes the 2D batch and swaps the buffers through the GLES add-on.
   void present() override;
@@ -164,11 +185,38 @@ class GLES2_Context : public Context {
   /// with a blank.
   static bool isExtensionSupported(const char* name);
 
+  /// The built-in 2D effects ("2d-vertexcolor", "2d-vertexcolor-alpha", "2d-sprite", "2d-sprite-alpha" under
+  /// the shader path), loaded on first use and kept; throws what createShader throws, and tries again on
+  /// the next call.
+  Shader* getPlainShader();
+  Shader* getPlainAlphaShader();
+  Shader* getSpriteShader();
+  Shader* getSpriteAlphaShader();
+
+  /// Inputs of triangle sorting, deposited by materials that sort (WORLDTM, CAMERAP, BONEWORLDTM) and read
+  /// by the primitives.
+  lang::Array<math::float4x4>& boneMatrices() { return m_boneMatrices; }
+  math::float4x4& sortWorldTransform() { return m_sortWorldTransform; }
+  math::float4& sortEyePosition() { return m_sortEyePosition; }
+  SortBuffer& sortBuffer() { return m_sortBuffer; }
+
+  /// The pooled client-memory primitives, in pool order.
+  const lang::Array<lang::Ptr<GLES2_Primitive>>& dynamicPrimitives() const { return m_dynamicPrimitives; }
+  /// The effects handed out that somebody still holds (and the cached ones).
+  const lang::Array<lang::Ptr<GLES2_Shader>>& effects() const { return m_effects; }
+
   /// Context-loss hooks of the platform; nothing to do here.
   void createBackBuffer() {}
   void releaseBackBuffer() {}
 
  private:
+  lang::Array<math::float4x4> m_boneMatrices;
+  math::float4x4 m_sortWorldTransform;
+  math::float4 m_sortEyePosition;
+  SortBuffer m_sortBuffer;
+  /// One effect per effect file path: the first one read from it.
+  lang::Hashtable<lang::String, lang::Ptr<GLES2_Shader>> m_effectCache;
+  lang::Array<lang::Ptr<GLES2_Primitive>> m_dynamicPrimitives;
   GLES2_RenderBatcher m_batcher;
   RenderState2D m_renderState2D;
   math::float4x4 m_projection;
@@ -185,7 +233,21 @@ class GLES2_Context : public Context {
   float m_time;
   math::float2 m_fovScaleBias;
   lang::String m_shaderPath;
+  lang::Ptr<Shader> m_plainShader;
+  lang::Ptr<Shader> m_plainAlphaShader;
+  lang::Ptr<Shader> m_spriteShader;
+  lang::Ptr<Shader> m_spriteAlphaShader;
   lang::Array<GLES2_Texture*> m_textures;
+  lang::Array<lang::Ptr<GLES2_Shader>> m_effects;
+
+  /// The built-in effect of that name under the shader path, loaded into member when null.
+  Shader* builtInShader(lang::Ptr<Shader>& member, const char* name);
+  /// Drops the effects that nobody but the effect list holds.
+  void dropUnusedEffects();
+  /// The clip-space position of the point (u, v) pixels from the anchor (x, y) under the 2D render state.
+  math::float3 place2D(int x, int y, float u, float v) const;
+  /// The plain effect for the colour under the current alpha factor, and the colour on the 0..255 scale.
+  Shader* plainShaderFor(unsigned color, math::float4* color255);
 
   /// (x, y, w, h) of a logical rectangle on the GL surface of the current render target or the screen.
   void toSurface(const Rect& rect, int* x, int* y, int* w, int* h) const;

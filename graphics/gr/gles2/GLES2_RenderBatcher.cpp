@@ -1,21 +1,147 @@
+#include <gr/Context.h>
+#include <gr/Image.h>
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
+#include <gr/Texture.h>
+#include <gr/VertexFormat.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
+#include <gr/gles2/GLES2_State.h>
 
 namespace gr {
 
+namespace {
+
+/// The two triangles of a quad.
+const int QUAD_ORDER[6] = {0, 1, 2, 2, 1, 3};
+
+template <class T>
+void append(lang::Array<T>& array, const T* items, bool quad) {
+  if (quad) {
+    for (int corner : QUAD_ORDER) array.add(items[corner]);
+  } else {
+    array.add(items[0]);
+    array.add(items[1]);
+  }
+}
+
+}  // namespace
+
 GLES2_RenderBatcher::GLES2_RenderBatcher(Context* context)
-    : m_context(context), m_type(0), m_image(nullptr), m_effect(nullptr), m_lineWidth(1) {}
+    : m_type(TEXTURED_QUADS),
+      m_context(context),
+      m_image(nullptr),
+      m_shader(nullptr),
+      m_lineWidth(1),
+      m_flushingEnabled(true) {}
+
+void GLES2_RenderBatcher::render(Type type, Shader* shader, const math::float3* positions,
+                                 const math::float2* textureCoordinates, const math::float4* colors, Image* image,
+                                 int lineWidth) {
+  if (type == TEXTURED_QUADS) m_context->statistics().imageQuads += 1;
+  if (!isBatchable(type, shader, image, lineWidth, m_context->getRenderState2D())) flush();
+  add(type, shader, positions, textureCoordinates, colors, image, lineWidth);
+}
+
+bool GLES2_RenderBatcher::isBatchable(Type type, Shader* shader, Image* image, int lineWidth,
+                                      const RenderState2D& state) const {
+  if (empty()) return true;
+  return type == m_type && (type != LINES || lineWidth == m_lineWidth) && image == m_image && shader == m_shader &&
+         state.clipRect == m_state.clipRect && state.alphaFactor == m_state.alphaFactor &&
+         state.saturation == m_state.saturation;
+}
+
+void GLES2_RenderBatcher::add(Type type, Shader* shader, const math::float3* positions,
+                              const math::float2* textureCoordinates, const math::float4* colors, Image* image,
+                              int lineWidth) {
+  if (empty()) {
+    m_shader = shader;
+    m_image = image;
+    m_type = type;
+    m_lineWidth = lineWidth;
+    m_state = m_context->getRenderState2D();
+  }
+  const bool quad = type != LINES;
+  append(m_positions, positions, quad);
+  if (textureCoordinates) append(m_textureCoordinates, textureCoordinates, quad);
+  if (colors) append(m_colors, colors, quad);
+}
 
 void GLES2_RenderBatcher::flush() {
-  if (empty()) return;
+  if (!m_flushingEnabled || empty()) return;
+  if (!m_shader) {
+    // Nothing to draw with.
+    reset();
+    return;
+  }
+  if (m_type == TEXTURED_QUADS) m_context->statistics().reserved6 += 1;  // image batches
+  m_flushingEnabled = false;
+  try {
+    draw();
+  } catch (...) {
+    reset();
+    throw;
+  }
   reset();
 }
 
+void GLES2_RenderBatcher::draw() {
+  const int count = m_positions.size();
+  VertexFormat format;
+  format.addPosition(VertexFormat::V3_32);
+  if (m_textureCoordinates.size()) format.addTextureCoordinate(VertexFormat::V2_32);
+  if (m_colors.size()) format.addDiffuse(VertexFormat::V4_8);
+
+  Primitive* primitive =
+      m_context->getDynamicPrimitive(m_type == LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
+  {
+    ContextObject::Lock lock(primitive, ContextObject::LOCK_WRITE);
+    primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(), VertexFormat::V3_32, count);
+    if (m_textureCoordinates.size())
+      primitive->setVertexData(VertexFormat::DT_TEX0, 0, m_textureCoordinates.data(), VertexFormat::V2_32, count);
+    if (m_colors.size())
+      primitive->setVertexData(VertexFormat::DT_DIFFUSE, 0, m_colors.data(), VertexFormat::V4_32, count);
+    primitive->setVertexRangeBegin(0);
+    primitive->setVertexRangeEnd(count);
+  }
+
+  m_context->setClipRect(m_state.clipRect);
+  m_context->setOrthographicProjection();
+  if (m_type == LINES) GLES2_State::setLineWidth(float(m_lineWidth));
+
+  Shader* shader = m_shader;
+  shader->setFloat("ALPHA_FACTOR", m_state.alphaFactor);
+  shader->setFloat("COLOR_SATURATION", m_state.saturation);
+  if (m_image) shader->setTexture("BASEMAP", m_image->getTexture());
+  primitive->setShader(shader);
+
+  const int passes = shader->begin();
+  shader->setMatrix(Shader::PROJTM, m_context->projectionTransform());
+  try {
+    for (int i = 0; i < passes; ++i) {
+      shader->beginPass(i);
+      try {
+        primitive->render();
+      } catch (...) {
+        shader->endPass();
+        throw;
+      }
+      shader->endPass();
+    }
+  } catch (...) {
+    shader->end();
+    throw;
+  }
+  shader->end();
+}
+
 void GLES2_RenderBatcher::reset() {
+  m_flushingEnabled = false;
   m_positions.clear();
   m_textureCoordinates.clear();
   m_colors.clear();
+  m_shader = nullptr;
   m_image = nullptr;
-  m_effect = nullptr;
+  m_flushingEnabled = true;
 }
 
 }  // namespace gr

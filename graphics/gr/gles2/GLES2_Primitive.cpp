@@ -1,0 +1,146 @@
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <gr/gles2/GLES2_Context.h>
+#include <gr/gles2/GLES2_Primitive.h>
+#include <gr/gles2/GLES2_Shader.h>
+#include <gr/gles2/GLES2_Shader_Platform.h>
+#include <math/float3.h>
+
+namespace gr {
+
+namespace {
+
+const GLenum MODES[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
+
+VertexFormat alignedFormat(const VertexFormat& format) {
+  VertexFormat copy(format);
+  copy.setAlignEach(4);
+  return copy;
+}
+
+}  // namespace
+
+GLES2_Primitive::GLES2_Primitive(GLES2_Context* context, PrimType type, const VertexFormat& format, int vertices,
+                                 int indices, int /*usage*/)
+    : m_context(context), m_type(type), m_lockType(0) {
+  setFormat(alignedFormat(format), vertices, indices);
+}
+
+GLES2_Primitive::~GLES2_Primitive() { deallocate(); }
+
+void GLES2_Primitive::setShader(Shader* shader) { m_shader = static_cast<GLES2_Shader*>(shader); }
+
+Shader* GLES2_Primitive::shader() const { return m_shader.ptr(); }
+
+unsigned GLES2_Primitive::getEGLDataType(VertexFormat::DataType type) const {
+  const VertexFormat::DataFormat df = vertexFormat().getDataFormat(type);
+  const int dim = VertexFormat::getDataDim(df);
+  const int bytes = dim > 0 ? VertexFormat::getDataSize(df) / dim : 0;
+  switch (bytes) {
+    case 1:
+      return type == VertexFormat::DT_DIFFUSE ? GL_UNSIGNED_BYTE : GL_BYTE;
+    case 2:
+      if (df == VertexFormat::V2_16F || df == VertexFormat::V3_16F || df == VertexFormat::V4_16F)
+        return GL_HALF_FLOAT_OES;
+      return GL_SHORT;
+    case 4:
+      return GL_FLOAT;
+    default:
+      return 0;
+  }
+}
+
+int GLES2_Primitive::primitiveCount(PrimType type, int count) {
+  if (count <= 0) return 0;
+  switch (type) {
+    case PRIM_POINT:
+      return count;
+    case PRIM_LINE:
+      return count / 2;
+    case PRIM_LINESTRIP:
+      return count - 1;
+    case PRIM_TRI:
+      return count / 3;
+    case PRIM_TRISTRIP:
+    case PRIM_TRIFAN:
+      return count > 2 ? count - 2 : 0;
+  }
+  return 0;
+}
+
+void GLES2_Primitive::render() {
+  // Sort the triangles when the material asks for it.
+  const Shader::SortType sortMode = m_shader ? m_shader->sort() : Shader::SORT_NONE;
+  if (sortMode != Shader::SORT_NONE && m_type == PRIM_TRI && (indices() >= 1 ? indices() : vertices()) >= 3) {
+    // Locked without a counted reference: render() may run on a primitive its owner holds without one.
+    struct Unlock {
+      GLES2_Primitive* primitive;
+      ~Unlock() { primitive->unlock(); }
+    } unlockAtEnd{this};
+    lock(LOCK_READWRITE);
+    const math::float4& eye = m_context->sortEyePosition();
+    const math::float3 eye3(eye.x, eye.y, eye.z);
+    const lang::Array<math::float4x4>& bones = m_context->boneMatrices();
+    switch (sortMode) {
+      case Shader::SORT_BACKTOFRONT:
+        sortBackToFront(eye3, m_context->sortWorldTransform(), bones.data(), bones.size(), m_context->sortBuffer());
+        break;
+      case Shader::SORT_FRONTTOBACK:
+        sortFrontToBack(eye3, m_context->sortWorldTransform(), bones.data(), bones.size(), m_context->sortBuffer());
+        break;
+      case Shader::SORT_INSIDEOUT:
+        sortInsideOut(m_context->sortBuffer());
+        break;
+      case Shader::SORT_OUTSIDEIN:
+        sortOutsideIn(m_context->sortBuffer());
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The attributes point into client memory.
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  const GLES2_Shader_Platform* program = GLES2_Shader_Platform::sm_currentPlatformShader;
+  int locations[VertexFormat::DT_SIZE];
+  for (int t = 0; t < VertexFormat::DT_SIZE; ++t) {
+    const VertexFormat::DataType type = VertexFormat::DataType(t);
+    const VertexFormat::DataFormat df = vertexFormat().getDataFormat(type);
+    locations[t] = -1;
+    if (df == VertexFormat::NONE || !program) continue;
+    const int location = program->getAttributeLocation(t);
+    if (location < 0) continue;
+    locations[t] = location;
+    unsigned char* data = nullptr;
+    int pitch = 0;
+    getVertexDataPtr(type, &data, &pitch);
+    const GLenum component = getEGLDataType(type);
+    glEnableVertexAttribArray(GLuint(location));
+    glVertexAttribPointer(GLuint(location), VertexFormat::getDataDim(df), component,
+                          component == GL_BYTE || component == GL_UNSIGNED_BYTE, pitch, data);
+  }
+
+  const GLenum mode = MODES[m_type];
+  const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
+  Context::Statistics& statistics = m_context->statistics();
+  if (indices() != 0) {
+    unsigned short* data = nullptr;
+    int pitch = 0;
+    getIndexDataPtr(&data, &pitch);
+    const int count = indexRangeEnd() - indexRangeBegin();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, data + indexRangeBegin());
+    statistics.primitives += primitiveCount(m_type, count);
+  } else {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawArrays(mode, vertexRangeBegin(), vertexCount);
+    statistics.primitives += primitiveCount(m_type, vertexCount);
+  }
+  statistics.vertices += vertexCount;
+  statistics.drawCalls += 1;
+
+  for (int t = 0; t < VertexFormat::DT_SIZE; ++t)
+    if (locations[t] >= 0) glDisableVertexAttribArray(GLuint(locations[t]));
+}
+
+}  // namespace gr

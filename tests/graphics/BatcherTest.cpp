@@ -1,0 +1,269 @@
+// The 2D batcher: items join the pending batch only when kind, line width, image, effect, clip rectangle,
+// alpha factor and saturation agree; each batch is one draw call with the state of its first item; flushing
+// an empty batch does nothing; a flush under way is not re-entered; the statistics count images and image
+// batches.
+#include <gr/Rect.h>
+#include <gr/gles2/GLES2_RenderBatcher.h>
+#include <gr/gles2/GLES2_State.h>
+#include <math/float2.h>
+#include <math/float3.h>
+
+#include <functional>
+
+#include "Draw2DTestSupport.h"
+#include "GLES2Recorder.h"
+
+using draw2dtest::expectPixel;
+using gltest::Recorder;
+using gr::GLES2_RenderBatcher;
+using lang::Ptr;
+
+namespace {
+
+const unsigned RED = 0xFFFF0000u;
+
+class BatcherTest : public draw2dtest::Draw2DTest {
+ protected:
+  GLES2_RenderBatcher* batcher() { return gles->getBatcher(); }
+  int drawCalls() { return context->statistics().drawCalls; }
+  Ptr<gr::Image> solid(unsigned color) { return image(4, 4, std::vector<unsigned>(16, color)); }
+};
+
+TEST_F(BatcherTest, FlushingAnEmptyBatchDoesNothing) {
+  Recorder recorder;
+  batcher()->flush();
+  EXPECT_EQ(recorder.total(), 0);
+  EXPECT_EQ(drawCalls(), 0);
+  EXPECT_EQ(context->statistics().reserved6, 0);
+}
+
+TEST_F(BatcherTest, TwoDrawsOfOneImageAreOneDrawCall) {
+  Ptr<gr::Image> img = solid(RED);
+  img->draw(context, 0.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+  img->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+  ASSERT_EQ(batcher()->vertices(), 12);
+  // Corners 0 1 2 2 1 3 of each quad.
+  const math::float3* p = batcher()->positions();
+  const float left0 = -1.f, right0 = 10.f * 2.f / 1920.f - 1.f, left1 = 20.f * 2.f / 1920.f - 1.f;
+  const float xs[12] = {left0,
+                        right0,
+                        left0,
+                        left0,
+                        right0,
+                        right0,
+                        left1,
+                        30.f * 2.f / 1920.f - 1.f,
+                        left1,
+                        left1,
+                        30.f * 2.f / 1920.f - 1.f,
+                        30.f * 2.f / 1920.f - 1.f};
+  const float top = 1.f, bottom = 1.f - 10.f * 2.f / 1080.f;
+  const float ys[6] = {top, top, bottom, bottom, top, bottom};
+  for (int v = 0; v < 12; ++v) {
+    EXPECT_FLOAT_EQ(p[v].x, xs[v]) << v;
+    EXPECT_FLOAT_EQ(p[v].y, ys[v % 6]) << v;
+  }
+  flush();
+  EXPECT_EQ(drawCalls(), 1);
+  EXPECT_EQ(context->statistics().vertices, 12);
+  EXPECT_EQ(context->statistics().primitives, 4);
+  EXPECT_EQ(context->statistics().imageQuads, 2);
+  EXPECT_EQ(context->statistics().reserved6, 1);
+  expectPixel(5, 5, {255, 0, 0});
+  expectPixel(25, 5, {255, 0, 0});
+  expectPixel(15, 5, {0, 0, 0});
+}
+
+TEST_F(BatcherTest, EachKeySplitsTheBatch) {
+  Ptr<gr::Image> a = solid(RED);
+  Ptr<gr::Image> b = solid(0xFF00FF00u);
+  gr::RenderState2D& state = context->getRenderState2D();
+  const gr::RenderState2D initial = state;
+  struct Case {
+    const char* what;
+    std::function<void()> second;
+    int drawCalls;
+  };
+  const Case cases[] = {
+      {"same image and state", [&] { a->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f); }, 1},
+      {"another image", [&] { b->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f); }, 2},
+      {"another clip rectangle",
+       [&] {
+         state.clipRect = gr::Rect(0, 0, 100, 100);
+         a->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+       },
+       2},
+      {"another alpha factor",
+       [&] {
+         state.alphaFactor = 0.5f;
+         a->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+       },
+       2},
+      {"another saturation",
+       [&] {
+         state.saturation = 0.f;
+         a->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+       },
+       2},
+      {"another translation joins",
+       [&] {
+         state.translation[0] = 100.f;
+         a->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+       },
+       1},
+      {"a rectangle after an image", [&] { context->fillRect2D(RED, 0, 20, 10, 10); }, 2},
+  };
+  for (const Case& c : cases) {
+    state = initial;
+    context->statistics().reset();
+    a->draw(context, 0.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+    c.second();
+    flush();
+    EXPECT_EQ(drawCalls(), c.drawCalls) << c.what;
+  }
+  state = initial;
+}
+
+TEST_F(BatcherTest, RectanglesSplitByEffectAndLinesByWidth) {
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    int drawCalls;
+  };
+  const Case cases[] = {
+      {"two opaque rectangles",
+       [&] {
+         context->fillRect2D(RED, 0, 0, 10, 10);
+         context->fillRect2D(0xFF00FF00u, 20, 0, 10, 10);
+       },
+       1},
+      {"an opaque and a translucent rectangle",
+       [&] {
+         context->fillRect2D(RED, 0, 0, 10, 10);
+         context->fillRect2D(0x8000FF00u, 20, 0, 10, 10);
+       },
+       2},
+      {"lines of widths 1 and 3",
+       [&] {
+         context->drawLine2D(RED, 0, 5, 100, 5, 1);
+         context->drawLine2D(RED, 0, 15, 100, 15, 3);
+       },
+       2},
+      {"two lines of width 3",
+       [&] {
+         context->drawLine2D(RED, 0, 5, 100, 5, 3);
+         context->drawLine2D(RED, 0, 15, 100, 15, 3);
+       },
+       1},
+      {"a rectangle and a line",
+       [&] {
+         context->fillRect2D(RED, 0, 0, 10, 10);
+         context->drawLine2D(RED, 0, 15, 100, 15, 1);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    context->statistics().reset();
+    c.draw();
+    flush();
+    EXPECT_EQ(drawCalls(), c.drawCalls) << c.what;
+  }
+}
+
+TEST_F(BatcherTest, TranslucentRectangleAfterAnOpaqueOneBlends) {
+  context->fillRect2D(0xFFFF0000u, 0, 0, 100, 100);
+  context->fillRect2D(0x8000FF00u, 50, 0, 100, 100);
+  flush();
+  expectPixel(25, 50, {255, 0, 0});
+  expectPixel(75, 50, {127, 128, 0}, 3);
+  expectPixel(125, 50, {0, 128, 0}, 3);
+}
+
+TEST_F(BatcherTest, LineWidthGoesThroughTheStateCache) {
+  GLES2_State::setLineWidth(1.f);
+  Recorder recorder;
+  context->drawLine2D(RED, 0, 5, 100, 5, 3);
+  context->drawLine2D(RED, 0, 15, 100, 15, 3);
+  flush();
+  ASSERT_EQ(recorder.count("glLineWidth"), 1);
+  EXPECT_EQ(recorder.of("glLineWidth")[0].args[0], 3.0);
+  recorder.clear();
+  context->drawLine2D(RED, 0, 25, 100, 25, 3);
+  flush();
+  EXPECT_EQ(recorder.count("glLineWidth"), 0);
+}
+
+TEST_F(BatcherTest, EachBatchIsDrawnWithItsOwnClipRectangle) {
+  Ptr<gr::Image> img = solid(RED);
+  gr::RenderState2D& state = context->getRenderState2D();
+  state.clipRect = gr::Rect(0, 0, 50, 1080);
+  img->draw(context, 0.f, 0.f, 0, 0, 4, 4, 100.f, 100.f);
+  state.clipRect = gr::Rect(0, 0, 1920, 1080);
+  img->draw(context, 0.f, 200.f, 0, 0, 4, 4, 100.f, 100.f);
+  flush();
+  EXPECT_EQ(drawCalls(), 2);
+  expectPixel(25, 50, {255, 0, 0});
+  expectPixel(75, 50, {0, 0, 0});
+  expectPixel(75, 250, {255, 0, 0});
+}
+
+TEST_F(BatcherTest, BatchKeepsTheStateOfItsFirstItem) {
+  Ptr<gr::Image> img = solid(RED);
+  img->draw(context, 0.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+  context->getRenderState2D().translation[0] = 500.f;
+  img->draw(context, 0.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+  EXPECT_EQ(batcher()->renderState().translation[0], 0.f);
+  EXPECT_EQ(batcher()->getImage(), img.ptr());
+  flush();
+  EXPECT_EQ(batcher()->getImage(), nullptr);
+  EXPECT_EQ(batcher()->getShader(), nullptr);
+}
+
+TEST_F(BatcherTest, NestedFlushDuringAFlushDoesNothing) {
+  context->fillRect2D(RED, 0, 0, 10, 10);
+  batcher()->enableFlushing(false);
+  batcher()->flush();
+  EXPECT_EQ(drawCalls(), 0);
+  EXPECT_FALSE(batcher()->empty());
+  batcher()->enableFlushing(true);
+  // Beginning an effect draws the pending batch first.
+  gr::Shader* sprite = gles->getSpriteShader();
+  EXPECT_EQ(sprite->begin(), 1);
+  sprite->end();
+  EXPECT_EQ(drawCalls(), 1);
+  EXPECT_TRUE(batcher()->empty());
+}
+
+TEST_F(BatcherTest, ResetDropsThePendingBatch) {
+  context->fillRect2D(RED, 0, 0, 10, 10);
+  batcher()->reset();
+  EXPECT_TRUE(batcher()->empty());
+  EXPECT_EQ(batcher()->getShader(), nullptr);
+  flush();
+  EXPECT_EQ(drawCalls(), 0);
+  expectPixel(5, 5, {0, 0, 0});
+}
+
+TEST_F(BatcherTest, ContextOperationsFlushFirst) {
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+  };
+  const Case cases[] = {
+      {"clear", [&] { context->clear(0xFF000000u, false, false, false); }},
+      {"present", [&] { context->present(); }},
+      {"setViewport", [&] { context->setViewport(gr::Rect(0, 0, 1920, 1080)); }},
+      {"setClipRect", [&] { context->setClipRect(gr::Rect(0, 0, 1920, 1080)); }},
+      {"setRenderTarget", [&] { context->setRenderTarget(nullptr); }},
+      {"flipWindingOrder", [&] { context->flipWindingOrder(); }},
+  };
+  for (const Case& c : cases) {
+    context->statistics().reset();
+    context->fillRect2D(RED, 0, 0, 10, 10);
+    c.operation();
+    EXPECT_EQ(drawCalls(), 1) << c.what;
+    EXPECT_TRUE(batcher()->empty()) << c.what;
+  }
+}
+
+}  // namespace
