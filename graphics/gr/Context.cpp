@@ -19,7 +19,7 @@ bool validPlatform(int p) { return p >= 0 && p < Context::PLATFORM_COUNT; }
 void Context::Statistics::reset() {
   reserved0 = reserved1 = 0;
   vertices = primitives = drawCalls = imageQuads = 0;
-  reserved6 = 0;
+  imageBatches = 0;
   textureBytes = textures = imageBytes = images = 0;
 }
 

@@ -89,7 +89,8 @@ class Context : public lang::Object {
     int drawCalls;
     /// Image quads added to the 2D batch.
     int imageQuads;
-    int reserved6;
+    /// Batches of image quads drawn.
+    int imageBatches;
     int textureBytes;
     int textures;
     int imageBytes;

@@ -34,7 +34,7 @@ TEST_F(BatcherTest, FlushingAnEmptyBatchDoesNothing) {
   batcher()->flush();
   EXPECT_EQ(recorder.total(), 0);
   EXPECT_EQ(drawCalls(), 0);
-  EXPECT_EQ(context->statistics().reserved6, 0);
+  EXPECT_EQ(context->statistics().imageBatches, 0);
 }
 
 TEST_F(BatcherTest, TwoDrawsOfOneImageAreOneDrawCall) {
@@ -68,7 +68,7 @@ TEST_F(BatcherTest, TwoDrawsOfOneImageAreOneDrawCall) {
   EXPECT_EQ(context->statistics().vertices, 12);
   EXPECT_EQ(context->statistics().primitives, 4);
   EXPECT_EQ(context->statistics().imageQuads, 2);
-  EXPECT_EQ(context->statistics().reserved6, 1);
+  EXPECT_EQ(context->statistics().imageBatches, 1);
   expectPixel(5, 5, {255, 0, 0});
   expectPixel(25, 5, {255, 0, 0});
   expectPixel(15, 5, {0, 0, 0});

@@ -188,7 +188,7 @@ TEST(Context, StatisticsAndTextureShadowing) {
   s.vertices = 6;
   s.drawCalls = 1;
   s.textureBytes = 4096;
-  s.reserved0 = s.reserved1 = s.reserved6 = 3;
+  s.reserved0 = s.reserved1 = s.imageBatches = 3;
   s.reset();
   const int* all = &s.reserved0;
   for (int i = 0; i < 11; ++i) EXPECT_EQ(all[i], 0) << "counter " << i;

@@ -73,7 +73,7 @@ void GLES2_RenderBatcher::flush() {
     reset();
     return;
   }
-  if (m_type == TEXTURED_QUADS) m_context->statistics().reserved6 += 1;  // image batches
+  if (m_type == TEXTURED_QUADS) m_context->statistics().imageBatches += 1;
   m_flushingEnabled = false;
   try {
     draw();
