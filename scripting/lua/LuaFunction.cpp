@@ -13,14 +13,8 @@ LuaFunction::LuaFunction(LuaState* state, int index) : m_state(nullptr), m_ref(-
 LuaFunction::LuaFunction(LuaFunction const& other) : lang::Object(), m_state(nullptr), m_ref(-1) { *this = other; }
 
 LuaFunction& LuaFunction::operator=(LuaFunction const& other) {
-  LuaState* state = nullptr;
-  int ref = -1;
-  if (other.m_state != nullptr && other.m_ref >= 0) {
-    lua_State* lua = other.m_state->interpreter();
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, other.m_ref);
-    ref = luaL_ref(lua, LUA_REGISTRYINDEX);
-    state = other.m_state;
-  }
+  int ref = LuaState::copyReference(other.m_state, other.m_ref);
+  LuaState* state = ref >= 0 ? other.m_state : nullptr;
   release();
   m_state = state;
   m_ref = ref;
@@ -30,7 +24,7 @@ LuaFunction& LuaFunction::operator=(LuaFunction const& other) {
 LuaFunction::~LuaFunction() { release(); }
 
 void LuaFunction::release() {
-  if (m_state != nullptr && m_ref >= 0) luaL_unref(m_state->interpreter(), LUA_REGISTRYINDEX, m_ref);
+  LuaState::releaseReference(m_state, m_ref);
   m_state = nullptr;
   m_ref = -1;
 }

@@ -603,6 +603,16 @@ void LuaState::appendStackTrace(char* buffer, int size, lua_State* lua, int firs
   appendBounded(buffer, size, frames > 0 ? "(end)\n" : " (call stack not available)");
 }
 
+int LuaState::copyReference(LuaState* state, int ref) {
+  if (state == nullptr || ref < 0) return -1;
+  lua_rawgeti(state->m_lua, LUA_REGISTRYINDEX, ref);
+  return luaL_ref(state->m_lua, LUA_REGISTRYINDEX);
+}
+
+void LuaState::releaseReference(LuaState* state, int ref) {
+  if (state != nullptr && ref >= 0) luaL_unref(state->m_lua, LUA_REGISTRYINDEX, ref);
+}
+
 int LuaState::raiseNative(lua_State* lua, std::exception_ptr exception) {
   lang::String text = describe(exception);
   t_pending.exception = exception;

@@ -129,6 +129,12 @@ class LuaState : public lang::Object {
   /// The referenced function; nil for a null pointer or an empty handle.
   static void pushFunction(lua_State* lua, LuaFunction const* function);
 
+  /// A new registry reference to the value that ref names in the state's registry (the handles' copies);
+  /// -1 for a null state or a negative ref.
+  static int copyReference(LuaState* state, int ref);
+  /// Frees a registry reference; nothing for a null state or a negative ref.
+  static void releaseReference(LuaState* state, int ref);
+
   // Strict getters and table operations: each first checks the value's type with checkType(); no
   // conversion is accepted (a numeric string is not a number, a number is not a string).
 

@@ -136,14 +136,8 @@ LuaTable::LuaTable(LuaState* state) : m_state(nullptr), m_ref(-1) {
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(), m_state(nullptr), m_ref(-1) { *this = other; }
 
 LuaTable& LuaTable::operator=(LuaTable const& other) {
-  LuaState* state = nullptr;
-  int ref = -1;
-  if (!other.isEmpty()) {
-    lua_State* lua = other.m_state->interpreter();
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, other.m_ref);
-    ref = luaL_ref(lua, LUA_REGISTRYINDEX);
-    state = other.m_state;
-  }
+  int ref = LuaState::copyReference(other.m_state, other.m_ref);
+  LuaState* state = ref >= 0 ? other.m_state : nullptr;
   release();
   m_state = state;
   m_ref = ref;
@@ -153,7 +147,7 @@ LuaTable& LuaTable::operator=(LuaTable const& other) {
 LuaTable::~LuaTable() { release(); }
 
 void LuaTable::release() {
-  if (m_state != nullptr && m_ref >= 0) luaL_unref(m_state->interpreter(), LUA_REGISTRYINDEX, m_ref);
+  LuaState::releaseReference(m_state, m_ref);
   m_state = nullptr;
   m_ref = -1;
 }
