@@ -36,9 +36,13 @@ void JSONExporter::addName(lang::String const& name) {
   m_text += "\":";
 }
 
-void JSONExporter::addValue(lang::String const& value) { m_text += value; }
+void JSONExporter::addNamed(char const* name, lang::String const& value) {
+  addName(backslashEscape(name));
+  m_text += value;
+  m_fresh = false;
+}
 
-void JSONExporter::addArrayItem(int, lang::String const& value) {
+void JSONExporter::addArrayItem(lang::String const& value) {
   if (m_fresh) {
     m_arrayIndex = 0;
     m_text += '[';
@@ -47,6 +51,7 @@ void JSONExporter::addArrayItem(int, lang::String const& value) {
     m_text += ',';
   }
   m_text += value;
+  m_fresh = false;
 }
 
 void JSONExporter::start() {}
@@ -55,38 +60,17 @@ void JSONExporter::visit(char const*) {}
 
 void JSONExporter::visit(int) {}
 
-void JSONExporter::visit(char const* name, bool value) {
-  addName(backslashEscape(name));
-  addValue(lang::String(value ? "true" : "false"));
-  m_fresh = false;
-}
+void JSONExporter::visit(char const* name, bool value) { addNamed(name, value ? "true" : "false"); }
 
-void JSONExporter::visit(char const* name, double value) {
-  addName(backslashEscape(name));
-  addValue(numberText(value));
-  m_fresh = false;
-}
+void JSONExporter::visit(char const* name, double value) { addNamed(name, numberText(value)); }
 
-void JSONExporter::visit(char const* name, char const* value) {
-  addName(backslashEscape(name));
-  addValue(quoted(value));
-  m_fresh = false;
-}
+void JSONExporter::visit(char const* name, char const* value) { addNamed(name, quoted(value)); }
 
-void JSONExporter::visit(int index, bool value) {
-  addArrayItem(index, lang::String(value ? "true" : "false"));
-  m_fresh = false;
-}
+void JSONExporter::visit(int, bool value) { addArrayItem(value ? "true" : "false"); }
 
-void JSONExporter::visit(int index, double value) {
-  addArrayItem(index, numberText(value));
-  m_fresh = false;
-}
+void JSONExporter::visit(int, double value) { addArrayItem(numberText(value)); }
 
-void JSONExporter::visit(int index, char const* value) {
-  addArrayItem(index, quoted(value));
-  m_fresh = false;
-}
+void JSONExporter::visit(int, char const* value) { addArrayItem(quoted(value)); }
 
 void JSONExporter::openTable(char const* name) {
   if (name)

@@ -51,8 +51,10 @@ class JSONExporter : public LuaTableVisitor {
   lang::Array<State> m_stack;
 
   void addName(lang::String const& name);
-  void addValue(lang::String const& value);
-  void addArrayItem(int index, lang::String const& value);
+  /// A member of the object being written: its name and its value's text.
+  void addNamed(char const* name, lang::String const& value);
+  /// An element of the array being written.
+  void addArrayItem(lang::String const& value);
   static lang::String numberText(double value);
   static lang::String quoted(char const* text);
 };

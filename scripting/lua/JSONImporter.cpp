@@ -19,54 +19,40 @@ JSONImporter::Frame* JSONImporter::frameFor(char const* key) {
   return &frame;
 }
 
+template <class Set>
+void JSONImporter::store(char const* key, Set set) {
+  Frame* frame = frameFor(key);
+  if (!frame) return;
+  if (frame->index < 0)
+    set(frame->table, key);
+  else
+    set(frame->table, frame->index++);
+}
+
 void JSONImporter::start() { push(m_target, -1); }
 
 void JSONImporter::end() { pop(); }
 
 void JSONImporter::visit(char const* key, char const* value) {
-  Frame* frame = frameFor(key);
-  if (!frame) return;
-  if (frame->index < 0)
-    frame->table.setString(key, value);
-  else
-    frame->table.setString(frame->index++, value);
+  store(key, [value](LuaTable& table, auto slot) { table.setString(slot, value); });
 }
 
 void JSONImporter::visit(char const* key, double value) {
-  Frame* frame = frameFor(key);
-  if (!frame) return;
-  if (frame->index < 0)
-    frame->table.setNumber(key, float(value));
-  else
-    frame->table.setNumber(frame->index++, float(value));
+  store(key, [value](LuaTable& table, auto slot) { table.setNumber(slot, float(value)); });
 }
 
 void JSONImporter::visit(char const* key, bool value) {
-  Frame* frame = frameFor(key);
-  if (!frame) return;
-  if (frame->index < 0)
-    frame->table.setBoolean(key, value);
-  else
-    frame->table.setBoolean(frame->index++, value);
+  store(key, [value](LuaTable& table, auto slot) { table.setBoolean(slot, value); });
 }
 
 void JSONImporter::visit(char const* key) {
-  Frame* frame = frameFor(key);
-  if (!frame) return;
-  if (frame->index < 0)
-    frame->table.remove(key);
-  else
-    frame->table.remove(frame->index++);
+  store(key, [](LuaTable& table, auto slot) { table.remove(slot); });
 }
 
 void JSONImporter::startObject(char const* key) {
-  Frame* frame = frameFor(key);
-  if (!frame) return;
-  LuaTable table(frame->table.state());
-  if (frame->index < 0)
-    frame->table.setTable(key, table);
-  else
-    frame->table.setTable(frame->index++, table);
+  if (m_stack.empty()) return;
+  LuaTable table(m_stack.back().table.state());
+  store(key, [&table](LuaTable& parent, auto slot) { parent.setTable(slot, table); });
   push(table, -1);
 }
 

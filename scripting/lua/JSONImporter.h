@@ -41,6 +41,10 @@ class JSONImporter : public util::JSONVisitor {
   /// The frame the next value goes to, made ready for the key: an element without key turns an object
   /// frame (only the root's can get one) into an array frame.
   Frame* frameFor(char const* key);
+  /// Stores a value with set(table, slot) into the frame the key goes to: under the key in an object frame,
+  /// as the next element (its index) in an array frame.
+  template <class Set>
+  void store(char const* key, Set set);
   void push(LuaTable const& table, int index);
   void pop();
 };

@@ -307,18 +307,18 @@ bool LuaState::compare(lua_CFunction operation, int index1, int index2) {
 }
 
 void LuaState::pushTable(lua_State* lua, LuaTable const* table) {
-  if (table == nullptr || table->m_ref < 0) {
-    lua_pushnil(lua);
-  } else {
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, table->m_ref);
-  }
+  pushReference(lua, table != nullptr ? table->m_ref : -1);
 }
 
 void LuaState::pushFunction(lua_State* lua, LuaFunction const* function) {
-  if (function == nullptr || function->m_ref < 0) {
+  pushReference(lua, function != nullptr ? function->m_ref : -1);
+}
+
+void LuaState::pushReference(lua_State* lua, int ref) {
+  if (ref < 0) {
     lua_pushnil(lua);
   } else {
-    lua_rawgeti(lua, LUA_REGISTRYINDEX, function->m_ref);
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, ref);
   }
 }
 

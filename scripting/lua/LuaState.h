@@ -248,6 +248,8 @@ class LuaState : public lang::Object {
   static Mapping sm_lastMapping;
 
   /// The state mapped to the thread in the registry, or null; remembers it in sm_lastMapping.
+  /// The value of a registry reference; nil for a negative one.
+  static void pushReference(lua_State* lua, int ref);
   static LuaState* mappedState(lua_State* lua);
   /// The main state of the interpreter that the thread belongs to; null when it was not made by LuaState().
   static LuaState* mainState(lua_State* lua);

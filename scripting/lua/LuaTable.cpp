@@ -1,5 +1,6 @@
 #include <lua/LuaTable.h>
 
+#include <io/FilterInputStream.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
@@ -109,6 +110,23 @@ int toIndex(float key) {
   if (key <= -2147483648.0f) return -2147483647 - 1;
   return int(key);
 }
+
+// Passes a Lua text on and refuses a precompiled chunk: the interpreter loads those without checking that
+// their code is sound, and a save file comes from outside. The first byte decides, as it does for lua_load.
+class TextOnlyInputStream : public io::FilterInputStream {
+ public:
+  explicit TextOnlyInputStream(io::InputStream* in) : io::FilterInputStream(in) {}
+
+  int read(void* data, int count) override {
+    bool first = bytesRead() == 0;
+    int got = io::FilterInputStream::read(data, count);
+    if (first && got > 0 && static_cast<char const*>(data)[0] == LUA_SIGNATURE[0]) {
+      lang::throwError(LuaException(
+          lang::Format("Error while compiling Lua: {0}: a precompiled chunk is not read", toString())));
+    }
+    return got;
+  }
+};
 
 }  // namespace
 
@@ -584,6 +602,9 @@ void LuaTable::writeMargin(io::OutputStream* out, int indent) {
   for (int i = 0; i < indent; ++i) writeChar(out, ' ');
 }
 
-void LuaTable::read(io::InputStream* in) { m_state->compile(in, in->available(), in->toString(), this); }
+void LuaTable::read(io::InputStream* in) {
+  TextOnlyInputStream text(in);
+  m_state->compile(&text, in->available(), in->toString(), this);
+}
 
 }  // namespace lua

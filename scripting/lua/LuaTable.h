@@ -133,7 +133,8 @@ class LuaTable : public lang::Object {
 
   /// Runs the stream's Lua text (all its available() bytes, named after the stream) with this table as
   /// its environment: the text's global assignments become fields of this table; fields it does not
-  /// assign stay. Throws the errors of LuaState::compile.
+  /// assign stay. Throws the errors of LuaState::compile; a precompiled chunk is refused with "Error while
+  /// compiling Lua: {0}: a precompiled chunk is not read" ({0} the stream) before anything runs.
   void read(io::InputStream* in);
 
  private:

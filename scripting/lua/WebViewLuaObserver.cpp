@@ -31,41 +31,45 @@ void WebViewLuaObserver::pushView() {
     lua_pushnil(m_lua);
 }
 
-void WebViewLuaObserver::logError() {
-  char const* message = lua_tostring(m_lua, -1);
+void WebViewLuaObserver::logError(lua_State* lua) {
+  char const* message = lua_tostring(lua, -1);
   lang::Debug::printf("WebView Lua: %s\n", message ? message : "(error object is not a string)");
-  lua_pop(m_lua, 1);
+  lua_pop(lua, 1);
 }
 
 void WebViewLuaObserver::onUrlLoadCompleted(bool success, lang::String const& url, WebViewControl* view) {
   if (!view) view = m_view;
   int callback = view ? view->pageLoadedCallback() : -1;
   if (callback == -1) return;
-  LuaStackRestore restore(m_lua);
-  lua_checkstack(m_lua, 4);
-  lua_rawgeti(m_lua, LUA_REGISTRYINDEX, callback);
+  // The callback may delete the view and with it this observer: nothing of this object is used after it.
+  lua_State* lua = m_lua;
+  LuaStackRestore restore(lua);
+  lua_checkstack(lua, 4);
+  lua_rawgeti(lua, LUA_REGISTRYINDEX, callback);
   pushView();
-  lua_pushboolean(m_lua, success ? 1 : 0);
-  lua_pushlstring(m_lua, url.c_str(), size_t(url.length()));
-  if (lua_pcall(m_lua, 3, 0, 0) != 0) logError();
+  lua_pushboolean(lua, success ? 1 : 0);
+  lua_pushlstring(lua, url.c_str(), size_t(url.length()));
+  if (lua_pcall(lua, 3, 0, 0) != 0) logError(lua);
 }
 
 int WebViewLuaObserver::onLinkClicked(lang::String const& url, WebViewControl* view) {
   if (!view) view = m_view;
   int callback = view ? view->linkClickedCallback() : -1;
   if (callback == -1) return 1;
-  LuaStackRestore restore(m_lua);
-  lua_checkstack(m_lua, 3);
-  lua_rawgeti(m_lua, LUA_REGISTRYINDEX, callback);
+  // The callback may delete the view and with it this observer: nothing of this object is used after it.
+  lua_State* lua = m_lua;
+  LuaStackRestore restore(lua);
+  lua_checkstack(lua, 3);
+  lua_rawgeti(lua, LUA_REGISTRYINDEX, callback);
   pushView();
   int length = url.length() < MAX_LINK_LENGTH ? url.length() : MAX_LINK_LENGTH;
-  lua_pushlstring(m_lua, url.c_str(), size_t(length));
-  if (lua_pcall(m_lua, 2, 1, 0) != 0) {
-    logError();
+  lua_pushlstring(lua, url.c_str(), size_t(length));
+  if (lua_pcall(lua, 2, 1, 0) != 0) {
+    logError(lua);
     return 1;
   }
-  int answer = int(lua_tointeger(m_lua, -1));
-  lua_pop(m_lua, 1);
+  int answer = int(lua_tointeger(lua, -1));
+  lua_pop(lua, 1);
   if (answer >= 0 && answer <= 2) return answer;
   lang::Debug::printf("WebView Lua: unknown return code from onLinkClicked()\n");
   return 1;
@@ -104,7 +108,8 @@ void WebViewLuaObserver::callLuaFunction(lang::String const& text) {
   if (!call.valid) return;
   LuaStackRestore restore(m_lua);
   PendingCall pending = {&path, &call};
-  if (lua_cpcall(m_lua, &runCall, &pending) != 0) logError();
+  lua_State* lua = m_lua;
+  if (lua_cpcall(lua, &runCall, &pending) != 0) logError(lua);
 }
 
 WebViewLuaObserver::CallDescription WebViewLuaObserver::parseCall(lang::String const& text) {

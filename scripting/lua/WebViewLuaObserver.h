@@ -57,7 +57,7 @@ class WebViewLuaObserver : public WebViewObserver {
   int m_viewReference;
 
   void pushView();
-  void logError();
+  static void logError(lua_State* lua);
   static int runCall(lua_State* lua);
 };
 

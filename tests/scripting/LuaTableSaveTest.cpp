@@ -148,6 +148,23 @@ TEST(LuaTableSave, ReadKeepsFieldsTheTextDoesNotAssign) {
   EXPECT_NE(luaError([&] { t.read(&lookup); }).find("attempt to call global 'type'"), std::string::npos);
 }
 
+// A save file comes from outside: a precompiled chunk in its place (which the interpreter would load
+// without checking its code) is refused before anything runs.
+TEST(LuaTableSave, ReadRefusesAPrecompiledChunk) {
+  LuaState state;
+  run(state, "chunk = string.dump(function() volume = 9 end)");
+  std::string chunk = global(state, "chunk");
+  ASSERT_EQ(chunk.substr(0, 4), "\033Lua");
+  LuaTable t(&state);
+  t.setNumber("volume", 2);
+  io::ByteArrayInputStream in(chunk.data(), int(chunk.size()));
+  EXPECT_EQ(luaError([&] { t.read(&in); }),
+            "Error while compiling Lua: ByteArrayInputStream: a precompiled chunk is not read");
+  EXPECT_EQ(t.getNumber("volume"), 2.0f);
+  // Text still reads.
+  EXPECT_EQ(load(state, "volume = 3").getNumber("volume"), 3.0f);
+}
+
 TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
   struct {
     char const* chunk;

@@ -231,6 +231,24 @@ TEST_F(WebViewModule, LinkClickAnswers) {
   run(state, "v:delete()");
 }
 
+// A callback may delete its own view, and with it the view's observer, before it fails or answers.
+TEST_F(WebViewModule, CallbacksMayDeleteTheirView) {
+  RecordingFactory factory(true);
+  LuaState state;
+  WebViewLuaInterface module(nullptr, &state, &factory);
+  run(state,
+      "v = WebView.new(0, 0, 1, 1)\n"
+      "v:setOnPageLoadedCallback(function(view) view:delete() error('failed after delete') end)\n"
+      "v:loadPage('http://x/')\n");
+  EXPECT_EQ(g_alive, 0);
+  run(state,
+      "v = WebView.new(0, 0, 1, 1)\n"
+      "v:setOnLinkClickedCallback(function(view) view:delete() return WebView.DONT_LOAD_PAGE end)\n");
+  EXPECT_EQ(factory.last->observer->onLinkClicked("http://x/", factory.last), 0);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(state.top(), 0);
+}
+
 TEST_F(WebViewModule, ReplacedAndDeletedCallbacksAreLetGo) {
   RecordingFactory factory(true);
   LuaState state;
