@@ -34,6 +34,38 @@ inline void write16(Array<unsigned char>* out, int v) {
   out->add(static_cast<unsigned char>(v >> 8));
 }
 
+// Walks the tree along bits firstBit to bitCount - 1 and hands every symbol reached to put(index, symbol),
+// which returns false to refuse it. The number of symbols, or -1 when refused.
+template <typename Put>
+int decodeBits(const Huffman16::HuffmanNode16* root, const unsigned char* bits, int bitCount, int firstBit, Put put) {
+  if (firstBit < 0) return -1;
+  if (bitCount <= firstBit) return 0;
+  if (!root) return -1;
+  int written = 0;
+  const Huffman16::HuffmanNode16* node = root;
+  for (int i = firstBit; i < bitCount; ++i) {
+    node = ((bits[i >> 3] >> (i & 7)) & 1) ? node->right : node->left;
+    if (!node) return -1;
+    if (node->isLeaf()) {
+      if (!put(written, static_cast<unsigned short>(node->value))) return -1;
+      ++written;
+      node = root;
+    }
+  }
+  return written;
+}
+
+// The bit count that follows a code description of header bytes (-1 when the description was refused), or
+// -1 when the count is missing, negative or needs more bytes than the stream holds.
+int bitCountAfter(const unsigned char* stream, int size, int header) {
+  if (header < 0 || size - header < 4) return -1;
+  const unsigned char* p = stream + header;
+  const std::int32_t bitCount = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                                          std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+  if (bitCount < 0 || bitCount > 8LL * (size - header - 4)) return -1;
+  return bitCount;
+}
+
 }  // namespace
 
 std::atomic<int> Huffman16::maxlevelcounts{0};
@@ -166,60 +198,33 @@ int Huffman16::readTree(const unsigned char* description, int size) {
 }
 
 int Huffman16::decode(const unsigned char* bits, int bitCount, unsigned short* output, int capacity, int firstBit) {
-  if (firstBit < 0) return -1;
-  if (bitCount <= firstBit) return 0;
-  if (!root) return -1;
-  int written = 0;
-  const HuffmanNode16* node = root;
-  for (int i = firstBit; i < bitCount; ++i) {
-    node = ((bits[i >> 3] >> (i & 7)) & 1) ? node->right : node->left;
-    if (!node) return -1;
-    if (node->isLeaf()) {
-      if (written >= capacity) return -1;
-      output[written++] = static_cast<unsigned short>(node->value);
-      node = root;
-    }
-  }
-  return written;
+  return decodeBits(root, bits, bitCount, firstBit, [output, capacity](int at, unsigned short symbol) {
+    if (at >= capacity) return false;
+    output[at] = symbol;
+    return true;
+  });
 }
 
 int Huffman16::decode(const unsigned char* bits, int bitCount, Array<unsigned short>* output, int firstBit) {
-  if (firstBit < 0) return -1;
-  if (bitCount <= firstBit) return 0;
-  if (!root) return -1;
-  int written = 0;
-  const HuffmanNode16* node = root;
-  for (int i = firstBit; i < bitCount; ++i) {
-    node = ((bits[i >> 3] >> (i & 7)) & 1) ? node->right : node->left;
-    if (!node) return -1;
-    if (node->isLeaf()) {
-      output->add(static_cast<unsigned short>(node->value));
-      ++written;
-      node = root;
-    }
-  }
-  return written;
+  return decodeBits(root, bits, bitCount, firstBit, [output](int, unsigned short symbol) {
+    output->add(symbol);
+    return true;
+  });
 }
 
 int Huffman16::decompress(const unsigned char* stream, int size, unsigned short* output, int capacity) {
   const int header = readTree(stream, size);
-  if (header < 0 || size - header < 4) return -1;
-  const unsigned char* p = stream + header;
-  const std::int32_t bitCount = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                                          std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-  if (bitCount < 0 || bitCount > 8LL * (size - header - 4)) return -1;
-  return decode(p + 4, bitCount, output, capacity, 0);
+  const int bitCount = bitCountAfter(stream, size, header);
+  if (bitCount < 0) return -1;
+  return decode(stream + header + 4, bitCount, output, capacity, 0);
 }
 
 int Huffman16::decompress(const unsigned char* stream, int size, Array<unsigned short>* output) {
   output->clear();
   const int header = readTree(stream, size);
-  if (header < 0 || size - header < 4) return -1;
-  const unsigned char* p = stream + header;
-  const std::int32_t bitCount = static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                                          std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-  if (bitCount < 0 || bitCount > 8LL * (size - header - 4)) return -1;
-  const int written = decode(p + 4, bitCount, output, 0);
+  const int bitCount = bitCountAfter(stream, size, header);
+  if (bitCount < 0) return -1;
+  const int written = decode(stream + header + 4, bitCount, output, 0);
   if (written < 0) output->clear();
   return written;
 }

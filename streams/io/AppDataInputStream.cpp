@@ -1,11 +1,10 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataPath.h>
 #include <io/FileMessages.h>
+#include <io/FilePosition.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
-
-#include <climits>
 
 namespace io {
 
@@ -31,30 +30,9 @@ int AppDataInputStream::read(void* data, int count) {
   return got;
 }
 
-bool AppDataInputStream::seek(int offset, SeekMode mode) {
-  switch (mode) {
-    case SEEKMODE_BEGIN:
-      return fseek(m_file, offset, SEEK_SET) == 0;
-    case SEEKMODE_CURRENT:
-      return fseek(m_file, offset, SEEK_CUR) == 0;
-    case SEEKMODE_END:
-      return fseek(m_file, offset, SEEK_END) == 0;
-    default:
-      return false;
-  }
-}
+bool AppDataInputStream::seek(int offset, SeekMode mode) { return FilePosition_seek(m_file, offset, mode); }
 
-int AppDataInputStream::available() const {
-  // Each of the four position steps is checked, so a failed position query never yields a made-up count.
-  long position = ftell(m_file);
-  bool ok = position >= 0 && fseek(m_file, 0, SEEK_END) == 0;
-  long end = ok ? ftell(m_file) : -1;
-  ok = ok && end >= 0 && fseek(m_file, position, SEEK_SET) == 0;
-  if (!ok || ferror(m_file)) lang::throwError(IOException(lang::Format("Failed to seek {0}", m_name)));
-  long left = end - position;
-  if (left < 0) return 0;
-  return left > INT_MAX ? INT_MAX : int(left);
-}
+int AppDataInputStream::available() const { return FilePosition_available(m_file, m_name); }
 
 lang::String AppDataInputStream::toString() const { return m_name; }
 

@@ -58,12 +58,21 @@ lang::String DataInputStream::readChars(int count) {
   return result;
 }
 
+namespace {
+
 // The wire holds the most significant byte first; assembling the value from shifts gives the host's order.
+uint64_t bigEndian(unsigned char const* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+}  // namespace
+
 double DataInputStream::readDouble() {
   unsigned char b[8];
   readFully(b, 8);
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | b[i];
+  uint64_t bits = bigEndian(b, 8);
   double value;
   memcpy(&value, &bits, sizeof(value));
   return value;
@@ -72,7 +81,7 @@ double DataInputStream::readDouble() {
 float DataInputStream::readFloat() {
   unsigned char b[4];
   readFully(b, 4);
-  uint32_t bits = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  uint32_t bits = static_cast<uint32_t>(bigEndian(b, 4));
   float value;
   memcpy(&value, &bits, sizeof(value));
   return value;
@@ -81,13 +90,13 @@ float DataInputStream::readFloat() {
 int DataInputStream::readInt() {
   unsigned char b[4];
   readFully(b, 4);
-  return static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]);
+  return static_cast<int32_t>(bigEndian(b, 4));
 }
 
 int DataInputStream::readShort() {
   unsigned char b[2];
   readFully(b, 2);
-  return static_cast<int16_t>((b[0] << 8) | b[1]);
+  return static_cast<int16_t>(bigEndian(b, 2));
 }
 
 int DataInputStream::readUTFLength() {

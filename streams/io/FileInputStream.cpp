@@ -1,12 +1,12 @@
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <io/FileMessages.h>
+#include <io/FilePosition.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
 #include <cerrno>
-#include <climits>
 
 namespace io {
 
@@ -63,18 +63,7 @@ int FileInputStream::skip(int count) {
 }
 
 bool FileInputStream::seek(int offset, SeekMode mode) {
-  if (!m_slice) {
-    switch (mode) {
-      case SEEKMODE_BEGIN:
-        return fseek(m_file, offset, SEEK_SET) == 0;
-      case SEEKMODE_CURRENT:
-        return fseek(m_file, offset, SEEK_CUR) == 0;
-      case SEEKMODE_END:
-        return fseek(m_file, offset, SEEK_END) == 0;
-      default:
-        return false;
-    }
-  }
+  if (!m_slice) return FilePosition_seek(m_file, offset, mode);
   // A slice: the target must stay within 0..size, so the stream never reads into its neighbours.
   long long target;
   switch (mode) {
@@ -96,18 +85,7 @@ bool FileInputStream::seek(int offset, SeekMode mode) {
   return true;
 }
 
-int FileInputStream::available() const {
-  if (m_slice) return m_remaining;
-  long position = ftell(m_file);
-  if (position < 0 || fseek(m_file, 0, SEEK_END) != 0)
-    lang::throwError(IOException(lang::Format("Failed to seek {0}", m_name)));
-  long end = ftell(m_file);
-  if (end < 0 || fseek(m_file, position, SEEK_SET) != 0)
-    lang::throwError(IOException(lang::Format("Failed to seek {0}", m_name)));
-  long left = end - position;
-  if (left < 0) return 0;
-  return left > INT_MAX ? INT_MAX : int(left);
-}
+int FileInputStream::available() const { return m_slice ? m_remaining : FilePosition_available(m_file, m_name); }
 
 lang::String FileInputStream::toString() const { return m_name; }
 

@@ -58,7 +58,9 @@ long fseek_stream_func(voidpf opaque, voidpf, uLong offset, int origin) {
   }
   if (target < 0 || target > INT_MAX) return -1;
   try {
-    state->stream->seek(int((long)offset), static_cast<InputStream::SeekMode>(origin));
+    // A refused seek leaves the stream where it was; taking the target as the position would make every
+    // later read come from the wrong place.
+    if (!state->stream->seek(int((long)offset), static_cast<InputStream::SeekMode>(origin))) return -1;
   } catch (...) {
     state->failed = true;
     return -1;

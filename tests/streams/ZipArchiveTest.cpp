@@ -334,4 +334,22 @@ TEST(ZipArchive, SeekFunctions) {
   EXPECT_EQ(io::fclose_stream_func(&state, &stream), 0);
 }
 
+// A source that cannot move (an HTTP reply) refuses every seek: the reader must hear of it and keep its
+// position, or it would read the archive's bytes from the wrong place.
+class UnseekableStream : public io::ByteArrayInputStream {
+ public:
+  UnseekableStream(void const* data, int count) : io::ByteArrayInputStream(data, count) {}
+  bool seek(int, SeekMode) override { return false; }
+};
+
+TEST(ZipArchive, RefusedSeekIsAnError) {
+  std::string bytes(64, 'q');
+  UnseekableStream stream(bytes.data(), int(bytes.size()));
+  io::ZipStreamState state{10, 64, &stream, false};
+  for (int origin : {ZLIB_FILEFUNC_SEEK_SET, ZLIB_FILEFUNC_SEEK_CUR, ZLIB_FILEFUNC_SEEK_END}) {
+    EXPECT_EQ(io::fseek_stream_func(&state, &stream, 0, origin), -1) << "origin " << origin;
+    EXPECT_EQ(io::ftell_stream_func(&state, &stream), 10) << "origin " << origin;
+  }
+}
+
 }  // namespace
