@@ -44,7 +44,9 @@ struct Failure : std::runtime_error {
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot open " + path + ": " + strerror(errno));
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) fail("cannot read " + path);
+  return bytes;
 }
 
 void writeFile(const std::string& path, const void* data, size_t size) {
@@ -137,13 +139,14 @@ void pack(const lang::Array<unsigned char>& key, const std::string& input, const
   if (entry.empty() || entry.find('/') != std::string::npos || entry == "." || entry == "..")
     fail("the entry name must be a plain file name: " + entry);
   std::string text = readFile(input);
-  TempDir tmp;
-  writeFile(tmp.file(entry), text.data(), text.size());
-  std::string archive = tmp.file("packed.7z");
+  // The entry and the archive live in separate folders, so no entry name can collide with the archive.
+  TempDir source, built;
+  writeFile(source.file(entry), text.data(), text.size());
+  std::string archive = built.file("packed.7z");
   const char* sevenZip = getenv("DATAPACK_7ZZ");
   runTool({sevenZip && *sevenZip ? sevenZip : "7zz", "a", "-t7z", "-bso0", "-bsp0", "-m0=LZMA", "-mx=9",
-           "packed.7z", "--", entry},
-          tmp.path());
+           archive, "--", entry},
+          source.path());
   lang::Array<unsigned char> sealed;
   lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(key, toArray(readFile(archive)), sealed);
   writeFile(output, sealed.data(), size_t(sealed.size()));

@@ -69,6 +69,7 @@ void FileBundle::parseIndex(lang::String const& indexFile, lang::String const& b
   FileInputStream in(indexFile);
   int n = in.available();
   if (n < 0) n = 0;
+  if (n == INT_MAX) throwCorrupted();  // 2 GB or more: no index is that large
   lang::Array<char> text(n + 1 < 32 ? 32 : n + 1);
   int got = n > 0 ? in.read(text.data(), n) : 0;
   text[got] = 0;

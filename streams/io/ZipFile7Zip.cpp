@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <climits>
+#include <mutex>
 #include <cstring>
 
 namespace io {
@@ -93,7 +94,9 @@ int ZipFile7Zip::open(InputStream& source) {
   LookToRead_CreateVTable(&m_look, False);
   m_look.realStream = &m_source.vt;
   LookToRead_Init(&m_look);
-  CrcGenerateTable();
+  // The table is the same every time; building it once also keeps two threads opening archives apart.
+  static std::once_flag crcTable;
+  std::call_once(crcTable, CrcGenerateTable);
   SzArEx_Free(&m_db, &m_alloc);
   SzArEx_Init(&m_db);
   int res = SzArEx_Open(&m_db, &m_look.s, &m_alloc, &m_allocTemp);

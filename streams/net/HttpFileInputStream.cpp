@@ -79,7 +79,17 @@ unsigned short HttpFileInputStream::parsePort(lang::String const& url) {
 
 HttpFileInputStream::HttpFileInputStream(lang::String const& url, lang::String const& userAgent)
     : m_contentLength(0), m_status(0), m_chunked(false), m_bodyDone(false), m_chunkLeft(0) {
-  // Everything the URL must hold is checked before any connection is made.
+  // Everything the URL must hold is checked before any connection is made. A control character or a blank
+  // in the URL, or a line break in the agent, would add lines of its own to the request.
+  for (int i = 0; i < url.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c <= 0x20 || c == 0x7F) lang::throwError(lang::Exception(lang::Format("Invalid character in url {0}", url)));
+  }
+  for (int i = 0; i < userAgent.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(userAgent[i]);
+    if (c < 0x20 || c == 0x7F)
+      lang::throwError(lang::Exception(lang::Format("Invalid character in user agent {0}", userAgent)));
+  }
   m_host = parseHost(url);
   lang::String path = parsePath(url);
   unsigned short port = parsePort(url);

@@ -55,12 +55,25 @@ TEST(HttpUrl, HostPathAndPort) {
       EXPECT_EQ(message(e), std::string("Invalid port in url ") + bad);
     }
   }
-  // A URL without a path fails before any connection is tried.
-  try {
-    HttpFileInputStream("http://h", "");
-    ADD_FAILURE() << "no exception";
-  } catch (const lang::Exception& e) {
-    EXPECT_EQ(message(e), "Missing filename in url http://h");
+  // URLs that are malformed, or would add lines of their own to the request, fail before any connection
+  // is tried.
+  struct {
+    const char* url;
+    const char* agent;
+    const char* message;
+  } refused[] = {
+      {"http://h", "", "Missing filename in url http://h"},
+      {"http://h/a\r\nX-Injected: 1", "", "Invalid character in url http://h/a\r\nX-Injected: 1"},
+      {"http://h/a b", "", "Invalid character in url http://h/a b"},
+      {"http://h/a", "agent\r\nX-Injected: 1", "Invalid character in user agent agent\r\nX-Injected: 1"},
+  };
+  for (auto& r : refused) {
+    try {
+      HttpFileInputStream(r.url, r.agent);
+      ADD_FAILURE() << "no exception for " << r.url;
+    } catch (const lang::Exception& e) {
+      EXPECT_EQ(message(e), r.message);
+    }
   }
 }
 

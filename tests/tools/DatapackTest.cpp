@@ -47,6 +47,18 @@ TEST(Datapack, UnpacksWhatOpensslAnd7zzMake) {
   EXPECT_EQ(readFile(dir / "back.lua"), kText);
 }
 
+TEST(Datapack, EntryMayBeNamedLikeTheArchive) {
+  ScratchDir dir;
+  writeFile(dir / "a.lua", kText);
+  int status = -1;
+  std::string out =
+      datapack("pack --key " + kKey + " --entry packed.7z " + dir / "a.lua" + " " + dir / "a.pak", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(datapack("list --key " + kKey + " " + dir / "a.pak", &status), "packed.7z\n");
+  datapack("unpack --key " + kKey + " " + dir / "a.pak" + " " + dir / "back.lua", &status);
+  EXPECT_EQ(readFile(dir / "back.lua"), kText);
+}
+
 TEST(Datapack, ClearErrors) {
   ScratchDir dir;
   writeFile(dir / "a.lua", kText);
