@@ -742,8 +742,10 @@ void ImageReader::readRows(unsigned char* dst, int dstPitch, int width, int heig
 void ImageReader::copyDecoded(unsigned char* dst, int dstPitch, int width, int height, const SurfaceFormat& dstFormat,
                               const void* dstPalette, const SurfaceFormat& dstPaletteFormat) {
   const Surface& s = m_decoded[m_surfaceIndex];
+  // Compressed bytes go out as they are only into their own format: a small surface still fills a whole block
+  // area, more than an uncompressed destination of its size may hold.
   const bool wholeCopy =
-      isPvrtc(m_format) || (m_format.type() == SurfaceFormat::ETC1_RGB_4BPP && sameType(dstFormat, m_format));
+      (isPvrtc(m_format) || m_format.type() == SurfaceFormat::ETC1_RGB_4BPP) && sameType(dstFormat, m_format);
   if (wholeCopy || isCompressed(m_format)) {
     if (width < s.width || height < s.height) {
       lang::throwError(
