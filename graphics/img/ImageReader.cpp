@@ -693,8 +693,8 @@ bool ImageReader::readNtxShortcut(unsigned char* dst, int dstPitch, int width, i
   }
   // Indices into the palette's own format: look each up, 16 rows at a time.
   const int entryBytes = m_paletteFormat.bitsPerPixel() / 8;
-  if (m_format.type() == SurfaceFormat::P8 && dstFormat == m_paletteFormat &&
-      dstPitch == m_width * entryBytes && width == m_width && height >= m_height) {
+  if (m_format.type() == SurfaceFormat::P8 && dstFormat == m_paletteFormat && dstPitch == m_width * entryBytes &&
+      width == m_width && height >= m_height) {
     const int blockRows = 16;
     m_scratch.resize(std::max(m_rowPitch * blockRows, 1));
     for (int y = 0; y < m_height; y += blockRows) {
@@ -737,8 +737,8 @@ void ImageReader::copyDecoded(unsigned char* dst, int dstPitch, int width, int h
   const bool wholeCopy = m_format.compressed() && dstFormat == m_format;
   if (m_format.compressed() && (width < s.width || height < s.height)) {
     lang::throwError(
-        gr::GraphicsException(lang::Format("Destination of {0} x {1} too small for the {2} x {3} surface of {4}",
-                                           width, height, s.width, s.height, m_stream->toString())));
+        gr::GraphicsException(lang::Format("Destination of {0} x {1} too small for the {2} x {3} surface of {4}", width,
+                                           height, s.width, s.height, m_stream->toString())));
   }
   if (wholeCopy) {
     std::memcpy(dst, s.data.data(), m_format.getMemoryUsage(s.width, s.height));

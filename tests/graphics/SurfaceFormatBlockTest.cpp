@@ -3,14 +3,14 @@
 #include <gr/SurfaceFormat.h>
 #include <gtest/gtest.h>
 
-#include "ImageTestUtil.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "ImageTestUtil.h"
 
 using SF = gr::SurfaceFormat;
 
