@@ -21,16 +21,6 @@ using gr::SurfaceFormat;
 
 [[noreturn]] void fail(const lang::Format& message) { lang::throwError(io::IOException(message)); }
 
-bool sameType(const SurfaceFormat& a, const SurfaceFormat& b) { return a.type() == b.type(); }
-
-bool isCompressed(const SurfaceFormat& f) {
-  return f.type() >= SurfaceFormat::DXT1 && f.type() <= SurfaceFormat::ETC1_RGB_4BPP;
-}
-
-bool isPvrtc(const SurfaceFormat& f) {
-  return f.type() >= SurfaceFormat::RGB_PVRTC_GL_2BPP && f.type() <= SurfaceFormat::RGBA_PVRTC_GL_4BPP;
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // libpng glue. libpng leaves a failing call by longjmp, which must not cross a C++ frame that owns objects with
 // destructors; so every libpng call that can fail runs inside one of the small functions below, which own
@@ -514,7 +504,7 @@ void ImageReader::readNtxHeader() {
   if (formatValue > SurfaceFormat::UNKNOWN && formatValue <= SurfaceFormat::D24S8)
     stored = SurfaceFormat(static_cast<SurfaceFormat::SurfaceFormatType>(formatValue));
   const int bits = stored.bitsPerPixel();
-  const bool wholeBytes = !isCompressed(stored) && bits > 0 && bits % 8 == 0;
+  const bool wholeBytes = !stored.compressed() && bits > 0 && bits % 8 == 0;
   const bool validEntry = paletteEntries == 0 || (bits <= 32 && stored.paletteEntries() == 0);
   if (!wholeBytes || !validEntry)
     fail(lang::Format("NTX file {0} has an unsupported surface format ({1})", name, formatValue));
@@ -696,15 +686,15 @@ bool ImageReader::readNtxShortcut(unsigned char* dst, int dstPitch, int width, i
                                   const SurfaceFormat& dstFormat, const SurfaceFormat& dstPaletteFormat) {
   const int bytesPerPixel = m_bitsPerPixel / 8;
   // Already in the wanted format: one read.
-  if (sameType(dstFormat, m_format) && dstPaletteFormat.type() == SurfaceFormat::UNKNOWN &&
+  if (dstFormat == m_format && dstPaletteFormat.type() == SurfaceFormat::UNKNOWN &&
       dstPitch == m_width * bytesPerPixel && width == m_width && height >= m_height) {
     readFully(m_stream, dst, m_height * m_rowPitch);
     return true;
   }
   // Indices into the palette's own format: look each up, 16 rows at a time.
   const int entryBytes = m_paletteFormat.bitsPerPixel() / 8;
-  if (m_format.type() == SurfaceFormat::P8 && sameType(dstFormat, m_paletteFormat) &&
-      dstPitch == m_width * entryBytes && width == m_width && height >= m_height) {
+  if (m_format.type() == SurfaceFormat::P8 && dstFormat == m_paletteFormat && dstPitch == m_width * entryBytes &&
+      width == m_width && height >= m_height) {
     const int blockRows = 16;
     m_scratch.resize(std::max(m_rowPitch * blockRows, 1));
     for (int y = 0; y < m_height; y += blockRows) {
@@ -731,7 +721,7 @@ void ImageReader::readRows(unsigned char* dst, int dstPitch, int width, int heig
     const int y = m_bottomUp ? m_height - 1 - row : row;
     if (y >= height) continue;
     unsigned char* d = dst + (long long)y * dstPitch;
-    if (sameType(dstFormat, m_format))
+    if (dstFormat == m_format)
       std::memcpy(d, m_rowBuffer.data(), (pixels * m_bitsPerPixel + 7) / 8);
     else
       dstFormat.copyPixels(d, dstPaletteFormat, dstPalette, m_format, m_rowBuffer.data(), m_paletteFormat,
@@ -742,20 +732,16 @@ void ImageReader::readRows(unsigned char* dst, int dstPitch, int width, int heig
 void ImageReader::copyDecoded(unsigned char* dst, int dstPitch, int width, int height, const SurfaceFormat& dstFormat,
                               const void* dstPalette, const SurfaceFormat& dstPaletteFormat) {
   const Surface& s = m_decoded[m_surfaceIndex];
-  const bool wholeCopy =
-      isPvrtc(m_format) || (m_format.type() == SurfaceFormat::ETC1_RGB_4BPP && sameType(dstFormat, m_format));
-  if (wholeCopy || isCompressed(m_format)) {
-    if (width < s.width || height < s.height) {
-      lang::throwError(
-          gr::GraphicsException(lang::Format("Destination of {0} x {1} too small for the {2} x {3} surface of {4}",
-                                             width, height, s.width, s.height, m_stream->toString())));
-    }
+  // Compressed bytes go out as they are only into their own format: a small surface still fills a whole block
+  // area, more than an uncompressed destination of its size may hold.
+  const bool wholeCopy = m_format.compressed() && dstFormat == m_format;
+  if (m_format.compressed() && (width < s.width || height < s.height)) {
+    lang::throwError(
+        gr::GraphicsException(lang::Format("Destination of {0} x {1} too small for the {2} x {3} surface of {4}", width,
+                                           height, s.width, s.height, m_stream->toString())));
   }
   if (wholeCopy) {
     std::memcpy(dst, s.data.data(), m_format.getMemoryUsage(s.width, s.height));
-  } else if (isCompressed(m_format)) {
-    dstFormat.copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, m_format, s.data.data(),
-                         s.width * m_format.bitsPerPixel() / 8, m_paletteFormat, m_paletteData, s.width, s.height);
   } else {
     dstFormat.copyPixels(dst, dstPitch, dstPaletteFormat, dstPalette, m_format, s.data.data(),
                          s.width * m_format.bitsPerPixel() / 8, m_paletteFormat, m_paletteData,

@@ -65,9 +65,10 @@ class ImageReader : public lang::Object {
 
   /// Writes the next surface into dst in dstFormat, rows dstPitch bytes apart, top row first; then moves on
   /// to the next surface. width and height are the destination's size: pixels outside it are not written.
-  /// Compressed surfaces (PVRTC, and ETC1 into ETC1) are copied whole and need a destination of at least
-  /// the surface's size. Throws gr::GraphicsException when no surface is left or the destination is too
-  /// small for a compressed surface, io::IOException when the stream fails.
+  /// Compressed surfaces into their own format are copied whole and need a destination of at least the
+  /// surface's size; ETC1 into another format is decoded, PVRTC into another format writes nothing. Throws
+  /// gr::GraphicsException when no surface is left or the destination is too small for a compressed surface,
+  /// io::IOException when the stream fails.
   void readSurface(void* dst, int dstPitch, int width, int height, const gr::SurfaceFormat& dstFormat,
                    const void* dstPalette, const gr::SurfaceFormat& dstPaletteFormat);
 

@@ -284,6 +284,19 @@ TEST(ImageReaderPvrTest, CompressedSurfacesAreCopiedByteForByte) {
   EXPECT_EQ(0xCD, out.back());
 }
 
+TEST(ImageReaderPvrTest, SmallCompressedSurfaceStaysInsideAnUncompressedDestination) {
+  // A 2 x 2 PVRTC surface still takes the 32 bytes of the smallest block area; a 2 x 2 A8B8G8R8
+  // destination holds 16. Compressed bytes are no pixels of another format, so nothing is written.
+  for (unsigned flags : {0x18u, 0x19u | 0x8000u}) {
+    SCOPED_TRACE(flags);
+    Bytes file = pvrHeader(2, 2, 0, flags, 4, 1);
+    for (int i = 0; i < 32; ++i) file.push_back(static_cast<unsigned char>(0x40 + i));
+    io::ByteArrayInputStream in(file.data(), int(file.size()));
+    img::ImageReader reader(&in, io::FILEFORMAT_PVR);
+    EXPECT_EQ(Bytes(16, 0xCD), imagetest::readRGBA(reader));
+  }
+}
+
 TEST(ImageReaderPvrTest, RefusesWhatIsNotATexture) {
   const struct {
     const char* name;

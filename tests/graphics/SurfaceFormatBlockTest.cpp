@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "ImageTestUtil.h"
 
 using SF = gr::SurfaceFormat;
 
@@ -156,19 +156,11 @@ const char* const IMAGEMAGICK = "/usr/bin/convert";
 
 bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 TEST(SurfaceFormatBlocks, DecodesAsImageMagickDoes) {
   if (!run(std::string(IMAGEMAGICK) + " -version")) GTEST_SKIP() << "ImageMagick is not installed";
-  const std::string dir = ::testing::TempDir();
+  // A directory of its own: other test runs on the machine use the same file names.
+  imagetest::TempDir dir;
+  ASSERT_TRUE(dir.valid());
   struct {
     const char* compression;
     SF::SurfaceFormatType type;
@@ -185,13 +177,13 @@ TEST(SurfaceFormatBlocks, DecodesAsImageMagickDoes) {
         rgba.push_back(uint8_t((x + y) % 3 == 0 ? 200 : 40));
         rgba.push_back(uint8_t(x == 2 ? 0 : 255 - 20 * y));
       }
-    const std::string raw = dir + "gr_dds_in.rgba", dds = dir + "gr_dds.dds", back = dir + "gr_dds_out.rgba";
-    writeFile(raw, rgba);
+    const std::string raw = dir.file("in.rgba"), dds = dir.file("out.dds"), back = dir.file("out.rgba");
+    imagetest::writeFile(raw, rgba);
     const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
     ASSERT_TRUE(run(std::string(IMAGEMAGICK) + " -size " + size + " -depth 8 rgba:" + raw +
                     " -define dds:compression=" + c.compression + " -define dds:mipmaps=0 " + dds));
     ASSERT_TRUE(run(std::string(IMAGEMAGICK) + " " + dds + " -depth 8 rgba:" + back));
-    std::vector<uint8_t> file = readFile(dds), reference = readFile(back);
+    std::vector<uint8_t> file = imagetest::readFile(dds), reference = imagetest::readFile(back);
     ASSERT_GT(file.size(), 128u);
     ASSERT_EQ(reference.size(), size_t(c.w) * c.h * 4);
 

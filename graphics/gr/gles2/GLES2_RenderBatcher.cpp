@@ -135,7 +135,6 @@ void GLES2_RenderBatcher::draw() {
 }
 
 void GLES2_RenderBatcher::reset() {
-  m_flushingEnabled = false;
   m_positions.clear();
   m_textureCoordinates.clear();
   m_colors.clear();

@@ -4,6 +4,7 @@
 #include <gr/gles2/GLES2_Context.h>
 #include <gr/gles2/GLES2_State.h>
 #include <gr/gles2/GLES2_Texture.h>
+#include <img/Image.h>
 #include <lang/Debug.h>
 #include <lang/throwError.h>
 
@@ -113,9 +114,7 @@ void GLES2_Texture::allocate(GLES2_Context* context, int width, int height, int 
   m_mipLevels = mipLevels;
   m_usage = usage;
 
-  // Levels of the full chain below level 0.
-  int fullChain = 0;
-  for (int size = width > height ? width : height; size > 1; size >>= 1) ++fullChain;
+  const int fullChain = img::Image::mipMapsInFullChain(width, height);
 
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
