@@ -1,6 +1,7 @@
 // The SDL GLES add-on over EGL: one OpenGL ES 2.0 context for the process, on SDL's X11 window when there is
 // one, otherwise on a headless pbuffer of Mesa's surfaceless platform.
 #include <EGL/egl.h>
+#include <ExtensionList.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
 #include <SDL_gles.h>
@@ -25,24 +26,13 @@ struct AddOn {
 
 AddOn s_addOn;
 
-bool hasExtension(const char* list, const char* name) {
-  if (!list) return false;
-  size_t n = strlen(name);
-  for (const char* p = strstr(list, name); p; p = strstr(p + 1, name)) {
-    bool startOk = p == list || p[-1] == ' ';
-    bool endOk = p[n] == 0 || p[n] == ' ';
-    if (startOk && endOk) return true;
-  }
-  return false;
-}
-
 EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!hasExtension(clientExtensions, "EGL_EXT_platform_base")) return EGL_NO_DISPLAY;
-  if (platform == EGL_PLATFORM_SURFACELESS_MESA && !hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+  if (!extensionListHas(clientExtensions, "EGL_EXT_platform_base")) return EGL_NO_DISPLAY;
+  if (platform == EGL_PLATFORM_SURFACELESS_MESA && !extensionListHas(clientExtensions, "EGL_MESA_platform_surfaceless"))
     return EGL_NO_DISPLAY;
-  if (platform == EGL_PLATFORM_X11_KHR && !hasExtension(clientExtensions, "EGL_EXT_platform_x11") &&
-      !hasExtension(clientExtensions, "EGL_KHR_platform_x11"))
+  if (platform == EGL_PLATFORM_X11_KHR && !extensionListHas(clientExtensions, "EGL_EXT_platform_x11") &&
+      !extensionListHas(clientExtensions, "EGL_KHR_platform_x11"))
     return EGL_NO_DISPLAY;
   auto getPlatformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

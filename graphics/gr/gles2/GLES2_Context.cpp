@@ -1,4 +1,5 @@
 #include <GLES2/gl2.h>
+#include <ExtensionList.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
@@ -314,15 +315,7 @@ void GLES2_Context::getColorF(unsigned color, float* rgba) {
 
 bool GLES2_Context::isExtensionSupported(const char* name) {
   if (!name || !*name || strchr(name, ' ')) return false;
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!extensions) return false;
-  size_t length = strlen(name);
-  for (const char* p = strstr(extensions, name); p; p = strstr(p + 1, name)) {
-    bool wordStart = p == extensions || p[-1] == ' ';
-    bool wordEnd = p[length] == 0 || p[length] == ' ';
-    if (wordStart && wordEnd) return true;
-  }
-  return false;
+  return extensionListHas(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), name);
 }
 
 // Factories.
