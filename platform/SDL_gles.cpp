@@ -1,11 +1,12 @@
 // The SDL GLES add-on over EGL: one OpenGL ES 2.0 context for the process, on SDL's X11 window when there is
 // one, otherwise on a headless pbuffer of Mesa's surfaceless platform.
 #include <EGL/egl.h>
-#include <ExtensionList.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <SDL_syswm.h>
+
+#include <ExtensionList.h>
 
 #include <cstdio>
 #include <cstring>
