@@ -33,7 +33,7 @@ class DefaultResourceManager : public ResourceManager {
   };
 
   /// Longest line of a texture index file, in bytes.
-  static const int MAX_INDEX_LINE = 255;
+  static constexpr int MAX_INDEX_LINE = 255;
 
   /// A manager over the context, whose counted reference it keeps; caches empty, no extension rewrite.
   explicit DefaultResourceManager(gr::Context* context);

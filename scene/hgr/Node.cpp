@@ -82,7 +82,8 @@ void Node::lookAt(const Node* target, const math::float3& up) { lookAt(target->w
 void Node::linkTo(Node* parent) {
   if (!parent)
     lang::throwError(lang::Exception(lang::Format("Cannot link node \"{0}\" to a null parent.", m_name)));
-  if (parent == this || parent->hasParent(this))
+  // Only a node with children can have the parent in its subtree.
+  if (parent == this || (m_child && parent->hasParent(this)))
     lang::throwError(lang::Exception(lang::Format(
         "Cannot link node \"{0}\" under \"{1}\", which lies in its own subtree.", m_name, parent->m_name)));
   lang::Ptr<Node> hold(this);  // the old parent's chain may hold the only reference

@@ -47,8 +47,8 @@ class Node : public lang::Object {
   };
 
   /// First and last class id of the visual range: cameras collect exactly the enabled nodes in it.
-  static const int VISUAL_RANGE_FIRST = LINES_CLASS;
-  static const int VISUAL_RANGE_LAST = PARTICLESYSTEM_CLASS;
+  static constexpr int VISUAL_RANGE_FIRST = LINES_CLASS;
+  static constexpr int VISUAL_RANGE_LAST = PARTICLESYSTEM_CLASS;
 
   /// The caller's attachment to a node; the node stores the pointer and never frees it.
   class UserData {

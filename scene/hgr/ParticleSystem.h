@@ -124,7 +124,7 @@ class ParticleSystem : public Visual {
 
   /// Upper limit of systemMaxEmissions x emissionMaxParticles for which reset() reserves every particle slot
   /// up front; larger systems grow their particle storage as particles are launched.
-  static const int MAX_RESERVED_PARTICLES = 65536;
+  static constexpr int MAX_RESERVED_PARTICLES = 65536;
 
   /// Loads the description file through load(): its texture and shader come from the manager (null: the
   /// current one, created for the context when there is none). Throws what load() throws.

@@ -36,7 +36,7 @@ namespace hgr {
 class ParticleSystem::Description : public lang::Object {
  public:
   /// The largest systemMaxEmissions and emissionMaxParticles that check() accepts.
-  static const int MAX_COUNT = 10922;
+  static constexpr int MAX_COUNT = 10922;
   /// The largest textureFrameRate that check() accepts.
   static constexpr float MAX_FRAME_RATE = 100.f;
 
