@@ -26,6 +26,13 @@ int gridSide(int frames) {
   return side;
 }
 
+// The frames of the description's texture; a description that was never checked may hold any number.
+int frameCount(const ParticleSystem::Description& d) {
+  if (d.textureFrames < 1) return 1;
+  return d.textureFrames < ParticleSystem::Description::MAX_FRAMES ? d.textureFrames
+                                                                   : ParticleSystem::Description::MAX_FRAMES;
+}
+
 // 1 / lifeTime, or 0 for a life time too close to 0 to divide by: such a particle keeps its start values
 // instead of racing to infinity.
 float inverseLifeTime(float lifeTime) { return std::fabs(lifeTime) >= lang::Float::MIN_VALUE ? 1.f / lifeTime : 0.f; }
@@ -110,7 +117,7 @@ void ParticleSystem::refreshCachedValues() {
     if (reserve && emission.particles.size() < maxParticles) emission.particles.resize(maxParticles);
   }
 
-  const int frames = d.textureFrames > 0 ? d.textureFrames : 1;
+  const int frames = frameCount(d);
   const int side = gridSide(frames);
   d.frameSize = 1.f / float(side);
   d.frameCoordinates.resize(2 * frames);
@@ -167,7 +174,7 @@ void ParticleSystem::launchParticle(Particle& p, const Emission& emission, const
   p.colorRate = (d.particleEndColor.getRandomFloat3() - p.color) * perSecond;
   p.alphaRate = (d.particleEndAlpha.getRandomFloat() - p.alpha) * perSecond;
 
-  const int frames = d.textureFrames > 0 ? d.textureFrames : 1;
+  const int frames = frameCount(d);
   p.frame = d.textureAnimation == AnimationType::RANDOM ? rand() % frames : 0;
 
   p.velocity = world.rotate(d.particleStartVelocity.getRandomFloat3() + d.wind) + m_parentVelocity;
@@ -201,7 +208,7 @@ void ParticleSystem::update(float dt) {
 
   const float frameTime = d.textureFrameRate > lang::Float::MIN_VALUE ? 1.f / d.textureFrameRate
                                                                        : lang::Float::MAX_VALUE;
-  const int frames = d.textureFrames > 0 ? d.textureFrames : 1;
+  const int frames = frameCount(d);
   const float gravity = d.gravity;
   math::float3 boundMin(MAX_BOUND, MAX_BOUND, MAX_BOUND);
   math::float3 boundMax(-MAX_BOUND, -MAX_BOUND, -MAX_BOUND);
@@ -234,8 +241,8 @@ void ParticleSystem::update(float dt) {
           case AnimationType::LIFE:
             // An immortal particle has no life to spread its frames over: it keeps its frame.
             if (p.lifeTime > 0.f) {
-              const int frame = int(float(frames) * p.age / p.lifeTime);
-              p.frame = frame < 0 ? 0 : (frame >= frames ? frames - 1 : frame);
+              const float frame = float(frames) * p.age / p.lifeTime;
+              p.frame = frame >= 0.f ? (frame < float(frames) ? int(frame) : frames - 1) : 0;
             }
             break;
           case AnimationType::RANDOM:

@@ -282,10 +282,14 @@ void ParticleSystem::Description::check(const lang::String& fileName) const {
   if (!(textureFrameRate >= 0.f && textureFrameRate <= MAX_FRAME_RATE))
     fail(lang::Format("Invalid value in \"{0}\": textureFrameRate={1} (out-of-range 0-100)", fileName,
                       textureFrameRate));
-  const int side = int(std::sqrt(double(textureFrames)) + 0.5);
+  const long long side = textureFrames > 0 ? (long long)(std::sqrt(double(textureFrames)) + 0.5) : 0;
   if (textureFrames <= 0 || textureFrames != side * side)
     fail(lang::Format("Invalid value in \"{0}\": TextureFrames={1} (not square of integer)", fileName,
                       textureFrames));
+  // The frame table holds two floats per frame; more frames than a 256 x 256 grid is no texture.
+  if (textureFrames > MAX_FRAMES)
+    fail(lang::Format("Invalid value in \"{0}\": TextureFrames={1} (out-of-range, max is {2})", fileName,
+                      textureFrames, MAX_FRAMES));
   if (textureAnimation == AnimationType::UNSET)
     fail(lang::Format("Invalid value  in \"{0}\": textureAnimation invalid", fileName));
   if (textureView == ViewType::UNSET) fail(lang::Format("Invalid value  in \"{0}\": particleView invalid", fileName));
@@ -311,7 +315,8 @@ void ParticleSystem::Description::write(io::OutputStream* out, const char* value
   writeDescription(out, help);
   write(out, key);
   write(out, " = ");
-  write(out, value);
+  // An empty value is closed by ';': the property reader would otherwise take the next line as the value.
+  write(out, *value ? value : ";");
   write(out, "\n");
 }
 

@@ -37,6 +37,8 @@ class ParticleSystem::Description : public lang::Object {
  public:
   /// The largest systemMaxEmissions and emissionMaxParticles that check() accepts.
   static constexpr int MAX_COUNT = 10922;
+  /// The largest textureFrames that check() accepts: a grid of 256 x 256 frames.
+  static constexpr int MAX_FRAMES = 65536;
   /// The largest textureFrameRate that check() accepts.
   static constexpr float MAX_FRAME_RATE = 100.f;
 
@@ -96,7 +98,7 @@ class ParticleSystem::Description : public lang::Object {
   math::float3 wind;
   /// Frames per second of the texture animation; 0 to MAX_FRAME_RATE.
   float textureFrameRate;
-  /// Frames in the texture, laid out in a square grid: 1, 4, 9, 16, ...
+  /// Frames in the texture, laid out in a square grid: 1, 4, 9, 16, ... up to MAX_FRAMES.
   int textureFrames;
   /// How a particle's frame changes.
   AnimationType textureAnimation;
@@ -169,7 +171,7 @@ class ParticleSystem::Description : public lang::Object {
   static void writeDescription(io::OutputStream* out, const lang::String& help);
   /// Help comment, then "key = x y z".
   static void write(io::OutputStream* out, const math::float3& value, const char* key, const char* help);
-  /// Help comment, then "key = text".
+  /// Help comment, then "key = text"; an empty text as "key = ;".
   static void write(io::OutputStream* out, const char* value, const char* key, const char* help);
   /// Help comment, then "key = %g".
   static void write(io::OutputStream* out, float value, const char* key, const char* help);

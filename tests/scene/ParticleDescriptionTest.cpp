@@ -173,6 +173,18 @@ TEST(ParticleDescription, WrittenTemplateReadsBackEqual) {
   EXPECT_EQ(written(*back), text);
 }
 
+TEST(ParticleDescription, EmptyTextsReadBackEmpty) {
+  Ptr<Description> d = read(with(validKeys(), "textureName", ";"));
+  EXPECT_TRUE(d->textureName.isEmpty());
+  const std::string text = written(*d);
+  EXPECT_NE(text.find("\ntextureName = ;\n"), std::string::npos);
+  Ptr<Description> back = new Description();
+  particletest::NamedStream in(text, "written.prs");
+  back->read(&in);
+  EXPECT_TRUE(back->textureName.isEmpty());
+  EXPECT_EQ(back->shaderName, "particle");
+}
+
 TEST(ParticleDescription, FilesLargerThanTheScratchHeapRead) {
   Keys keys = validKeys();
   std::string padding;
@@ -238,6 +250,13 @@ TEST(ParticleDescription, CheckRangesAndCombinations) {
        "Invalid value in \"checked.prs\": MaxParticles=-4 (out-of-range, max is 10922)"},
       {with(v, "textureFrames", "16"), ""},
       {with(v, "textureFrames", "1"), ""},
+      {with(v, "textureFrames", "65536"), ""},
+      {with(v, "textureFrames", "66049"),
+       "Invalid value in \"checked.prs\": TextureFrames=66049 (out-of-range, max is 65536)"},
+      {with(v, "textureFrames", "2147395600"),
+       "Invalid value in \"checked.prs\": TextureFrames=2.1474e+09 (out-of-range, max is 65536)"},
+      {with(v, "textureFrames", "2147483647"),
+       "Invalid value in \"checked.prs\": TextureFrames=2.14748e+09 (not square of integer)"},
       {with(v, "textureFrames", "8"), "Invalid value in \"checked.prs\": TextureFrames=8 (not square of integer)"},
       {with(v, "textureFrames", "0"), "Invalid value in \"checked.prs\": TextureFrames=0 (not square of integer)"},
       {with(v, "textureFrameRate", "100"), ""},
