@@ -157,9 +157,9 @@ void DefaultResourceManager::getTextureResourcesFromBundleIndex(const lang::Stri
     const io::PathName filePath(file.key());
     const lang::String full(filePath.fullPath());
     // Under the directory: the directory itself followed by '/', not merely any text containing it.
-    const bool under = directory.isEmpty() ||
-                       (full.length() > directory.length() && full.startsWith(directory) &&
-                        (full[directory.length()] == '/' || directory[directory.length() - 1] == '/'));
+    const bool under =
+        directory.isEmpty() || (full.length() > directory.length() && full.startsWith(directory) &&
+                                (full[directory.length()] == '/' || directory[directory.length() - 1] == '/'));
     if (!under) continue;
     TextureResource& entry = m_textures[lang::String(filePath.basename())];
     if (entry.path.isEmpty())

@@ -80,8 +80,7 @@ void Node::lookAt(const math::float3& target, const math::float3& up) {
 void Node::lookAt(const Node* target, const math::float3& up) { lookAt(target->worldTransform().translation(), up); }
 
 void Node::linkTo(Node* parent) {
-  if (!parent)
-    lang::throwError(lang::Exception(lang::Format("Cannot link node \"{0}\" to a null parent.", m_name)));
+  if (!parent) lang::throwError(lang::Exception(lang::Format("Cannot link node \"{0}\" to a null parent.", m_name)));
   // Only a node with children can have the parent in its subtree.
   if (parent == this || (m_child && parent->hasParent(this)))
     lang::throwError(lang::Exception(lang::Format(
@@ -173,8 +172,8 @@ Node* Node::findNodeByNameFromSubtree(const lang::String& name) { return findByN
 Node* Node::getNodeByName(const lang::String& name) const {
   Node* node = findNodeByName(name);
   if (!node)
-    lang::throwError(lang::Exception(
-        lang::Format("Node named \"{0}\" not found in scene \"{1}\".", name, root()->m_name)));
+    lang::throwError(
+        lang::Exception(lang::Format("Node named \"{0}\" not found in scene \"{1}\".", name, root()->m_name)));
   return node;
 }
 

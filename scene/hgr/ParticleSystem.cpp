@@ -206,8 +206,8 @@ void ParticleSystem::update(float dt) {
     }
   }
 
-  const float frameTime = d.textureFrameRate > lang::Float::MIN_VALUE ? 1.f / d.textureFrameRate
-                                                                       : lang::Float::MAX_VALUE;
+  const float frameTime =
+      d.textureFrameRate > lang::Float::MIN_VALUE ? 1.f / d.textureFrameRate : lang::Float::MAX_VALUE;
   const int frames = frameCount(d);
   const float gravity = d.gravity;
   math::float3 boundMin(MAX_BOUND, MAX_BOUND, MAX_BOUND);
@@ -291,8 +291,8 @@ void ParticleSystem::load(gr::Context* context, const lang::String& fileName, Re
   d.texture = manager->getTexture(io::PathName(textureDirectory, d.textureName).fullPath());
   d.shader = manager->getShader(io::PathName(shaderDirectory, d.shaderName).fullPath(), 0);
   if (!d.shader)
-    lang::throwError(io::IOException(
-        lang::Format("Shader {0} of particle system {1} not found", d.shaderName, fileName)));
+    lang::throwError(
+        io::IOException(lang::Format("Shader {0} of particle system {1} not found", d.shaderName, fileName)));
   d.shader->setTexture("BASEMAP", d.texture);
   reset();
 }

@@ -9,8 +9,8 @@
 #include <lang/throwError.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -277,19 +277,17 @@ void ParticleSystem::Description::check(const lang::String& fileName) const {
                       fileName));
   if (elasticity && particleAlignedToUserNormal)
     fail(lang::Format(
-        "Invalid combination in \"{0}\": particleAlignedToUserNormal and elasticity are mutually exclusive",
-        fileName));
+        "Invalid combination in \"{0}\": particleAlignedToUserNormal and elasticity are mutually exclusive", fileName));
   if (!(textureFrameRate >= 0.f && textureFrameRate <= MAX_FRAME_RATE))
     fail(lang::Format("Invalid value in \"{0}\": textureFrameRate={1} (out-of-range 0-100)", fileName,
                       textureFrameRate));
   const long long side = textureFrames > 0 ? (long long)(std::sqrt(double(textureFrames)) + 0.5) : 0;
   if (textureFrames <= 0 || textureFrames != side * side)
-    fail(lang::Format("Invalid value in \"{0}\": TextureFrames={1} (not square of integer)", fileName,
-                      textureFrames));
+    fail(lang::Format("Invalid value in \"{0}\": TextureFrames={1} (not square of integer)", fileName, textureFrames));
   // The frame table holds two floats per frame; more frames than a 256 x 256 grid is no texture.
   if (textureFrames > MAX_FRAMES)
-    fail(lang::Format("Invalid value in \"{0}\": TextureFrames={1} (out-of-range, max is {2})", fileName,
-                      textureFrames, MAX_FRAMES));
+    fail(lang::Format("Invalid value in \"{0}\": TextureFrames={1} (out-of-range, max is {2})", fileName, textureFrames,
+                      MAX_FRAMES));
   if (textureAnimation == AnimationType::UNSET)
     fail(lang::Format("Invalid value  in \"{0}\": textureAnimation invalid", fileName));
   if (textureView == ViewType::UNSET) fail(lang::Format("Invalid value  in \"{0}\": particleView invalid", fileName));

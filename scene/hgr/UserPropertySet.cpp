@@ -20,8 +20,8 @@ void UserPropertySet::check(const char** names, int count) const {
       bool allowed = false;
       for (int i = 0; i < count && !allowed; ++i) allowed = strcmp(pair.key(), names[i]) == 0;
       if (!allowed)
-        lang::throwError(lang::Exception(lang::Format("\"{0}\" has unsupported type of property: {1}={2}",
-                                                      entry.key(), pair.key(), pair.value())));
+        lang::throwError(lang::Exception(
+            lang::Format("\"{0}\" has unsupported type of property: {1}={2}", entry.key(), pair.key(), pair.value())));
     }
   }
 }

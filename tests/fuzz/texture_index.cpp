@@ -5,7 +5,6 @@
 #include <io/PathName.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
-
 #include <unistd.h>
 
 #include <climits>

@@ -109,7 +109,7 @@ TEST(Node, WalkVisitsParentsBeforeChildrenAndStopsAtTheRoot) {
   a1->linkTo(a);
   b1->linkTo(b);
   EXPECT_EQ(walk(root), "root a a1 a2 b b1");
-  EXPECT_EQ(walk(a), "a a1 a2");  // a subtree's walk ends at its own last node
+  EXPECT_EQ(walk(a), "a a1 a2");     // a subtree's walk ends at its own last node
   EXPECT_EQ(a1->next(a1), nullptr);  // a leaf that is the walk's root: null even with siblings
   // With a root that is no ancestor, the walk goes on through the ancestors' later siblings.
   EXPECT_EQ(a2->next(b1), b.ptr());

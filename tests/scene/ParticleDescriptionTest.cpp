@@ -108,9 +108,9 @@ TEST(ParticleDescription, WrittenTemplateReadsBackEqual) {
   Ptr<Description> original = read(keys);
   const std::string text = written(*original);
 
-  for (const char* title : {"-- System properties --", "-- Particle emission properties --",
-                            "-- Particle properties --", "-- Particle bitmap animation --",
-                            "-- Forces affecting particles --"}) {
+  for (const char* title :
+       {"-- System properties --", "-- Particle emission properties --", "-- Particle properties --",
+        "-- Particle bitmap animation --", "-- Forces affecting particles --"}) {
     const std::string dashes(strlen(title), '-');
     EXPECT_NE(text.find(dashes + "\n" + title + "\n" + dashes + "\n"), std::string::npos) << title;
   }
@@ -266,14 +266,14 @@ TEST(ParticleDescription, CheckRangesAndCombinations) {
       {with(v, "textureFrameRate", "-1"), "Invalid value in \"checked.prs\": textureFrameRate=-1 (out-of-range 0-100)"},
       // Elasticity against rotation: only CONSTANT 0 counts as off, and the end speed does not count.
       {with(with(with(with(v, "particleSpriteElasticity", "CONSTANT 0.1"), "particleSpriteRotation", "CONSTANT 0"),
-                  "particleSpriteStartRotationSpeed", "CONSTANT 0"),
+                 "particleSpriteStartRotationSpeed", "CONSTANT 0"),
             "particleSpriteEndRotationSpeed", "CONSTANT 45"),
        ""},
       {with(with(with(v, "particleSpriteElasticity", "CONSTANT 0.1"), "particleSpriteRotation", "RANGE 0 0"),
             "particleSpriteStartRotationSpeed", "CONSTANT 0"),
        "Invalid combination in \"checked.prs\": Sprite rotation and elasticity are mutually exclusive"},
       {with(with(with(with(v, "particleSpriteElasticity", "RANGE 0 0"), "particleSpriteRotation", "CONSTANT 0"),
-                  "particleSpriteStartRotationSpeed", "CONSTANT 0"),
+                 "particleSpriteStartRotationSpeed", "CONSTANT 0"),
             "particleAlignedToUserNormal", "yes"),
        "Invalid combination in \"checked.prs\": particleAlignedToUserNormal and elasticity are mutually exclusive"},
   };

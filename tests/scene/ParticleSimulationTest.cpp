@@ -116,9 +116,9 @@ TEST(ParticleSimulation, LimitPoliciesPickTheSlot) {
     KillType kill;
     int expected;  // the slot returned; -1 for none; ages.size() for a fresh slot
   } cases[] = {
-      {{0.5f, 0.2f}, 3, KillType::NONE, 2},       {{0.5f, 0.2f}, 2, KillType::NONE, -1},
+      {{0.5f, 0.2f}, 3, KillType::NONE, 2},         {{0.5f, 0.2f}, 2, KillType::NONE, -1},
       {{0.2f, 0.7f, 0.7f}, 3, KillType::OLDEST, 1}, {{0.f, 0.f}, 2, KillType::OLDEST, -1},
-      {{0.f, 0.3f}, 2, KillType::OLDEST, 1},       {{}, 0, KillType::RANDOM, -1},
+      {{0.f, 0.3f}, 2, KillType::OLDEST, 1},        {{}, 0, KillType::RANDOM, -1},
   };
   for (const auto& c : cases) {
     lang::Array<ParticleSystem::Emission> list;
@@ -245,8 +245,11 @@ TEST(ParticleSimulation, FrameTable) {
     float size;
     int frame;
     float u, v;
-  } cases[] = {{1, 1.f, 0, 0.f, 0.f},        {4, 0.5f, 3, 0.5f, 0.5f}, {9, 1.f / 3, 5, 2.f / 3, 1.f / 3},
-               {16, 0.25f, 6, 0.5f, 0.25f}, {25, 0.2f, 24, 0.8f, 0.8f}};
+  } cases[] = {{1, 1.f, 0, 0.f, 0.f},
+               {4, 0.5f, 3, 0.5f, 0.5f},
+               {9, 1.f / 3, 5, 2.f / 3, 1.f / 3},
+               {16, 0.25f, 6, 0.5f, 0.25f},
+               {25, 0.2f, 24, 0.8f, 0.8f}};
   for (const auto& c : cases) {
     Ptr<ParticleSystem> s = system(with(quiet(), "textureFrames", std::to_string(c.frames).c_str()));
     const Description& d = *s->description();

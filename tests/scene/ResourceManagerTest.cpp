@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../graphics/Draw2DTestSupport.h"
+#include "../graphics/ImageTestUtil.h"
 #include "ParticleTestSupport.h"
 
 using hgr::DefaultResourceManager;
@@ -25,24 +26,8 @@ using lang::String;
 
 namespace {
 
-/// An uncompressed 32-bit TGA of w x h pixels, rows top to bottom, every pixel the colour (A, R, G, B).
-std::string tga(int w, int h, unsigned argb = 0xff336699u) {
-  std::string s(18, '\0');
-  s[2] = 2;
-  s[12] = char(w & 255);
-  s[13] = char(w >> 8);
-  s[14] = char(h & 255);
-  s[15] = char(h >> 8);
-  s[16] = 32;
-  s[17] = 0x28;  // top-left origin, 8 alpha bits
-  for (int i = 0; i < w * h; ++i) {
-    s += char(argb & 255);
-    s += char((argb >> 8) & 255);
-    s += char((argb >> 16) & 255);
-    s += char(argb >> 24);
-  }
-  return s;
-}
+/// An uncompressed 32-bit TGA of w x h pixels of one colour.
+std::string tga(int w, int h) { return imagetest::tgaFile(w, h, std::vector<unsigned>(size_t(w * h), 0xff336699u)); }
 
 class ResourceManagerTest : public draw2dtest::Draw2DTest {
  protected:
@@ -88,8 +73,10 @@ TEST_F(ResourceManagerTest, ExtensionRewriteNamesTheFileLoaded) {
     const char* name;
     const char* file;
   } cases[] = {
-      {"", "models/wood.tga", "models/wood.tga"}, {".pvr", "models/wood.tga", "models/wood.pvr"},
-      {".pvr", "a.tg", "a.tg"},                   {".pvr", "abcde", "a.pvr"},
+      {"", "models/wood.tga", "models/wood.tga"},
+      {".pvr", "models/wood.tga", "models/wood.pvr"},
+      {".pvr", "a.tg", "a.tg"},
+      {".pvr", "abcde", "a.pvr"},
       {".ntx", "x.png", "x.ntx"},
   };
   for (const auto& c : cases) {
@@ -170,8 +157,7 @@ TEST_F(ResourceManagerTest, IndexFileLines) {
     m->getTextureResources(base, path("toolong.txt"));
     FAIL() << "no exception";
   } catch (const io::IOException& e) {
-    EXPECT_EQ(particletest::message(e),
-              "Line 2 of texture index " + dir / "toolong.txt" + " is longer than 255 bytes");
+    EXPECT_EQ(particletest::message(e), "Line 2 of texture index " + dir / "toolong.txt" + " is longer than 255 bytes");
   }
   EXPECT_FALSE(m->isTextureCached("y"));
   EXPECT_THROW(m->getTextureResources(base, path("missing.txt")), io::IOException);
@@ -179,9 +165,8 @@ TEST_F(ResourceManagerTest, IndexFileLines) {
 
 TEST_F(ResourceManagerTest, ResourcePackFilesUnderTheDirectory) {
   io::FileBundle bundle;
-  const char* files[] = {"data/tex/a.tga",     "data/tex/sub/b.tga", "old/data/tex/c.tga",
-                         "data/texture/d.tga", "data/tex/e.tga",     "data/tex/sub/e.png",
-                         "data/tex/f.tga"};
+  const char* files[] = {"data/tex/a.tga", "data/tex/sub/b.tga", "old/data/tex/c.tga", "data/texture/d.tga",
+                         "data/tex/e.tga", "data/tex/sub/e.png", "data/tex/f.tga"};
   for (const char* f : files) bundle.addFile(f, "pack.bin", 0, 1);
   Ptr<DefaultResourceManager> m = new DefaultResourceManager(context);
   put("index.txt", "kept/f.tga\n");
@@ -190,8 +175,8 @@ TEST_F(ResourceManagerTest, ResourcePackFilesUnderTheDirectory) {
   m->getTextureResourcesFromBundleIndex("data/tex/scene.hgr", &bundle);
   EXPECT_EQ(texturePath(*m, "a"), "data/tex/a.tga");
   EXPECT_EQ(texturePath(*m, "b"), "data/tex/sub/b.tga");
-  EXPECT_FALSE(m->isTextureCached("c"));  // contains the directory, but does not start with it
-  EXPECT_FALSE(m->isTextureCached("d"));  // starts with its text, but is another directory
+  EXPECT_FALSE(m->isTextureCached("c"));               // contains the directory, but does not start with it
+  EXPECT_FALSE(m->isTextureCached("d"));               // starts with its text, but is another directory
   EXPECT_EQ(texturePath(*m, "f"), "data/kept/f.tga");  // the first registration stays
   // Two files named e: the one the pack's table visits first wins.
   std::string first;
@@ -276,7 +261,8 @@ class ParticleLoadTest : public ResourceManagerTest {
   void effectIn(const std::string& folder) {
     put(folder + "/p.vs", PARTICLE_VS);
     put(folder + "/p.fs", PARTICLE_FS);
-    put(folder + "/particle.fx", "priority = 3 ;\ntechnique T { pass P { VertexShader = p.vs ; PixelShader = p.fs ; } }\n");
+    put(folder + "/particle.fx",
+        "priority = 3 ;\ntechnique T { pass P { VertexShader = p.vs ; PixelShader = p.fs ; } }\n");
   }
 };
 
@@ -307,8 +293,8 @@ TEST_F(ParticleLoadTest, TextureAndShaderComeFromTheFilesDirectory) {
   // Separate texture and shader directories.
   effectIn("shaders");
   put("textures/spark.tga", tga(2, 2));
-  Ptr<ParticleSystem> apart = new ParticleSystem(context, path("effects/fire.prs"), current, path("textures"),
-                                                 path("shaders"));
+  Ptr<ParticleSystem> apart =
+      new ParticleSystem(context, path("effects/fire.prs"), current, path("textures"), path("shaders"));
   EXPECT_EQ(apart->description()->texture->getName(), path("textures/spark.tga"));
 }
 
