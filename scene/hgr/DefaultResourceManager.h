@@ -35,7 +35,8 @@ class DefaultResourceManager : public ResourceManager {
   /// Longest line of a texture index file, in bytes.
   static constexpr int MAX_INDEX_LINE = 255;
 
-  /// A manager over the context, whose counted reference it keeps; caches empty, no extension rewrite.
+  /// A manager over the context, whose counted reference it keeps; caches empty, no extension rewrite. Only
+  /// the index readers work without a context.
   explicit DefaultResourceManager(gr::Context* context);
   /// Releases every cached texture, cube texture and particle system, then the context.
   ~DefaultResourceManager() override;

@@ -130,7 +130,7 @@ class ParticleSystem : public Visual {
   /// current one, created for the context when there is none). Throws what load() throws.
   ParticleSystem(gr::Context* context, const lang::String& fileName, ResourceManager* manager,
                  const lang::String& texturePath, const lang::String& shaderPath);
-  /// A system over the given description, shared with whoever else holds it.
+  /// A system over the given description (not null), shared with whoever else holds it.
   explicit ParticleSystem(Description* description);
   /// A copy that shares the source's description, delay, parent velocity and user basis, and starts empty
   /// at time 0 whatever the source's state.
