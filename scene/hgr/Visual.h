@@ -7,6 +7,7 @@
 
 namespace gr {
 class Context;
+class Primitive;
 class Shader;
 }  // namespace gr
 
@@ -32,6 +33,14 @@ class Visual : public Node {
   virtual void getShaders(lang::Array<gr::Shader*>& shaders) = 0;
   /// Recomputes the bound box and radius from the visual's geometry.
   virtual void computeBound() = 0;
+
+  /// The path under which the context loads the named effect: a bare name (no directory) is taken from the
+  /// context's shader directory, a name with a directory stands as given. createShader appends ".fx".
+  static lang::String effectPath(gr::Context* context, const lang::String& name);
+
+  /// Draws the primitive once in each of the shader's passes 0 .. passes - 1 (begin has run); endPass runs
+  /// also when the drawing throws.
+  static void drawPasses(gr::Shader* shader, gr::Primitive* primitive, int passes);
 
   /// Sets the radius of the bounding sphere (MAX_BOUND: never culled).
   void setBoundRadius(float radius) { m_boundRadius = radius; }
