@@ -326,3 +326,87 @@ TEST_F(MeshTest, CopySharesPrimitivesAndKeepsItsOwnLists) {
   EXPECT_EQ(shaders[1], b);
   EXPECT_EQ(shaders[2], a);
 }
+
+namespace {
+
+const char* const LIT_VS = R"(
+uniform mat4 TOTALTM;
+uniform mat4 WORLDTM;
+attribute vec3 DT_POSITION;
+attribute vec3 DT_NORMAL;
+varying vec3 v_position;
+varying vec3 v_normal;
+void main() {
+  v_position = (WORLDTM * vec4(DT_POSITION, 1.0)).xyz;
+  v_normal = (WORLDTM * vec4(DT_NORMAL, 0.0)).xyz;
+  gl_Position = TOTALTM * vec4(DT_POSITION, 1.0);
+}
+)";
+
+// Two point lights, each its colour times the cosine of the angle of incidence.
+const char* const LIT_FS = R"(
+precision mediump float;
+uniform vec4 LIGHTP0;
+uniform vec4 LIGHTC0;
+uniform vec4 LIGHTP1;
+uniform vec4 LIGHTC1;
+varying vec3 v_position;
+varying vec3 v_normal;
+vec3 lit(vec4 position, vec4 color, vec3 n) {
+  return color.rgb * max(dot(n, normalize(position.xyz - v_position)), 0.0);
+}
+void main() {
+  vec3 n = normalize(v_normal);
+  gl_FragColor = vec4(lit(LIGHTP0, LIGHTC0, n) + lit(LIGHTP1, LIGHTC1, n), 1.0);
+}
+)";
+
+}  // namespace
+
+TEST_F(MeshTest, LitMeshOnTheScreen) {
+  filetest::ScratchDir dir;
+  const std::string effect = rendertest::writeEffect(
+      dir, "mesh-lit", 2, "\t\tEnableCulling = FALSE ;\n\t\tEnableDepthTest = TRUE ;\n\t\tEnableDepthMask = TRUE ;\n",
+      LIT_VS, LIT_FS);
+  // A square of side 2 at z = 5 facing the camera, in two triangles.
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::V3_32);
+  format.addNormal(gr::VertexFormat::V3_32);
+  Ptr<gr::Primitive> square = context->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_STATIC);
+  {
+    gr::ContextObject::Lock lock(square, gr::ContextObject::LOCK_WRITE);
+    const float4 corners[6] = {float4(-1, 1, 0, 1), float4(1, 1, 0, 1),   float4(1, -1, 0, 1),
+                               float4(-1, 1, 0, 1), float4(1, -1, 0, 1), float4(-1, -1, 0, 1)};
+    const float4 normals[6] = {float4(0, 0, -1, 0), float4(0, 0, -1, 0), float4(0, 0, -1, 0),
+                               float4(0, 0, -1, 0), float4(0, 0, -1, 0), float4(0, 0, -1, 0)};
+    square->setVertexPositions(0, corners, 6);
+    square->setVertexNormals(0, normals, 6);
+  }
+  square->setBound(float3(-1, -1, 0), float3(1, 1, 0), 1.5f);
+  square->setShader(context->createShader(effect.c_str(), 0));
+  Mesh* m = new Mesh;
+  m->setTransform(translation(0, 0, 5));
+  m->addPrimitive(square);
+  m->computeBound();
+  m->linkTo(root);
+
+  // The nearest light shines straight at the square's centre from the camera, the second from behind the
+  // camera; a third one farther back takes slot 2, which the effect does not read.
+  Light* third = light(0, float3(.1f, .2f, .3f));
+  third->setTransform(translation(0, 0, -20));
+  Light* front = light(0, float3(.8f, .4f, .2f));
+  front->setTransform(translation(0, 0, 0));
+  Light* back = light(0, float3(0, 0, .5f));
+  back->setTransform(translation(0, 0, -5));
+
+  camera->render(context);
+  EXPECT_EQ(camera->statistics().visualsRendered, 1);
+  draw2dtest::expectPixel(960, 540, {204, 102, 178});
+  draw2dtest::expectPixel(960, 200, {0, 0, 0});  // above the square
+
+  // Switched off, the second light is not collected, and the third moves up to slot 1.
+  back->setEnabled(false);
+  context->clear(0xff000000u, true, true, false);
+  camera->render(context);
+  draw2dtest::expectPixel(960, 540, {230, 153, 127});
+}

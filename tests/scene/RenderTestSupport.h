@@ -12,6 +12,7 @@
 #include <lang/throwError.h>
 #include <math/float4.h>
 #include <math/float4x4.h>
+#include <streams/FileTestSupport.h>
 
 #include <map>
 #include <string>
@@ -21,7 +22,8 @@
 
 namespace rendertest {
 
-/// An effect that records every call. begin() returns `passes`.
+/// An effect that records every call. begin() returns `passes`. Primitives take counted references to their
+/// effect, so hold it in a lang::Ptr.
 class RecordingShader : public gr::Shader {
  public:
   explicit RecordingShader(int priority_ = 0, int passes_ = 1) : passes(passes_), m_priority(priority_) {}
@@ -169,6 +171,19 @@ class SceneRenderTest : public draw2dtest::Draw2DTest {
     Draw2DTest::TearDown();
   }
 };
+
+/// Writes an effect of one pass, "<name>.fx" with "<name>.vs" and "<name>.fs", into the directory and
+/// returns the path to give createShader. The pass state lines stand between the sources and the closing brace.
+inline std::string writeEffect(const filetest::ScratchDir& dir, const std::string& name, int priority,
+                               const std::string& passState, const std::string& vertexSource,
+                               const std::string& pixelSource) {
+  filetest::writeFile(dir / (name + ".fx"), "#version 100\npriority = " + std::to_string(priority) +
+                                                " ;\ntechnique Default\n{\n\tpass P0\n\t{\n\t\tVertexShader = " + name +
+                                                ".vs ;\n\t\tPixelShader = " + name + ".fs ;\n" + passState + "\t}\n}\n");
+  filetest::writeFile(dir / (name + ".vs"), vertexSource);
+  filetest::writeFile(dir / (name + ".fs"), pixelSource);
+  return dir / name;
+}
 
 inline math::float3x4 translation(float x, float y, float z) {
   return math::float3x4(math::float3x3(1.f), math::float3(x, y, z));
