@@ -28,8 +28,8 @@ Node* Mesh::clone() const { return new Mesh(*this); }
 
 void Mesh::checkIndex(int index, int count, const char* what) const {
   if (index < 0 || index >= count) {
-    lang::throwError(lang::Exception(
-        lang::Format("Mesh \"{0}\" has no {1} {2} (it has {3})", name(), what, index, count)));
+    lang::throwError(
+        lang::Exception(lang::Format("Mesh \"{0}\" has no {1} {2} (it has {3})", name(), what, index, count)));
   }
 }
 
@@ -101,10 +101,10 @@ void Mesh::computeBound() {
     const math::float3& pMin = primitive->boundMin();
     const math::float3& pMax = primitive->boundMax();
     const math::float3 oldCentre = (min + max) * .5f;
-    min = math::float3(pMin.x < min.x ? pMin.x : min.x, pMin.y < min.y ? pMin.y : min.y,
-                       pMin.z < min.z ? pMin.z : min.z);
-    max = math::float3(pMax.x > max.x ? pMax.x : max.x, pMax.y > max.y ? pMax.y : max.y,
-                       pMax.z > max.z ? pMax.z : max.z);
+    min =
+        math::float3(pMin.x < min.x ? pMin.x : min.x, pMin.y < min.y ? pMin.y : min.y, pMin.z < min.z ? pMin.z : min.z);
+    max =
+        math::float3(pMax.x > max.x ? pMax.x : max.x, pMax.y > max.y ? pMax.y : max.y, pMax.z > max.z ? pMax.z : max.z);
     const math::float3 centre = (min + max) * .5f;
     float candidate = primitive->boundRadius() + math::length((pMin + pMax) * .5f - centre);
     if (i > 0) {
@@ -197,9 +197,9 @@ void Mesh::render(gr::Context* context, Camera* camera, int priority) {
           for (int e = 0; e < used; ++e) {
             const int bone = usedBones[e];
             if (bone >= boneCount) {
-              lang::throwError(lang::Exception(lang::Format(
-                  "Mesh \"{0}\": primitive {1} uses bone {2}, but the mesh has {3} bones", name(), i, bone,
-                  boneCount)));
+              lang::throwError(
+                  lang::Exception(lang::Format("Mesh \"{0}\": primitive {1} uses bone {2}, but the mesh has {3} bones",
+                                               name(), i, bone, boneCount)));
             }
             temp.matrixPointers[e] = &temp.matrices[bone];
           }

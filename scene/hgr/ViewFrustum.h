@@ -73,8 +73,7 @@ class ViewFrustum {
                       const math::float4* planes, int& cullPlane);
   /// As testAABox for the sphere of the given local radius around the transform's origin; a transform that
   /// scales widens the radius by its largest axis scale.
-  static int testSphere(const math::float3x4& localToWorld, float radius, const math::float4* planes,
-                        int& cullPlane);
+  static int testSphere(const math::float3x4& localToWorld, float radius, const math::float4* planes, int& cullPlane);
 
  private:
   float m_aspect;

@@ -39,7 +39,8 @@ std::string names(const lang::Array<hgr::Visual*>& visuals) {
 
 void expectTransform(const float3x4& got, const float3x4& expected, const char* what) {
   for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[r][c], expected.m[r][c], 1e-4f) << what << " [" << r << "][" << c << "]";
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(got.m[r][c], expected.m[r][c], 1e-4f) << what << " [" << r << "][" << c << "]";
 }
 
 class CameraTest : public rendertest::SceneRenderTest {
@@ -59,7 +60,8 @@ class CameraTest : public rendertest::SceneRenderTest {
   }
 
   /// A visual with a unit box at (x, y, z) under parent (the root when null).
-  ProbeVisual* visual(const char* name, float x, float y, float z, Node* parent = nullptr, gr::Shader* shader = nullptr) {
+  ProbeVisual* visual(const char* name, float x, float y, float z, Node* parent = nullptr,
+                      gr::Shader* shader = nullptr) {
     ProbeVisual* v = new ProbeVisual(name, &log, shader);
     v->setTransform(translation(x, y, z));
     v->setBoundBox(float3(-1, -1, -1), float3(1, 1, 1));
@@ -108,17 +110,27 @@ TEST_F(CameraTest, CullsAndSortsNodeLayouts) {
     const char* order;
     int processed, rendered;
   } layouts[] = {
-      {"depths", {{"far", 0, 30, Item::PLAIN}, {"near", 0, 10, Item::PLAIN}, {"mid", 0, 20, Item::PLAIN}},
-       "near mid far", 3, 3},
+      {"depths",
+       {{"far", 0, 30, Item::PLAIN}, {"near", 0, 10, Item::PLAIN}, {"mid", 0, 20, Item::PLAIN}},
+       "near mid far",
+       3,
+       3},
       {"sideways does not count", {{"a", 8, 10, Item::PLAIN}, {"b", -8, 9, Item::PLAIN}}, "b a", 2, 2},
       {"disabled", {{"off", 0, 5, Item::DISABLED}, {"on", 0, 8, Item::PLAIN}}, "on", 1, 1},
       {"console", {{"console", 0, 5, Item::CONSOLE}, {"on", 0, 8, Item::PLAIN}}, "on", 1, 1},
       {"behind, beyond, aside",
-       {{"behind", 0, -10, Item::PLAIN}, {"beyond", 0, 150, Item::PLAIN}, {"aside", -40, 10, Item::PLAIN},
+       {{"behind", 0, -10, Item::PLAIN},
+        {"beyond", 0, 150, Item::PLAIN},
+        {"aside", -40, 10, Item::PLAIN},
         {"seen", 0, 50, Item::PLAIN}},
-       "seen", 4, 1},
-      {"unbounded is never culled", {{"behind", 0, -10, Item::UNBOUNDED}, {"seen", 0, 5, Item::PLAIN}}, "behind seen",
-       2, 2},
+       "seen",
+       4,
+       1},
+      {"unbounded is never culled",
+       {{"behind", 0, -10, Item::UNBOUNDED}, {"seen", 0, 5, Item::PLAIN}},
+       "behind seen",
+       2,
+       2},
       {"world box", {{"world", 0, -50, Item::WORLD_BOX}, {"seen", 0, 5, Item::PLAIN}}, "world seen", 2, 2},
       {"child of a moved parent", {{"child", 0, -35, Item::CHILD}, {"seen", 0, 10, Item::PLAIN}}, "child seen", 2, 2},
   };

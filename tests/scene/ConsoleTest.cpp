@@ -1,8 +1,8 @@
 // The text console: where printed characters go, font pages and cells, images, the vertices written for the
 // effect, and text and images read back from the headless screen.
-#include <gtest/gtest.h>
 #include <gr/Rect.h>
 #include <gr/Texture.h>
+#include <gtest/gtest.h>
 #include <hgr/Console.h>
 #include <lang/Ptr.h>
 
@@ -66,8 +66,7 @@ class ConsoleTest : public rendertest::SceneRenderTest {
   /// A w x h texture of one A8R8G8B8 colour, or of the given pixels.
   Ptr<gr::Texture> texture(int w, int h, unsigned color, std::vector<unsigned> pixels = {}) {
     if (pixels.empty()) pixels.assign(size_t(w * h), color);
-    Ptr<gr::Texture> t =
-        context->createTexture(w, h, 1, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, 0);
+    Ptr<gr::Texture> t = context->createTexture(w, h, 1, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, 0);
     t->blt(0, 0, pixels.data(), w * 4, 0, w, h, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr,
            gr::SurfaceFormat());
     return t;

@@ -29,7 +29,8 @@ namespace {
 
 void expectMatrix(const float4x4& got, const float4x4& expected, const std::string& what) {
   for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[r][c], expected.m[r][c], 1e-5f) << what << " [" << r << "][" << c << "]";
+    for (int c = 0; c < 4; ++c)
+      EXPECT_NEAR(got.m[r][c], expected.m[r][c], 1e-5f) << what << " [" << r << "][" << c << "]";
 }
 
 FakePrimitive* boxed(gr::Shader* shader, const float3& min, const float3& max, float radius) {
@@ -372,10 +373,11 @@ TEST_F(MeshTest, LitMeshOnTheScreen) {
   gr::VertexFormat format;
   format.addPosition(gr::VertexFormat::V3_32);
   format.addNormal(gr::VertexFormat::V3_32);
-  Ptr<gr::Primitive> square = context->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_STATIC);
+  Ptr<gr::Primitive> square =
+      context->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_STATIC);
   {
     gr::ContextObject::Lock lock(square, gr::ContextObject::LOCK_WRITE);
-    const float4 corners[6] = {float4(-1, 1, 0, 1), float4(1, 1, 0, 1),   float4(1, -1, 0, 1),
+    const float4 corners[6] = {float4(-1, 1, 0, 1), float4(1, 1, 0, 1),  float4(1, -1, 0, 1),
                                float4(-1, 1, 0, 1), float4(1, -1, 0, 1), float4(-1, -1, 0, 1)};
     const float4 normals[6] = {float4(0, 0, -1, 0), float4(0, 0, -1, 0), float4(0, 0, -1, 0),
                                float4(0, 0, -1, 0), float4(0, 0, -1, 0), float4(0, 0, -1, 0)};

@@ -179,7 +179,8 @@ inline std::string writeEffect(const filetest::ScratchDir& dir, const std::strin
                                const std::string& pixelSource) {
   filetest::writeFile(dir / (name + ".fx"), "#version 100\npriority = " + std::to_string(priority) +
                                                 " ;\ntechnique Default\n{\n\tpass P0\n\t{\n\t\tVertexShader = " + name +
-                                                ".vs ;\n\t\tPixelShader = " + name + ".fs ;\n" + passState + "\t}\n}\n");
+                                                ".vs ;\n\t\tPixelShader = " + name + ".fs ;\n" + passState +
+                                                "\t}\n}\n");
   filetest::writeFile(dir / (name + ".vs"), vertexSource);
   filetest::writeFile(dir / (name + ".fs"), pixelSource);
   return dir / name;

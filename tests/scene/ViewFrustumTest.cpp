@@ -52,8 +52,7 @@ TEST(ViewFrustumTest, FieldOfViewKeepsTheAngleSetLast) {
 
   // The front distance does not enter the conversion; 0 gives the same angle rather than 0/0.
   for (float front : {0.f, 1e-6f, 1.f, 5000.f}) {
-    EXPECT_NEAR(ViewFrustum::getVerticalFov(1.2f, front, 1.5f), 2.f * std::atan(std::tan(0.6f) / 1.5f), 1e-6f)
-        << front;
+    EXPECT_NEAR(ViewFrustum::getVerticalFov(1.2f, front, 1.5f), 2.f * std::atan(std::tan(0.6f) / 1.5f), 1e-6f) << front;
     EXPECT_NEAR(ViewFrustum::getHorizontalFov(1.2f, front, 1.5f), 2.f * std::atan(std::tan(0.6f) * 1.5f), 1e-6f)
         << front;
   }
@@ -95,16 +94,16 @@ TEST(ViewFrustumTest, AxisAlignedBoxes) {
     float3 min, max;
     int result, cullPlane;
   } cases[] = {
-      {{0, 0, 5}, {0, 0, 5}, 1, 0},              // a point inside
-      {{0, 0, .5f}, {0, 0, .5f}, 0, 2},          // before the near plane
-      {{0, 0, 11}, {0, 0, 11}, 0, 3},            // beyond the far plane
-      {{-8, -1, 4}, {-6, 1, 5}, 0, 0},           // left of x = -z
-      {{6, -1, 4}, {8, 1, 5}, 0, 1},             // right of x = z
-      {{-1, 6, 4}, {1, 8, 5}, 0, 4},             // above y = z
-      {{-1, -8, 4}, {1, -6, 5}, 0, 5},           // below y = -z
-      {{-6, -1, 4}, {-4, 1, 6}, 1, 0},           // straddles the left plane: min outside, max inside
-      {{-20, -20, 2}, {20, 20, 20}, 1, 0},       // encloses the volume's middle
-      {{-3, -3, 9.99f}, {3, 3, 10.5f}, 1, 0},    // crosses the far plane
+      {{0, 0, 5}, {0, 0, 5}, 1, 0},            // a point inside
+      {{0, 0, .5f}, {0, 0, .5f}, 0, 2},        // before the near plane
+      {{0, 0, 11}, {0, 0, 11}, 0, 3},          // beyond the far plane
+      {{-8, -1, 4}, {-6, 1, 5}, 0, 0},         // left of x = -z
+      {{6, -1, 4}, {8, 1, 5}, 0, 1},           // right of x = z
+      {{-1, 6, 4}, {1, 8, 5}, 0, 4},           // above y = z
+      {{-1, -8, 4}, {1, -6, 5}, 0, 5},         // below y = -z
+      {{-6, -1, 4}, {-4, 1, 6}, 1, 0},         // straddles the left plane: min outside, max inside
+      {{-20, -20, 2}, {20, 20, 20}, 1, 0},     // encloses the volume's middle
+      {{-3, -3, 9.99f}, {3, 3, 10.5f}, 1, 0},  // crosses the far plane
   };
   for (const auto& c : cases) {
     int cullPlane = 0;
