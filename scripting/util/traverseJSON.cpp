@@ -40,7 +40,8 @@ void traverseJSON(char const* text, JSONVisitor& visitor) {
   char const* failedAt = nullptr;
   cJSON* root = cJSON_ParseWithOpts(text, &failedAt, 0);
   if (!root) {
-    lang::throwError(lang::Exception(lang::Format("JSON parsing failed here: {0}", excerpt(failedAt ? failedAt : text))));
+    lang::throwError(
+        lang::Exception(lang::Format("JSON parsing failed here: {0}", excerpt(failedAt ? failedAt : text))));
   }
   struct Guard {
     cJSON* tree;

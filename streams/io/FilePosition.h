@@ -7,7 +7,6 @@
 #include <lang/Format.h>
 #include <lang/String.h>
 #include <lang/throwError.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>

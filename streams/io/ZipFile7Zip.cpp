@@ -1,10 +1,8 @@
-#include <io/ZipFile7Zip.h>
-
-#include <io/InputStream.h>
-
 #include <7zCrc.h>
 #include <Lzma2Dec.h>
 #include <LzmaDec.h>
+#include <io/InputStream.h>
+#include <io/ZipFile7Zip.h>
 
 #include <climits>
 #include <cstdlib>
@@ -54,7 +52,9 @@ void qxFree(ISzAllocPtr p, void* address) {
   free(block);
 }
 
-QxFileSource* sourceOf(ISeekInStreamPtr p) { return const_cast<QxFileSource*>(reinterpret_cast<QxFileSource const*>(p)); }
+QxFileSource* sourceOf(ISeekInStreamPtr p) {
+  return const_cast<QxFileSource*>(reinterpret_cast<QxFileSource const*>(p));
+}
 
 }  // namespace
 
@@ -226,8 +226,8 @@ SRes ZipFile7Zip::decodeGrowing(UInt32 folderIndex, UInt64 folderSize, bool* don
   CLzma2Dec state2;
   CLzmaDec state;
   CLzmaDec* dec = lzma2 ? &state2.decoder : &state;
-  Lzma2Dec_CONSTRUCT(&state2)
-  LzmaDec_CONSTRUCT(&state)
+  Lzma2Dec_CONSTRUCT(&state2);
+  LzmaDec_CONSTRUCT(&state);
   if (lzma2) {
     if (coder.PropsSize != 1) return SZ_ERROR_DATA;
     RINOK(Lzma2Dec_AllocateProbs(&state2, props[0], &m_allocTemp.base))
@@ -240,7 +240,8 @@ SRes ZipFile7Zip::decodeGrowing(UInt32 folderIndex, UInt64 folderSize, bool* don
   // is the buffer itself and it never wraps, so moving it to a larger buffer keeps every match distance.
   const size_t outSize = size_t(folderSize);
   size_t capacity = outSize;
-  if (capacity > kFirstGrowth && capacity / 4 > inSize) capacity = inSize * 4 > kFirstGrowth ? size_t(inSize * 4) : kFirstGrowth;
+  if (capacity > kFirstGrowth && capacity / 4 > inSize)
+    capacity = inSize * 4 > kFirstGrowth ? size_t(inSize * 4) : kFirstGrowth;
   Byte* out = static_cast<Byte*>(ISzAlloc_Alloc(&m_alloc.base, capacity));
   SRes res = out ? SZ_OK : SZ_ERROR_MEM;
   if (res == SZ_OK) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <io/ZipFile.h>
-
 #include <7z.h>
+#include <io/ZipFile.h>
 
 #include <cstddef>
 

@@ -14,6 +14,9 @@ namespace net {
 
 namespace {
 
+/// How far the socket's time-out may run past the header's deadline, in milliseconds.
+const int TIMEOUT_STEP_MS = 10;
+
 /// Where the host starts: after the first "://", or at the start.
 int hostStart(lang::String const& url) {
   int scheme = url.indexOf(lang::String("://"));
@@ -121,7 +124,8 @@ HttpFileInputStream::~HttpFileInputStream() {}
 void HttpFileInputStream::readHeader(int timeoutMs) {
   // Each receive is bounded by the socket's time-out; the header as a whole by the deadline, so that a server
   // that sends a byte now and then cannot hold the caller for long. Near the deadline the socket's time-out
-  // shrinks to the time left.
+  // shrinks to the time left, in steps of TIMEOUT_STEP_MS, so that a receive ends at most one step late and
+  // the time-out is not set again for every byte.
   typedef std::chrono::steady_clock Clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   int socketTimeout = InetSocket::DEFAULT_TIMEOUT_MS;
@@ -138,7 +142,7 @@ void HttpFileInputStream::readHeader(int timeoutMs) {
           lang::Format("HTTP reply header from {0} is longer than {1} bytes", m_host, MAX_HEADER_SIZE)));
     long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) throwLate();
-    if (left < socketTimeout) {
+    if (socketTimeout - left >= TIMEOUT_STEP_MS) {
       socketTimeout = int(left);
       m_connection->socket().setTimeout(socketTimeout);
     }
@@ -157,7 +161,8 @@ void HttpFileInputStream::readHeader(int timeoutMs) {
     }
     header += c;
   }
-  if (socketTimeout != InetSocket::DEFAULT_TIMEOUT_MS) m_connection->socket().setTimeout(InetSocket::DEFAULT_TIMEOUT_MS);
+  if (socketTimeout != InetSocket::DEFAULT_TIMEOUT_MS)
+    m_connection->socket().setTimeout(InetSocket::DEFAULT_TIMEOUT_MS);
   parseHeader(header.c_str());
   m_bodyLeft = m_chunked ? -1 : m_contentLength;
   if (closed && !m_chunked) m_bodyDone = true;

@@ -27,8 +27,7 @@ class HttpFileInputStream : public io::InputStream {
   /// header within headerTimeoutMs milliseconds. Throws lang::Exception: "Missing filename in url {0}",
   /// "Invalid port in url {0}", "HTTP reply header from {0} is longer than {1} bytes", "HTTP reply header from
   /// {0} took longer than {1} ms", and the errors of the socket.
-  HttpFileInputStream(lang::String const& url, lang::String const& userAgent,
-                      int headerTimeoutMs = HEADER_TIMEOUT_MS);
+  HttpFileInputStream(lang::String const& url, lang::String const& userAgent, int headerTimeoutMs = HEADER_TIMEOUT_MS);
   /// Drops the connection.
   ~HttpFileInputStream() override;
 

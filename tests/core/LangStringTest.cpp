@@ -1,6 +1,5 @@
 // lang::String: growth, byte-wise queries, derived copies, UTF conversion and the decimal scanner.
 #include <gtest/gtest.h>
-
 #include <lang/Array.h>
 #include <lang/Character.h>
 #include <lang/String.h>
@@ -111,7 +110,8 @@ TEST(String, PrefixSuffixAndRegions) {
   struct {
     int pos, off, count;
   } far[] = {{INT_MAX, 0, 1}, {0, INT_MAX, 1}, {1, 0, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX}, {5, 2, INT_MAX - 3}};
-  for (auto& f : far) EXPECT_FALSE(s.regionMatches(f.pos, String("the world"), f.off, f.count)) << f.pos << " " << f.count;
+  for (auto& f : far)
+    EXPECT_FALSE(s.regionMatches(f.pos, String("the world"), f.off, f.count)) << f.pos << " " << f.count;
   EXPECT_TRUE(s.regionMatches(11, String("x"), 1, 0));  // empty regions at both ends
 }
 

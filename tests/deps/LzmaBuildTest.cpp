@@ -1,9 +1,8 @@
 // The 7z decoder from 7-Zip's C sources is built and links: its archive reader runs over an in-memory source,
 // tells a non-archive apart and opens an archive that 7zz makes.
-#include <gtest/gtest.h>
-
 #include <7z.h>
 #include <7zCrc.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,7 +70,8 @@ TEST(LzmaBuild, ArchiveReaderOpensArchivesAndRefusesOthers) {
 
   std::string dir = testing::TempDir() + "lzmabuildXXXXXX";
   ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-  std::string command = "cd '" + dir + "' && echo one > a.txt && echo two > b.txt && 7zz a -bso0 -bsp0 t.7z a.txt b.txt";
+  std::string command =
+      "cd '" + dir + "' && echo one > a.txt && echo two > b.txt && 7zz a -bso0 -bsp0 t.7z a.txt b.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(dir + "/t.7z", std::ios::binary);
   std::vector<unsigned char> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -5,7 +5,6 @@
 #include <io/FileInputStream.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
-
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>

@@ -6,8 +6,7 @@
 #include <cstddef>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*))
-    __attribute__((weak));
+                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p) __attribute__((weak));
 
 namespace alloctest {

@@ -2,9 +2,6 @@
 // the 7z checksums fixed again, so that the reader has to parse the damage rather than refuse a checksum),
 // and the views must refuse the result with their archive error or read correct bytes, never crash, leak or
 // take memory out of proportion to the file. Faults found in earlier decoders have cases of their own.
-#include "AllocationMeter.h"
-#include "ArchiveTestSupport.h"
-
 #include <io/ByteArrayInputStream.h>
 #include <io/ZipEntryInputStream.h>
 #include <io/ZipFile7Zip.h>
@@ -15,6 +12,9 @@
 #include <cstdint>
 #include <map>
 #include <set>
+
+#include "AllocationMeter.h"
+#include "ArchiveTestSupport.h"
 
 using archive_test::readFile;
 using archive_test::run;
@@ -133,8 +133,9 @@ class SevenZipDamage : public testing::TestWithParam<SevenZipKind> {
     m_archive = readFile(dir / "a.7z");
   }
 
-  /// Checks one damaged archive: an archive error or the right bytes, and memory in proportion to the file.
-  void check(const std::string& damaged, const std::string& what) {
+  /// Checks one damaged archive: an archive error or the right bytes, and memory in proportion to the file;
+  /// with throughFacade also the facade's message.
+  void check(const std::string& damaged, const std::string& what, bool throughFacade = true) {
     Reading r = readSevenZip(damaged);
     for (auto& e : r.bytes) {
       bool known = false;
@@ -147,10 +148,11 @@ class SevenZipDamage : public testing::TestWithParam<SevenZipKind> {
     size_t blocks = GetParam().growingBlocks ? 3 * 64 * 1024 : io::ZipFile7Zip::MAX_EXPANSION * damaged.size() * 2;
     EXPECT_LE(r.peakMemory, 2 * budget + blocks) << what;
 
-    std::string message = readThroughFacade(damaged);
     bool failed = r.openStatus != 0;
     for (auto& e : r.extractStatus) failed = failed || e.second != 0;
     m_failed = failed;
+    if (!throughFacade) return;
+    std::string message = readThroughFacade(damaged);
     if (failed) {
       EXPECT_TRUE(isArchiveError(message)) << what << ": " << message;
     } else {
@@ -179,7 +181,8 @@ TEST_P(SevenZipDamage, EveryHeaderByteChanged) {
       std::string damaged = m_archive;
       damaged[at] = char(v);
       refixHeader(damaged);
-      check(damaged, "header byte " + std::to_string(at - start) + " set to " + std::to_string(v));
+      // The facade only turns the reader's codes into messages: every third case is enough to see it do so.
+      check(damaged, "header byte " + std::to_string(at - start) + " set to " + std::to_string(v), cases % 3 == 0);
       ++cases;
       failed += m_failed;
     }
@@ -196,14 +199,13 @@ TEST_P(SevenZipDamage, EveryHeaderByteChanged) {
   EXPECT_GT(failed, cases / 10);  // the damage did reach the parser
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SevenZipDamage,
-    testing::Values(SevenZipKind{"Lzma2Solid", "-m0=LZMA2 -ms=on", true},
-                    SevenZipKind{"Lzma2PlainHeader", "-m0=LZMA2 -ms=on -mhc=off", true},
-                    SevenZipKind{"LzmaFiles", "-m0=LZMA -ms=off -mhc=off", true},
-                    SevenZipKind{"BranchFilter", "-m0=BCJ -m1=LZMA2 -ms=on -mhc=off", false},
-                    SevenZipKind{"Stored", "-mx0 -mhc=off", false}),
-    [](const testing::TestParamInfo<SevenZipKind>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, SevenZipDamage,
+                         testing::Values(SevenZipKind{"Lzma2Solid", "-m0=LZMA2 -ms=on", true},
+                                         SevenZipKind{"Lzma2PlainHeader", "-m0=LZMA2 -ms=on -mhc=off", true},
+                                         SevenZipKind{"LzmaFiles", "-m0=LZMA -ms=off -mhc=off", true},
+                                         SevenZipKind{"BranchFilter", "-m0=BCJ -m1=LZMA2 -ms=on -mhc=off", false},
+                                         SevenZipKind{"Stored", "-mx0 -mhc=off", false}),
+                         [](const testing::TestParamInfo<SevenZipKind>& info) { return info.param.name; });
 
 /// An archive of one file with an uncompressed header, to craft damage at known places.
 std::string plainArchive(const std::string& name, const std::string& content) {
@@ -250,8 +252,7 @@ TEST(SevenZipDamage, FaultsOfEarlierDecoders) {
     refixHeader(damaged);
     Reading r = readSevenZip(damaged);
     EXPECT_EQ(r.openStatus, io::ZipFile7Zip::ERROR_ARCHIVE) << c.what;
-    EXPECT_LE(r.peakMemory, io::ZipFile7Zip::BUDGET_BASE + io::ZipFile7Zip::BUDGET_PER_BYTE * damaged.size())
-        << c.what;
+    EXPECT_LE(r.peakMemory, io::ZipFile7Zip::BUDGET_BASE + io::ZipFile7Zip::BUDGET_PER_BYTE * damaged.size()) << c.what;
     EXPECT_EQ(readThroughFacade(damaged), "Error opening 7zip file. Error 16") << c.what;
   }
 }

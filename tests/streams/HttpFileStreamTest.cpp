@@ -253,8 +253,8 @@ TEST(HttpFile, BodyCutShortIsAnError) {
   const std::string chunkedHeaderCut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
   const std::string lastChunkMissing = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n";
   CannedServer server({{cut}, {cut, 2}, {headerOnly}, {headerCut}, {chunkedHeaderCut}, {lastChunkMissing}});
-  for (const char* what : {"cut", "cut in pieces", "header only", "header cut", "chunked header cut",
-                           "last chunk missing"}) {
+  for (const char* what :
+       {"cut", "cut in pieces", "header only", "header cut", "chunked header cut", "last chunk missing"}) {
     HttpFileInputStream in(url(server.port(), "/f"), "");
     try {
       readAll(in, 4);
