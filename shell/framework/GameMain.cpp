@@ -14,6 +14,7 @@
 #include <framework/SmartTVOSInterface.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLES2_Context.h>
+#include <hgr/DefaultResourceManager.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Ptr.h>
@@ -178,9 +179,8 @@ int Game_Main2(char* dataDirectory, char* saveDirectory) {
     Log::printf("ERROR: GLES2_createContext: %s\n", e.getMessage().format().c_str());
     throw;
   }
-  // TODO(scene): install the 3D scene graph's default resource manager over the context here, with
-  // hgr::DefaultResourceManager::set(new hgr::DefaultResourceManager(context)), once the scene library is part
-  // of the build. Until then nothing else holds the context, and it ends with this run.
+  // The scene graph's resource manager holds the context from here until the process ends.
+  hgr::DefaultResourceManager::set(new hgr::DefaultResourceManager(context.ptr()));
 
   App* created = init(&os, context.ptr());
   if (!created) {

@@ -2,6 +2,7 @@
 #include <framework/GameHooks.h>
 #include <framework/Log.h>
 #include <framework/OSInterface.h>
+#include <hgr/DefaultResourceManager.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
@@ -20,6 +21,8 @@ App* init(OSInterface* os, gr::Context* context) {
   std::string root = os->getDefaultDataPath().c_str();
   shelltest::TestGameSettings settings = shelltest::TestGameSettings::read(root + "/testgame.cfg");
   if (settings.throwInInit) lang::throwError(lang::Exception(lang::Format("The test game cannot load its tables")));
+  // Without an installed manager and without a context, get() throws.
+  if (hgr::DefaultResourceManager::get(nullptr)) Log::printf("TEST: a scene resource manager is installed\n");
   return new shelltest::TestApp(os, context, settings);
 }
 
