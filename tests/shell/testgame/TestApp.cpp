@@ -39,6 +39,7 @@ TestApp::TestApp(framework::OSInterface* os, gr::Context*, const TestGameSetting
     : App(os), m_settings(settings), m_frame(0), m_lastX(-1), m_lastY(-1) {
   Log::printf("TEST: App created; data path %s; default data path %s\n", path("").c_str(),
               os->getDefaultDataPath().c_str());
+  if (io::AppDataOutputStream::m_rootPath.isEmpty()) return;  // no save directory: nothing to leave behind
   io::AppDataOutputStream save("testapp.sav");
   const char text[] = "saved by the test game\n";
   save.write(text, int(strlen(text)));
