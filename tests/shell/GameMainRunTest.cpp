@@ -59,7 +59,9 @@ TEST(GameMainRun, NFramesThenThePowerKeyEndTheGameInOrder) {
   EXPECT_EQ(text, "saved by the test game");
 }
 
-struct Failure {
+/// A run of the test game: the player's options, the game's settings file, and the log lines that must
+/// appear in this order and those that must not appear.
+struct Scenario {
   const char* name;
   Lines options;
   const char* settings;
@@ -67,43 +69,57 @@ struct Failure {
   Lines absent;
 };
 
-TEST(GameMainRun, EveryStartUpFailureEndsWithOneAndItsLogLine) {
-  const Failure table[] = {
+void expectRun(const Scenario& scenario, int exitCode) {
+  SCOPED_TRACE(scenario.name);
+  PlayerSandbox sandbox;
+  sandbox.configure(scenario.settings);
+  PlayerResult run = sandbox.play(scenario.options);
+  EXPECT_EQ(run.exitCode, exitCode) << run.output;
+  std::string why;
+  EXPECT_TRUE(run.loggedInOrder(scenario.logged, &why)) << why;
+  for (const std::string& line : scenario.absent) EXPECT_FALSE(run.logged(line)) << line;
+}
+
+TEST(GameMainRun, EveryFailureEndsWithOneAndItsLogLine) {
+  // A start-up failure never reaches the main loop's handlers: "Entering main loop" must not appear.
+  const Scenario table[] = {
       {"runtime missing",
        {"--no-runtime"},
        "",
        {"ERROR: Qvane input init failure", "INFO: Game_Main2() -> exception"},
-       {"INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: IQVGestureRecognition::GetInstance()..."}},
+       {"INFO: Entering main loop", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "INFO: IQVGestureRecognition::GetInstance()..."}},
       {"pointer absent",
        {"--no-pointer"},
        "",
        {"ERROR: Mouse device not available", "INFO: Game_Main2() -> exception"},
-       {"INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Changed cursor to single empty pixel"}},
+       {"INFO: Entering main loop", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "INFO: Changed cursor to single empty pixel"}},
       {"neither OpenGL ES version accepted",
        {"--gles-versions", "none"},
        "",
        {"INFO: Can't set SDL GLES version to 2, trying 1...!", "ERROR: Can't set SDL GLES version to 1!",
         "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
-       {"TEST: configure...", "INFO: Creating GLES2 context"}},
+       {"INFO: Entering main loop", "TEST: configure...", "INFO: Creating GLES2 context"}},
       {"context creation fails",
        {"--gles-no-context"},
        "",
        {"INFO: GLES version 2 in use", "INFO: Creating GLES2 context",
         "ERROR: GLES2_createContext: No OpenGL ES context is current...", "INFO: ~SmartTVOSInterface()",
         "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
-       {"TEST: App created..."}},
+       {"INFO: Entering main loop", "TEST: App created..."}},
       {"the game's init throws",
        {},
        "throw init\n",
        {"INFO: Creating GLES2 context", "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
         "INFO: Game_Main2() -> exception"},
-       {"INFO: App::deleteApp()"}},
+       {"INFO: Entering main loop", "INFO: App::deleteApp()"}},
       {"the game's activation throws",
        {},
        "throw activate\n",
        {"TEST: activate 1", "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "TEST: ~TestApp",
         "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
-       {}},
+       {"INFO: Entering main loop"}},
       {"the game's frame throws",
        {},
        "throw update 2\n",
@@ -112,24 +128,11 @@ TEST(GameMainRun, EveryStartUpFailureEndsWithOneAndItsLogLine) {
         "INFO: uninit_qvane()", "INFO: Game_Main2() -> 1"},
        {"Exiting main loop", "TEST: frame 3..."}},
   };
-  for (const Failure& failure : table) {
-    SCOPED_TRACE(failure.name);
-    PlayerSandbox sandbox;
-    sandbox.configure(failure.settings);
-    PlayerResult run = sandbox.play(failure.options);
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    std::string why;
-    EXPECT_TRUE(run.loggedInOrder(failure.logged, &why)) << why;
-    for (const std::string& line : failure.absent) EXPECT_FALSE(run.logged(line)) << line;
-    // A start-up failure never reaches the main loop's handlers.
-    if (std::string(failure.name) != "the game's frame throws") {
-      EXPECT_FALSE(run.logged("INFO: Entering main loop"));
-    }
-  }
+  for (const Scenario& failure : table) expectRun(failure, 1);
 }
 
 TEST(GameMainRun, RunsThatEndWell) {
-  const Failure table[] = {
+  const Scenario table[] = {
       {"only OpenGL ES 1 accepted",
        {"--gles-versions", "1", "--frames", "2"},
        "",
@@ -160,16 +163,7 @@ TEST(GameMainRun, RunsThatEndWell) {
        {"TEST: frame 2...", "Exiting main loop", "INFO: Game_Main2() -> 0"},
        {"TEST: frame 3...", "INFO: SDLK_REMOTE_POWER"}},
   };
-  for (const Failure& good : table) {
-    SCOPED_TRACE(good.name);
-    PlayerSandbox sandbox;
-    sandbox.configure(good.settings);
-    PlayerResult run = sandbox.play(good.options);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    std::string why;
-    EXPECT_TRUE(run.loggedInOrder(good.logged, &why)) << why;
-    for (const std::string& line : good.absent) EXPECT_FALSE(run.logged(line)) << line;
-  }
+  for (const Scenario& good : table) expectRun(good, 0);
 }
 
 Lines readLines(const std::string& path) {
