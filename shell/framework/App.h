@@ -82,7 +82,9 @@ class App {
   virtual void keyDown(KeyType key);
   /// A key changed to released.
   virtual void keyUp(KeyType key);
+  /// The screen turned (not reported on the TV).
   virtual void orientationChanged();
+  /// The screen size changed (not reported on the TV).
   virtual void resolutionChanged();
   /// The pointer's position in screen pixels.
   virtual void mouseMove(int x, int y);
@@ -91,6 +93,7 @@ class App {
   /// Pointer controls appear (true) or go (false); answering false makes the OS interface ask again in the
   /// next pass. The base answers true.
   virtual bool setControlsPresent(bool present);
+  /// Wheel steps, positive away from the user (not reported on the TV).
   virtual void mouseWheel(int delta);
   /// Appends the touch to the list.
   virtual void touchBegan(const TouchEvent& touch);
@@ -102,8 +105,9 @@ class App {
   virtual void touchCancel();
   /// Releases every key (without keyUp calls) and empties the touch list; the argument is not used here.
   virtual void activate(bool active);
+  /// The game was opened with a URL (not on the TV).
   virtual void loadFromUrl(const lang::String& url);
-  /// The base answers true.
+  /// Sound output starts (true) or stops; answers whether it did. The base answers true.
   virtual bool activateAudio(bool on);
   /// The remote's exit key: the game offers to quit.
   virtual void softQuit();

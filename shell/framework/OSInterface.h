@@ -22,6 +22,7 @@ class OSInterface {
   virtual lang::String getDefaultDataPath() = 0;
   /// The size of the screen, which bounds the pointer.
   virtual void setResolution(int width, int height) = 0;
+  /// Turns the screen to the orientation.
   virtual void setOrientation(gr::Context::OrientationType orientation) = 0;
   /// Whether the device may dim or sleep while the game runs.
   virtual void allowSleep(bool allow) = 0;
@@ -30,10 +31,12 @@ class OSInterface {
   /// Resume and pause the platform's frame updates.
   virtual void startUpdate() = 0;
   virtual void stopUpdate() = 0;
+  /// Whether the game fills the screen.
   virtual void setFullscreen(bool fullscreen) = 0;
   virtual bool isFullscreen() const = 0;
   /// Keeps the pointer to the game; answers whether the platform did.
   virtual bool captureMouse(bool capture) = 0;
+  /// Whether the pointer is kept to the game.
   virtual bool isMouseCaptured() const = 0;
   /// Moves the pointer to (x, y) in screen pixels; answers whether it moved.
   virtual bool setMousePosition(int x, int y) = 0;

@@ -44,17 +44,22 @@ class SmartTVOSInterface : public OSInterface {
   /// order; the App is destroyed here when this held its last owner.
   ~SmartTVOSInterface() override;
 
+  /// Nothing on the TV (effects load when first used).
   void loadShaders(const lang::String& directory, bool reload) override;
   /// The host's data directory.
   lang::String getDefaultDataPath() override;
   /// New bounds of the virtual pointer.
   void setResolution(int width, int height) override;
+  /// Nothing: the TV does not turn.
   void setOrientation(gr::Context::OrientationType orientation) override;
+  /// Nothing: the TV does not sleep while a game runs.
   void allowSleep(bool allow) override;
   /// False: the TV has no silent profile.
   bool isSilentProfile() override;
+  /// Nothing: the main loop never stops.
   void startUpdate() override;
   void stopUpdate() override;
+  /// Nothing: the game always fills the screen.
   void setFullscreen(bool fullscreen) override;
   /// True: the game always fills the screen.
   bool isFullscreen() const override;
@@ -63,6 +68,7 @@ class SmartTVOSInterface : public OSInterface {
   bool isMouseCaptured() const override;
   /// Puts the virtual pointer at (x, y); answers true.
   bool setMousePosition(int x, int y) override;
+  /// Nothing: the runtime's cursor stays blank.
   void setCursor(const lang::String& name) override;
 
   /// The App that receives the input; set before the first pass. The operations below need it.
