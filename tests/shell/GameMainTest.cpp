@@ -1,17 +1,16 @@
 // Game_Main called in this process, as the host calls it, with the test application behind the hooks and
 // the player's frame driver ending the run with the power key.
-#include "LogCapture.h"
-
+#include <QvaneStandIn.h>
+#include <SDL_gles_host.h>
 #include <framework/GameMain.h>
 #include <framework/SmartTVOSInterface.h>
+#include <gtest/gtest.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/GlobalStorage.h>
 #include <player/FrameDriver.h>
 
-#include <QvaneStandIn.h>
-#include <SDL_gles_host.h>
-#include <gtest/gtest.h>
+#include "LogCapture.h"
 
 namespace shelltest {
 namespace {
