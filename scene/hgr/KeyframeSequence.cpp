@@ -90,8 +90,7 @@ void KeyframeSequence::setKeyframe(int index, const void* src, int srcPitch, Ver
     float4 v;
     VertexFormat::copyData(&v, int(sizeof(float4)), VertexFormat::V4_32, s, srcPitch, srcFormat, scale4, bias, 1);
     for (int c = 0; c < 4; ++c) v[c] = signedPattern(v[c], bits);
-    VertexFormat::copyData(keyAt(index + i), elementSize(), m_format, &v, int(sizeof(float4)), VertexFormat::V4_32,
-                           1);
+    VertexFormat::copyData(keyAt(index + i), elementSize(), m_format, &v, int(sizeof(float4)), VertexFormat::V4_32, 1);
   }
 }
 

@@ -176,8 +176,8 @@ float3 TransformAnimation::Float3Anim::sample(float time, int behaviour) const {
     time = std::fmod(time, last);
   }
   // The interval holding time: found by bisection in sorted keys, by a scan when the keys are out of order.
-  const float4* found = std::upper_bound(m_keys.begin(), m_keys.end(), time,
-                                         [](float t, const float4& key) { return t < key.w; });
+  const float4* found =
+      std::upper_bound(m_keys.begin(), m_keys.end(), time, [](float t, const float4& key) { return t < key.w; });
   int i = int(found - m_keys.begin()) - 1;
   if (!(i >= 0 && i <= k - 2 && m_keys[i].w <= time && time < m_keys[i + 1].w)) {
     i = 0;
@@ -190,9 +190,8 @@ float3 TransformAnimation::Float3Anim::sample(float time, int behaviour) const {
   return a.xyz() + (b.xyz() - a.xyz()) * u;
 }
 
-TransformAnimation::TransformAnimation(BehaviourType behaviour, KeyframeSequence* position,
-                                       KeyframeSequence* rotation, KeyframeSequence* scale, int positionRate,
-                                       int rotationRate, int scaleRate)
+TransformAnimation::TransformAnimation(BehaviourType behaviour, KeyframeSequence* position, KeyframeSequence* rotation,
+                                       KeyframeSequence* scale, int positionRate, int rotationRate, int scaleRate)
     : m_endTime(0.f),
       m_position(position),
       m_rotation(rotation),
@@ -321,8 +320,8 @@ void TransformAnimation::eval(float time, float3* position, quaternion* rotation
   if (rotationKeys() > 0) {
     int frames[4];
     float u = 0.f;
-    math::InterpolationUtil::getFrame(time, math::InterpolationUtil::BehaviourType(m_endBehaviour),
-                                      m_rotation->keys(), float(m_rotationRate), frames, &u);
+    math::InterpolationUtil::getFrame(time, math::InterpolationUtil::BehaviourType(m_endBehaviour), m_rotation->keys(),
+                                      float(m_rotationRate), frames, &u);
     const quaternion q1 = getRotationKey(frames[1]);
     quaternion q2 = getRotationKey(frames[2]);
     if (q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w < 0.f) q2 = q2 * -1.f;

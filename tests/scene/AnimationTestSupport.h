@@ -21,8 +21,8 @@ inline std::string message(const lang::Throwable& e) { return e.getMessage().for
 
 /// Uniform Catmull-Rom between p1 (t = 0) and p2 (t = 1), matrix form.
 inline double catmullRom(double p0, double p1, double p2, double p3, double t) {
-  return 0.5 * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
-                (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
+  return 0.5 *
+         (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t + (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
 }
 
 /// Cubic Bezier in Bernstein form.
@@ -47,7 +47,8 @@ inline lang::Ptr<hgr::KeyframeSequence> sequence3(const std::vector<math::float3
 /// A "V4_32" sequence of quaternion keys.
 inline lang::Ptr<hgr::KeyframeSequence> sequence4(const std::vector<math::quaternion>& keys) {
   lang::Ptr<hgr::KeyframeSequence> seq = new hgr::KeyframeSequence(int(keys.size()), gr::VertexFormat::V4_32);
-  for (int i = 0; i < int(keys.size()); ++i) seq->setKeyframe(i, math::float4(keys[i].x, keys[i].y, keys[i].z, keys[i].w));
+  for (int i = 0; i < int(keys.size()); ++i)
+    seq->setKeyframe(i, math::float4(keys[i].x, keys[i].y, keys[i].z, keys[i].w));
   return seq;
 }
 

@@ -1,8 +1,6 @@
 // Keyframe sequences: decoding with scale and bias, bounds, resizing, collapsing equal keys, and re-packing
 // into smaller formats that must give every key back within the format's quantisation, negative values
 // included.
-#include "AnimationTestSupport.h"
-
 #include <gr/GraphicsException.h>
 #include <hgr/KeyframeSequence.h>
 #include <lang/Exception.h>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "AnimationTestSupport.h"
 
 using animtest::expectNear;
 using gr::VertexFormat;
@@ -223,8 +223,7 @@ TEST(KeyframeSequence, ConstantKeysPackToScaleZeroAndDecodeToTheCentre) {
 
 TEST(KeyframeSequence, FormatsThatCannotHoldKeysAreRefused) {
   Ptr<KeyframeSequence> source = animtest::sequence3({{0, 0, 0}, {1, 2, 3}});
-  for (int format : {int(VertexFormat::NONE), int(VertexFormat::V4_5), int(VertexFormat::DF_SIZE)})
-    try {
+  for (int format : {int(VertexFormat::NONE), int(VertexFormat::V4_5), int(VertexFormat::DF_SIZE)}) try {
       source->getPacked(VertexFormat::DataFormat(format), 1.f);
       ADD_FAILURE() << "format " << format;
     } catch (const gr::GraphicsException& e) {

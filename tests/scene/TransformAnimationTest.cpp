@@ -1,8 +1,6 @@
 // Transform animations: the four end behaviours before, inside and after the keys, Catmull-Rom positions and
 // slerped rotations against reference formulas, time-stamped keys, cutting to an end time, velocities, and
 // the whole-animation edits (scale, rotate) on packed and time-keyed channels.
-#include "AnimationTestSupport.h"
-
 #include <gr/GraphicsException.h>
 #include <hgr/KeyframeSequence.h>
 #include <hgr/TransformAnimation.h>
@@ -11,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "AnimationTestSupport.h"
 
 using animtest::expectNear;
 using animtest::expectSameRotation;
@@ -77,8 +77,8 @@ TEST(TransformAnimation, EndBehavioursBeforeInsideAndAfterTheKeys) {
       {T::STOP, 10.25f, {3, 3, 3, 3}, 1},
   };
   for (const FrameCase& c : cases) {
-    const double want = animtest::catmullRom(KEY_X[c.frames[0]], KEY_X[c.frames[1]], KEY_X[c.frames[2]],
-                                             KEY_X[c.frames[3]], c.u);
+    const double want =
+        animtest::catmullRom(KEY_X[c.frames[0]], KEY_X[c.frames[1]], KEY_X[c.frames[2]], KEY_X[c.frames[3]], c.u);
     EXPECT_NEAR(positionX(*fourKeys(c.behaviour), c.time), want, 1e-4)
         << "behaviour " << c.behaviour << " at " << c.time;
   }
@@ -90,8 +90,8 @@ TEST(TransformAnimation, EndBehavioursBeforeInsideAndAfterTheKeys) {
 TEST(TransformAnimation, CatmullRomFollowsTheReferenceCurveOnEveryComponent) {
   std::vector<float3> keys;
   for (int i = 0; i < 8; ++i) keys.push_back(float3(std::sin(0.7f * i), 0.25f * i * i, -3.f * i));
-  TransformAnimation anim(TransformAnimation::REPEAT, animtest::sequence3(keys), nullptr, animtest::sequence3(keys),
-                          4, 0, 4);
+  TransformAnimation anim(TransformAnimation::REPEAT, animtest::sequence3(keys), nullptr, animtest::sequence3(keys), 4,
+                          0, 4);
   for (float t = 0.f; t < 1.75f; t += 0.0625f) {
     const double x = t * 4.0;
     const int i = int(x);
@@ -113,8 +113,8 @@ TEST(TransformAnimation, RotationsSlerpAlongTheShorterArc) {
   const quaternion q1 = animtest::turn(0, 0, 1, quarter);
   const quaternion keys[] = {quaternion(), q1, q1 * -1.f};
   for (int second = 1; second <= 2; ++second) {
-    TransformAnimation anim(TransformAnimation::STOP, nullptr, animtest::sequence4({keys[0], keys[second]}), nullptr,
-                            0, 2, 0);
+    TransformAnimation anim(TransformAnimation::STOP, nullptr, animtest::sequence4({keys[0], keys[second]}), nullptr, 0,
+                            2, 0);
     for (double u : {0.0, 0.25, 0.5, 0.9, 1.0}) {
       float3 p, s;
       quaternion q;
@@ -124,8 +124,7 @@ TEST(TransformAnimation, RotationsSlerpAlongTheShorterArc) {
     }
   }
   // q and -q are the same rotation: nothing turns between them.
-  TransformAnimation flip(TransformAnimation::REPEAT, nullptr, animtest::sequence4({q1, q1 * -1.f}), nullptr, 0, 1,
-                          0);
+  TransformAnimation flip(TransformAnimation::REPEAT, nullptr, animtest::sequence4({q1, q1 * -1.f}), nullptr, 0, 1, 0);
   float3 p, s;
   quaternion q;
   flip.eval(0.5f, &p, &q, &s);
@@ -135,8 +134,8 @@ TEST(TransformAnimation, RotationsSlerpAlongTheShorterArc) {
 TEST(TransformAnimation, MissingOrEmptyChannelsEvaluateToNeutralValues) {
   float3 p, s;
   quaternion q;
-  TransformAnimation none(TransformAnimation::REPEAT, static_cast<KeyframeSequence*>(nullptr), nullptr, nullptr, 10,
-                          10, 10);
+  TransformAnimation none(TransformAnimation::REPEAT, static_cast<KeyframeSequence*>(nullptr), nullptr, nullptr, 10, 10,
+                          10);
   none.eval(1.f, &p, &q, &s);
   EXPECT_EQ(p, float3(0, 0, 0));
   EXPECT_EQ(q, quaternion());
@@ -211,11 +210,11 @@ TEST(TransformAnimation, TimeKeysBlendLinearlyAndWrapAtTheLastKey) {
     float3 want;
   };
   const Case cases[] = {
-      {TransformAnimation::REPEAT, 0.25f, {2.5f, 5, 0}},  {TransformAnimation::REPEAT, 1.5f, {20, 10, -2}},
-      {TransformAnimation::REPEAT, 2.5f, {5, 10, 0}},     {TransformAnimation::REPEAT, -0.5f, {30, 0, -4}},
-      {TransformAnimation::STOP, 3.f, {30, 0, -4}},       {TransformAnimation::STOP, 2.f, {30, 0, -4}},
-      {TransformAnimation::RESET, 2.5f, {5, 10, 0}},      {TransformAnimation::OSCILLATE, 4.75f, {7.5f, 15, 0}},
-      {TransformAnimation::REPEAT, NaN, {30, 0, -4}},     {TransformAnimation::REPEAT, 2.f, {0, 0, 0}},
+      {TransformAnimation::REPEAT, 0.25f, {2.5f, 5, 0}}, {TransformAnimation::REPEAT, 1.5f, {20, 10, -2}},
+      {TransformAnimation::REPEAT, 2.5f, {5, 10, 0}},    {TransformAnimation::REPEAT, -0.5f, {30, 0, -4}},
+      {TransformAnimation::STOP, 3.f, {30, 0, -4}},      {TransformAnimation::STOP, 2.f, {30, 0, -4}},
+      {TransformAnimation::RESET, 2.5f, {5, 10, 0}},     {TransformAnimation::OSCILLATE, 4.75f, {7.5f, 15, 0}},
+      {TransformAnimation::REPEAT, NaN, {30, 0, -4}},    {TransformAnimation::REPEAT, 2.f, {0, 0, 0}},
   };
   for (const Case& c : cases) expectNear(keys->sample(c.time, c.behaviour), c.want);
 
@@ -299,14 +298,16 @@ TEST(TransformAnimation, KeySettersStoreDecodedValuesInPackedSequences) {
   std::vector<float3> keys;
   for (int i = 0; i < 10; ++i) keys.push_back(float3(-20.f + 4.f * i, 3.f, float(i % 3)));
   for (VertexFormat::DataFormat format : {VertexFormat::V3_32, VertexFormat::V3_16, VertexFormat::V3_16F}) {
-    Ptr<KeyframeSequence> packed = animtest::sequence3(keys)->getPacked(format, format == VertexFormat::V3_16 ? 32767.f : 1.f);
+    Ptr<KeyframeSequence> packed =
+        animtest::sequence3(keys)->getPacked(format, format == VertexFormat::V3_16 ? 32767.f : 1.f);
     TransformAnimation anim(TransformAnimation::REPEAT, packed, nullptr, nullptr, 1, 0, 0);
     const float step = packed->scale();
     anim.setPositionKey(2, float3(-15.f, 3.f, -1.5f));
     expectNear(anim.getPositionKey(2), float3(-15.f, 3.f, -1.5f), step + 1e-5f);
   }
   // Constant keys pack with scale 0, which decodes every stored value to the centre; a store must still land.
-  Ptr<KeyframeSequence> flat = animtest::sequence3({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}})->getPacked(VertexFormat::V3_32, 1.f);
+  Ptr<KeyframeSequence> flat =
+      animtest::sequence3({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}})->getPacked(VertexFormat::V3_32, 1.f);
   TransformAnimation anim(TransformAnimation::REPEAT, flat, nullptr, nullptr, 1, 0, 0);
   anim.setPositionKey(1, float3(4, 5, 6));
   expectNear(anim.getPositionKey(1), float3(4, 5, 6));
