@@ -1,0 +1,71 @@
+#include <game/Sprite.h>
+
+#include <game/SheetLink.h>
+#include <game/SpriteSheet.h>
+#include <gr/Image.h>
+#include <gr/Texture.h>
+
+namespace game {
+
+Sprite::Sprite(SpriteSheet* sheet, int x, int y, int width, int height, int pivotX, int pivotY)
+    : m_sheet(sheet ? sheet->getLink() : nullptr),
+      m_image(sheet ? sheet->getImage() : nullptr),
+      m_x(short(x)),
+      m_y(short(y)),
+      m_width(short(width)),
+      m_height(short(height)),
+      m_pivotX(short(pivotX)),
+      m_pivotY(short(pivotY)),
+      m_hasTextureCoordinates(false) {
+  gr::Texture* texture = m_image ? m_image->getTexture() : nullptr;
+  if (!texture) return;
+  const float tw = float(texture->width());
+  const float th = float(texture->height());
+  const float uLeft = float(m_x) / tw;
+  const float uRight = float(m_x + m_width) / tw;
+  const float vTop = float(m_y) / th;
+  const float vBottom = float(m_y + m_height) / th;
+  m_uv[0] = math::float2(uLeft, vTop);
+  m_uv[1] = math::float2(uRight, vTop);
+  m_uv[2] = math::float2(uLeft, vBottom);
+  m_uv[3] = math::float2(uRight, vBottom);
+  m_hasTextureCoordinates = true;
+}
+
+Sprite::~Sprite() {}
+
+SpriteSheet* Sprite::getSheet() const { return m_sheet ? m_sheet->sheet() : nullptr; }
+
+void Sprite::draw(gr::Context* context, float x, float y, Anchor anchor) const {
+  draw(context, x, y, float(m_width), float(m_height), anchor);
+}
+
+void Sprite::draw(gr::Context* context, float x, float y, float w, float h, Anchor anchor) const {
+  if (!m_image) return;
+  // The offsets come from the sprite's own size and pivot, formed in int, whatever size it is stretched to.
+  const int height = m_height;
+  const int width = m_width;
+  int dy = 0;
+  switch (anchor.vertical) {
+    case Anchor::VCENTER: dy = height >> 1; break;
+    case Anchor::BOTTOM: dy = height; break;
+    case Anchor::BASELINE:
+    case Anchor::VPIVOT: dy = m_pivotY; break;
+    default: break;
+  }
+  int dx = 0;
+  switch (anchor.horizontal) {
+    case Anchor::HCENTER: dx = width >> 1; break;
+    case Anchor::RIGHT: dx = width; break;
+    case Anchor::HPIVOT: dx = m_pivotX; break;
+    default: break;
+  }
+  x -= float(dx);
+  y -= float(dy);
+  if (m_hasTextureCoordinates)
+    m_image->draw(context, x, y, w, h, m_uv);
+  else
+    m_image->draw(context, x, y, m_x, m_y, m_width, m_height, w, h);
+}
+
+}  // namespace game
