@@ -1,5 +1,4 @@
 #include <game/AssetFile.h>
-
 #include <io/ByteArrayInputStream.h>
 #include <io/FileInputStream.h>
 #include <io/FilterInputStream.h>

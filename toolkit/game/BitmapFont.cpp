@@ -1,6 +1,5 @@
-#include <game/BitmapFont.h>
-
 #include <game/AssetFile.h>
+#include <game/BitmapFont.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 #include <lang/ByteTempBuffer.h>
@@ -74,9 +73,8 @@ void BitmapFont::drawString(gr::Context* context, const lang::String& text, floa
 
 void BitmapFont::drawString(gr::Context* context, const lang::String& text, int start, int count, float x, float y,
                             Anchor anchor) const {
-  withRange(text, start, count, [&](const unsigned short* units, int begin, int n) {
-    drawString(context, units, begin, n, x, y, anchor);
-  });
+  withRange(text, start, count,
+            [&](const unsigned short* units, int begin, int n) { drawString(context, units, begin, n, x, y, anchor); });
 }
 
 int BitmapFont::getStringWidth(const lang::String& text, int start, int count) const {
@@ -104,15 +102,27 @@ void BitmapFont::drawString(gr::Context* context, const unsigned short* text, in
                             Anchor anchor) const {
   if (!cutAtZero(start, count)) return;
   switch (anchor.vertical) {
-    case Anchor::TOP: y += float(m_maxAscending); break;
-    case Anchor::VCENTER: y += float(m_maxAscending - ((m_maxAscending + m_maxDescending) >> 1)); break;
-    case Anchor::BOTTOM: y -= float(m_maxDescending); break;
-    default: break;
+    case Anchor::TOP:
+      y += float(m_maxAscending);
+      break;
+    case Anchor::VCENTER:
+      y += float(m_maxAscending - ((m_maxAscending + m_maxDescending) >> 1));
+      break;
+    case Anchor::BOTTOM:
+      y -= float(m_maxDescending);
+      break;
+    default:
+      break;
   }
   switch (anchor.horizontal) {
-    case Anchor::HCENTER: x -= float(getStringWidth(text, start, count) >> 1); break;
-    case Anchor::RIGHT: x -= float(getStringWidth(text, start, count)); break;
-    default: break;
+    case Anchor::HCENTER:
+      x -= float(getStringWidth(text, start, count) >> 1);
+      break;
+    case Anchor::RIGHT:
+      x -= float(getStringWidth(text, start, count));
+      break;
+    default:
+      break;
   }
   const Anchor atBaseline(Anchor::VPIVOT, Anchor::HPIVOT);
   for (int i = start; i - start < count; ++i) {

@@ -1,5 +1,4 @@
 #include <game/CompoSprite.h>
-
 #include <gr/Context.h>
 #include <gr/RenderState2D.h>
 
@@ -66,17 +65,31 @@ void CompoSprite::calculateBounds() {
 void CompoSprite::draw(gr::Context* context, float x, float y, Anchor anchor) const {
   int dy = 0;
   switch (anchor.vertical) {
-    case Anchor::TOP: dy = m_pivotY; break;
-    case Anchor::VCENTER: dy = m_pivotY - (m_height >> 1); break;
-    case Anchor::BOTTOM: dy = m_pivotY - m_height; break;
-    default: break;
+    case Anchor::TOP:
+      dy = m_pivotY;
+      break;
+    case Anchor::VCENTER:
+      dy = m_pivotY - (m_height >> 1);
+      break;
+    case Anchor::BOTTOM:
+      dy = m_pivotY - m_height;
+      break;
+    default:
+      break;
   }
   int dx = 0;
   switch (anchor.horizontal) {
-    case Anchor::LEFT: dx = m_pivotX; break;
-    case Anchor::HCENTER: dx = m_pivotX - (m_width >> 1); break;
-    case Anchor::RIGHT: dx = m_pivotX - m_width; break;
-    default: break;
+    case Anchor::LEFT:
+      dx = m_pivotX;
+      break;
+    case Anchor::HCENTER:
+      dx = m_pivotX - (m_width >> 1);
+      break;
+    case Anchor::RIGHT:
+      dx = m_pivotX - m_width;
+      break;
+    default:
+      break;
   }
   x += float(dx);
   y += float(dy);

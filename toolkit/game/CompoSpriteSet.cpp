@@ -1,6 +1,5 @@
-#include <game/CompoSpriteSet.h>
-
 #include <game/AssetFile.h>
+#include <game/CompoSpriteSet.h>
 #include <game/SpriteProvider.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>

@@ -17,8 +17,7 @@ class IFont : public lang::Object {
   ~IFont() override {}
 
   /// Draws the whole text with its anchored point at (x, y).
-  virtual void drawString(gr::Context* context, const lang::String& text, float x, float y,
-                          Anchor anchor) const = 0;
+  virtual void drawString(gr::Context* context, const lang::String& text, float x, float y, Anchor anchor) const = 0;
   /// Draws the code units [start, start + count) of the text with their anchored point at (x, y).
   virtual void drawString(gr::Context* context, const lang::String& text, int start, int count, float x, float y,
                           Anchor anchor) const = 0;

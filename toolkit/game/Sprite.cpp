@@ -1,6 +1,5 @@
-#include <game/Sprite.h>
-
 #include <game/SheetLink.h>
+#include <game/Sprite.h>
 #include <game/SpriteSheet.h>
 #include <gr/Image.h>
 #include <gr/Texture.h>
@@ -47,18 +46,32 @@ void Sprite::draw(gr::Context* context, float x, float y, float w, float h, Anch
   const int width = m_width;
   int dy = 0;
   switch (anchor.vertical) {
-    case Anchor::VCENTER: dy = height >> 1; break;
-    case Anchor::BOTTOM: dy = height; break;
+    case Anchor::VCENTER:
+      dy = height >> 1;
+      break;
+    case Anchor::BOTTOM:
+      dy = height;
+      break;
     case Anchor::BASELINE:
-    case Anchor::VPIVOT: dy = m_pivotY; break;
-    default: break;
+    case Anchor::VPIVOT:
+      dy = m_pivotY;
+      break;
+    default:
+      break;
   }
   int dx = 0;
   switch (anchor.horizontal) {
-    case Anchor::HCENTER: dx = width >> 1; break;
-    case Anchor::RIGHT: dx = width; break;
-    case Anchor::HPIVOT: dx = m_pivotX; break;
-    default: break;
+    case Anchor::HCENTER:
+      dx = width >> 1;
+      break;
+    case Anchor::RIGHT:
+      dx = width;
+      break;
+    case Anchor::HPIVOT:
+      dx = m_pivotX;
+      break;
+    default:
+      break;
   }
   x -= float(dx);
   y -= float(dy);

@@ -1,7 +1,6 @@
-#include <game/SpriteSheet.h>
-
 #include <game/AssetFile.h>
 #include <game/SheetLink.h>
+#include <game/SpriteSheet.h>
 #include <gr/Context.h>
 #include <gr/Image.h>
 

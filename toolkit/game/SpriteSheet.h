@@ -52,8 +52,7 @@ class SpriteSheet : public lang::Object {
   void removeSprite(const lang::String& name);
 
   /// Draws a sprite stretched to w x h with its anchored point at (x, y) (Sprite::draw).
-  void drawSprite(gr::Context* context, const Sprite* sprite, float x, float y, float w, float h,
-                  Anchor anchor) const;
+  void drawSprite(gr::Context* context, const Sprite* sprite, float x, float y, float w, float h, Anchor anchor) const;
   /// Draws the named sprite stretched to w x h; false without drawing when the sheet has no such sprite.
   bool drawSprite(gr::Context* context, const lang::String& name, float x, float y, float w, float h,
                   Anchor anchor) const;

@@ -1,5 +1,4 @@
 #include <game/TextFormatter.h>
-
 #include <game/TextGroup.h>
 
 namespace game {

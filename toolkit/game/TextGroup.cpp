@@ -1,6 +1,5 @@
-#include <game/TextGroup.h>
-
 #include <game/TextFormatter.h>
+#include <game/TextGroup.h>
 
 namespace game {
 

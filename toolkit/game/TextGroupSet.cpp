@@ -1,6 +1,5 @@
-#include <game/TextGroupSet.h>
-
 #include <game/AssetFile.h>
+#include <game/TextGroupSet.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -73,8 +72,8 @@ TextGroup* TextGroupSet::loadTextGroup(const lang::String& locale) {
   }
   const int index = indexOf(locale);
   if (index < 0) {
-    lang::throwError(lang::Exception(lang::Format(
-        "Trying to load TextGroup for language not present in data file. Language: \"{0}\"", locale)));
+    lang::throwError(lang::Exception(
+        lang::Format("Trying to load TextGroup for language not present in data file. Language: \"{0}\"", locale)));
   }
   return readGroups(index);
 }
@@ -154,8 +153,8 @@ void TextGroupSet::releaseTextGroup(const lang::String& locale) {
     return;
   }
   if (indexOf(locale) < 0) {
-    lang::throwError(lang::Exception(lang::Format(
-        "Trying to release TextGroup for language not present in data file. Language: \"{0}\"", locale)));
+    lang::throwError(lang::Exception(
+        lang::Format("Trying to release TextGroup for language not present in data file. Language: \"{0}\"", locale)));
   }
   m_groups.remove(locale);
 }
