@@ -10,9 +10,9 @@ namespace game {
 class Anchor {
  public:
   /// The vertical component.
-  enum Vertical { TOP = 0, VCENTER = 1, BOTTOM = 2, BASELINE = 3, VPIVOT = 4 };
+  enum Vertical : int { TOP = 0, VCENTER = 1, BOTTOM = 2, BASELINE = 3, VPIVOT = 4 };
   /// The horizontal component.
-  enum Horizontal { LEFT = 0, HCENTER = 1, RIGHT = 2, HPIVOT = 3 };
+  enum Horizontal : int { LEFT = 0, HCENTER = 1, RIGHT = 2, HPIVOT = 3 };
 
   /// The vertical component; a value outside the enumeration moves nothing where it is used.
   Vertical vertical;
