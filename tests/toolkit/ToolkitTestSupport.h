@@ -112,7 +112,7 @@ def txgp(texts): return chunk('TXGP', b''.join(utf(t) for t in texts))
 # Legacy text file: lead byte, locale block size, the block (int8 count, codes), ids, one offset per locale
 # counted from the byte after its own entry, then the texts of each locale.
 def legacy_texts(locales, ids, texts, count=None, offsets=None, block_size=None):
-    block = s8(len(locales) if count is None else count) + b''.join(utf(l) for l in locales)
+    block = u8((len(locales) if count is None else count) & 0xff) + b''.join(utf(l) for l in locales)
     head = u8(0x42) + s32(len(block) if block_size is None else block_size) + block + utfs(ids)
     blobs = [b''.join(utf(t) for t in group) for group in texts]
     table_start = len(head)
