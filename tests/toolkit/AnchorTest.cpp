@@ -48,10 +48,8 @@ TEST(Anchor, OffsetRectPlacesTheAnchoredPointOnTheCorner) {
     Anchor anchor;
     gr::Rect expected;
   } cases[] = {
-      {{Anchor::TOP, Anchor::LEFT}, {0, 0, 10, 7}},
-      {{Anchor::VCENTER, Anchor::RIGHT}, {-10, -3, 0, 4}},
-      {{Anchor::BOTTOM, Anchor::HCENTER}, {-5, -7, 5, 0}},
-      {{Anchor::BASELINE, Anchor::HPIVOT}, {-2, -6, 8, 1}},
+      {{Anchor::TOP, Anchor::LEFT}, {0, 0, 10, 7}},        {{Anchor::VCENTER, Anchor::RIGHT}, {-10, -3, 0, 4}},
+      {{Anchor::BOTTOM, Anchor::HCENTER}, {-5, -7, 5, 0}}, {{Anchor::BASELINE, Anchor::HPIVOT}, {-2, -6, 8, 1}},
       {{Anchor::VPIVOT, Anchor::HPIVOT}, {-2, -6, 8, 1}},
   };
   for (const auto& c : cases) {

@@ -52,10 +52,18 @@ class AssetFileTest : public ::testing::Test {
   std::string load(int loader, const std::string& path) {
     try {
       switch (loader) {
-        case SHEET: Ptr<game::SpriteSheet>(new game::SpriteSheet(context, path.c_str())); break;
-        case COMPO: Ptr<game::CompoSpriteSet>(new game::CompoSpriteSet(path.c_str(), &provider)); break;
-        case FONT: Ptr<game::BitmapFont>(new game::BitmapFont(context, path.c_str())); break;
-        case CODES: Ptr<game::TextGroupSet>(new game::TextGroupSet(path.c_str()))->loadLocaleCodes(); break;
+        case SHEET:
+          Ptr<game::SpriteSheet>(new game::SpriteSheet(context, path.c_str()));
+          break;
+        case COMPO:
+          Ptr<game::CompoSpriteSet>(new game::CompoSpriteSet(path.c_str(), &provider));
+          break;
+        case FONT:
+          Ptr<game::BitmapFont>(new game::BitmapFont(context, path.c_str()));
+          break;
+        case CODES:
+          Ptr<game::TextGroupSet>(new game::TextGroupSet(path.c_str()))->loadLocaleCodes();
+          break;
         case TEXTS: {
           Ptr<game::TextGroupSet> set = new game::TextGroupSet(path.c_str());
           set->loadLocaleCodes();
@@ -170,7 +178,8 @@ write('missing-image', container(sprt('missing.png', []), font('missing.png', 0,
     for (int loader = 0; loader < LOADERS; ++loader) {
       const char* want = c.loaders[size_t(loader)];
       if (!want) continue;
-      EXPECT_EQ(load(loader, path), std::string(want) == "=" ? expected : "") << c.file << " in the " << loaderName(loader) << " loader";
+      EXPECT_EQ(load(loader, path), std::string(want) == "=" ? expected : "")
+          << c.file << " in the " << loaderName(loader) << " loader";
     }
   }
 }

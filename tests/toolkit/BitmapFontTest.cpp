@@ -84,7 +84,7 @@ TEST_F(BitmapFontTest, StringWidthsAreTheGlyphAdvancesPlusTracking) {
       {"H#I", 0, 100, 10 + 2 + 2 + 12},  // no glyph for #: tracking only
       {"IHHI", 0, 100, 12 + 10 + 10 + 12 + 3 * 2},
       {"H\xC3\xA9I", 0, 100, 10 + 7 + 12 + 2 * 2},  // U+00E9 is one code unit
-      {"HIHIHIH", 5, 10, 12 + 2 + 10},             // cut at the end: units 5 and 6
+      {"HIHIHIH", 5, 10, 12 + 2 + 10},              // cut at the end: units 5 and 6
       {"HIHIHIH", 7, 3, 0},
       {"HIHIHIH", 100, 3, 0},
       {"HIHIHIH", 1, 2, 12 + 2 + 10},
@@ -123,7 +123,7 @@ TEST_F(BitmapFontTest, VerticalAnchorsPlaceTheBaseline) {
     Anchor::Vertical vertical;
     float baseline;  // for a draw at y = 200 with ascending 20 and descending 5
   } cases[] = {
-      {Anchor::TOP, 220.f}, {Anchor::VCENTER, 208.f}, {Anchor::BOTTOM, 195.f},
+      {Anchor::TOP, 220.f},      {Anchor::VCENTER, 208.f}, {Anchor::BOTTOM, 195.f},
       {Anchor::BASELINE, 200.f}, {Anchor::VPIVOT, 200.f},
   };
   for (const auto& c : cases) {

@@ -73,7 +73,8 @@ TEST_F(CompoSpriteTest, BoundsEncloseEveryPartAroundThePivot) {
   };
   for (const auto& c : cases) {
     Ptr<CompoSprite> compo = new CompoSprite();
-    for (const Part& p : c.parts) compo->addSprite(compo->getSpriteCount(), p.sprite, p.x, p.y, sheet->getSprite(p.sprite));
+    for (const Part& p : c.parts)
+      compo->addSprite(compo->getSpriteCount(), p.sprite, p.x, p.y, sheet->getSprite(p.sprite));
     EXPECT_EQ(compo->getWidth(), c.width) << c.parts.size() << " parts";
     EXPECT_EQ(compo->getHeight(), c.height);
     EXPECT_EQ(compo->getPivotX(), c.pivotX);

@@ -70,7 +70,8 @@ TEST_F(TextGroupSetTest, ContainerAndLegacyFilesGiveTheSameTexts) {
       const char* locale;
       const char* play;
       const char* welcome;
-    } cases[] = {{"fi_FI", "Pelaa", "Tervetuloa"}, {"de_DE", "Spielen", "Willkommen"}, {"en_EN", "Play", "Welcome, {NAME}!"}};
+    } cases[] = {
+        {"fi_FI", "Pelaa", "Tervetuloa"}, {"de_DE", "Spielen", "Willkommen"}, {"en_EN", "Play", "Welcome, {NAME}!"}};
     for (const auto& c : cases) {
       TextGroup* group = texts->loadTextGroup(c.locale);
       ASSERT_TRUE(group) << c.locale;

@@ -1,5 +1,6 @@
 #include "SourceFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,9 +13,10 @@ namespace assetbuild {
 
 const char* const SOURCE_LANGUAGE =
     R"(Source files: one statement per line. '#' at the start of a word begins a comment; words are
-separated by blanks; a word in double quotes may hold blanks and the escapes \" \\ \n \t. Paths are relative
-to the source file's directory. Numbers are whole pixels; a source describes at most one sheet, one font and
-one text set, and any number of composite sprites.
+separated by blanks; a word in double quotes may hold blanks and the escapes \" \\ \n \t and
+\uXXXX (a character by its hex code). Paths are relative to the source file's directory. Numbers
+are whole pixels. A source describes at most one sheet, one font and one text set, and any number of
+composite sprites.
 
   sheet IMAGE.png                         a sprite sheet over an existing image (copied beside the output)
     sprite NAME X Y WIDTH HEIGHT [pivot PX PY | pivot center]
@@ -412,6 +414,34 @@ void Parser::finish() {
     m_source.fail(0, "the source describes nothing: no sheet, compo, font or texts");
 }
 
+// \uXXXX: four hex digits after the 'u' at p, appended as UTF-8.
+bool hexCharacter(const std::string& line, size_t& p, std::string& text, std::string& error) {
+  unsigned code = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int h = p < line.size() ? (unsigned char)line[p++] : 0;
+    if (!isxdigit(h)) {
+      error = "\\u needs four hex digits";
+      return false;
+    }
+    code = code * 16 + unsigned(isdigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
+  }
+  if (code >= 0xD800 && code <= 0xDFFF) {
+    error = "\\u of a surrogate code is not a character";
+    return false;
+  }
+  if (code < 0x80) {
+    text += char(code);
+  } else if (code < 0x800) {
+    text += char(0xC0 | (code >> 6));
+    text += char(0x80 | (code & 0x3F));
+  } else {
+    text += char(0xE0 | (code >> 12));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
+  }
+  return true;
+}
+
 // Splits one line into words; false with a message for an unterminated quote or a bad escape.
 bool splitLine(const std::string& line, std::vector<Word>& words, std::string& error) {
   words.clear();
@@ -455,6 +485,9 @@ bool splitLine(const std::string& line, std::vector<Word>& words, std::string& e
             break;
           case '\\':
             word.text += '\\';
+            break;
+          case 'u':
+            if (!hexCharacter(line, p, word.text, error)) return false;
             break;
           default:
             error = std::string("unknown escape \\") + e;
