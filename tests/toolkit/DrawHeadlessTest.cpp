@@ -47,11 +47,12 @@ class DrawHeadlessTest : public draw2dtest::Draw2DTest {
 
   /// Whether any pixel of the rectangle (origin top left) is brighter than half in red, green and blue.
   bool anyInk(int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const auto p = draw2dtest::pixel(x, y);
-        if (p[0] > 128 && p[1] > 128 && p[2] > 128) return true;
-      }
+    const int w = x1 - x0, h = y1 - y0;
+    if (w <= 0 || h <= 0) return false;
+    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4);
+    glReadPixels(x0, draw2dtest::HEIGHT - y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (size_t i = 0; i < rgba.size(); i += 4)
+      if (rgba[i] > 128 && rgba[i + 1] > 128 && rgba[i + 2] > 128) return true;
     return false;
   }
 };
