@@ -37,3 +37,71 @@ write("huffman16", "three-symbols", huffman([1, 2], {1: [0], 2: [300, 65535]}, [
 write("huffman16", "single-symbol", huffman([0], {0: [42]}, []))
 # An empty description.
 write("huffman16", "empty", bytes([0]) + struct.pack("<i", 0))
+
+
+# Asset files (big-endian): the container "QXVF", a length, chunks of tag, int32 size and body; strings are an
+# int16 byte count and UTF-8. Images are named "a.png", which the targets provide.
+def s16(v): return struct.pack(">h", v)
+def u16(v): return struct.pack(">H", v)
+def s32(v): return struct.pack(">i", v)
+def utf(s): b = s.encode("utf-8"); return s16(len(b)) + b
+def chunk(tag, body): return tag.encode("ascii") + s32(len(body)) + body
+def container(*chunks): body = b"".join(chunks); return b"QXVF" + struct.pack(">I", len(body)) + body
+
+
+def sheet_fields(image, sprites):
+    return utf(image) + s16(len(sprites)) + b"".join(utf(n) + b"".join(s16(v) for v in r) for (n, *r) in sprites)
+
+
+sprites = [("RED", 0, 0, 8, 8, 4, 4), ("GREEN", 8, 0, 8, 8, 4, 8), ("NEG", 1, 2, 3, -4, -1, -2)]
+write("sprite_sheet", "container", container(chunk("SPRT", s16(1) + sheet_fields("a.png", sprites))))
+write("sprite_sheet", "legacy", sheet_fields("a.png", sprites))
+write("sprite_sheet", "two-chunks", container(chunk("ZZZZ", b"skip me"), chunk("SPRT", s16(1) + sheet_fields("a.png", sprites[:1])),
+                                              chunk("SPRT", s16(2) + b"??"), chunk("SPRT", s16(1) + sheet_fields("a.png", sprites[1:]))))
+write("sprite_sheet", "empty-container", container())
+
+
+def comp(compos, version):
+    body = s16(version) + s16(len(compos))
+    for (name, parts, extras) in compos:
+        body += utf(name) + s16(len(parts)) + b"".join(utf(s) + s16(x) + s16(y) for (s, x, y) in parts)
+        if version == 2:
+            body += s16(len(extras)) + b"".join(utf(t) + s16(a) + s16(b) for (t, a, b) in extras)
+    return chunk("COMP", body)
+
+
+figures = [("FIG", [("A", 10, -3), ("B", -4, 2)], [("extra", 1, 2)]), ("ONE", [("C", 0, 0)], [])]
+write("compo_set", "version1", container(comp(figures, 1)))
+write("compo_set", "version2", container(comp(figures, 2), comp([("FIG", [("D", 1, 1)], [])], 1)))
+write("compo_set", "missing-sprite", container(comp([("BAD", [("A", 0, 0), ("!gone", 1, 1)], [])], 1)))
+write("compo_set", "no-magic", comp(figures, 1))
+
+
+def font_fields(image, leading, tracking, glyphs):
+    return utf(image) + s16(leading) + s16(tracking) + s16(len(glyphs)) + b"".join(
+        u16(c) + b"".join(s16(v) for v in r) for (c, *r) in glyphs)
+
+
+glyphs = [(72, 0, 0, 10, 20, 15), (101, 10, 0, 8, 14, 10), (0xE9, 0, 0, 8, 18, 14), (0xFFFF, 1, 1, 3, 4, 1)]
+write("bitmap_font", "container", container(chunk("FONT", s16(1) + font_fields("a.png", 4, 2, glyphs))))
+write("bitmap_font", "legacy", font_fields("a.png", 0, -1, glyphs))
+write("bitmap_font", "two-chunks", container(chunk("FONT", s16(1) + font_fields("a.png", 4, 2, glyphs)),
+                                             chunk("FONT", s16(1) + font_fields("a.png", 1, 1, glyphs[1:2]))))
+
+
+def utfs(items): return s16(len(items)) + b"".join(utf(i) for i in items)
+
+
+def text(*subs): return chunk("TEXT", s16(1) + b"".join(subs))
+
+
+write("text_groups", "container", container(text(chunk("LDAT", utfs(["en_EN", "fi_FI"])), chunk("LIDS", utfs(["PLAY", "NAME"])),
+                                                 chunk("TXGP", utf("Play {0}") + utf("{ID}")), chunk("TXGP", utf("Pelaa") + utf("Nimi")))))
+write("text_groups", "relisted", container(text(chunk("LDAT", utfs(["a", "b"])), chunk("LIDS", utfs(["X"])), chunk("TXGP", utf("x")),
+                                                chunk("LIDS", utfs(["Y", "Z"])), chunk("TXGP", utf("y") + utf("z")))))
+write("text_groups", "missing-lids", container(text(chunk("LDAT", utfs(["a", "b"])), chunk("TXGP", utf("x")))))
+legacy_block = bytes([2]) + utf("en_EN") + utf("de_DE")
+legacy_head = bytes([0x42]) + s32(len(legacy_block)) + legacy_block + utfs(["HELLO", "BYE"])
+legacy_en = utf("Hello") + utf("Bye")
+legacy_de = utf("Hallo") + utf("Tschuess")
+write("text_groups", "legacy", legacy_head + s32(4) + s32(len(legacy_en)) + legacy_en + legacy_de)
