@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "RecordingContext.h"
+#include "SpriteTestSupport.h"
 #include "ToolkitTestSupport.h"
 
 using game::Sprite;
@@ -22,34 +23,23 @@ using game::SpriteSheet;
 using lang::Ptr;
 using toolkittest::RecordingContext;
 using toolkittest::ScratchDir;
+using toolkittest::SheetProvider;
 
 namespace {
 
 const char* const TRUETYPE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class SheetProvider : public game::SpriteProvider {
- public:
-  explicit SheetProvider(SpriteSheet* sheet) : m_sheet(sheet) {}
-  Sprite* getSprite(const lang::String& name) override { return m_sheet->getSprite(name); }
-
- private:
-  SpriteSheet* m_sheet;
-};
 
 class BuilderFilesTest : public ::testing::Test {
  protected:
   ScratchDir dir;
   Ptr<RecordingContext> context = new RecordingContext();
 
-  /// Writes the source and builds it into out/<output>.
+  /// Builds the source into out/<output>.
   void build(const std::string& source, const std::string& output) {
-    toolkittest::writeFile(dir / "src.assets", source);
     std::filesystem::create_directories(dir / "out");
-    int status = -1;
-    const std::string printed = toolkittest::run(
-        std::string(ASSETBUILD_PATH) + " '" + dir / "src.assets" + "' '" + dir / "out" + "/" + output + "'", &status);
-    ASSERT_EQ(status, 0) << printed;
+    toolkittest::assetbuild(dir, source, "out/" + output);
   }
+
   /// RGBA of every pixel of a PNG, as ImageMagick reads it, by (x, y).
   std::map<std::pair<int, int>, std::array<int, 4>> pixels(const std::string& png) {
     int status = -1;

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "RecordingContext.h"
+#include "SpriteTestSupport.h"
 #include "ToolkitTestSupport.h"
 
 using game::Anchor;
@@ -25,22 +26,9 @@ using lang::Ptr;
 using toolkittest::DrawCall;
 using toolkittest::RecordingContext;
 using toolkittest::ScratchDir;
+using toolkittest::SheetProvider;
 
 namespace {
-
-// Answers the sprites of one sheet and counts the questions.
-class SheetProvider : public game::SpriteProvider {
- public:
-  explicit SheetProvider(SpriteSheet* sheet) : m_sheet(sheet) {}
-  Sprite* getSprite(const lang::String& name) override {
-    ++asked;
-    return m_sheet->getSprite(name);
-  }
-  int asked = 0;
-
- private:
-  Ptr<SpriteSheet> m_sheet;
-};
 
 class CompoSpriteTest : public ::testing::Test {
  protected:
@@ -143,12 +131,7 @@ TEST_F(CompoSpriteTest, ARotatedStateTurnsPartsAboutTheCompositePivotAndRestores
   compo->addSprite(0, "A", 10, 0, sheet->getSprite("A"));
   compo->addSprite(1, "B", 0, 0, sheet->getSprite("B"));
   gr::RenderState2D& state = context->getRenderState2D();
-  const float angle = float(M_PI / 2);
-  state.rotationAngle = angle;
-  state.rotation[0] = std::cos(angle);
-  state.rotation[1] = std::sin(angle);
-  state.rotation[2] = -std::sin(angle);
-  state.rotation[3] = std::cos(angle);
+  toolkittest::setRotation(state, float(M_PI / 2));
   state.pivot[0] = 7.f;
   state.pivot[1] = -3.f;
   compo->draw(context, 100.f, 200.f, Anchor(Anchor::VPIVOT, Anchor::HPIVOT));

@@ -10,12 +10,14 @@
 
 #include <cmath>
 
+#include "SpriteTestSupport.h"
 #include "ToolkitTestSupport.h"
 
 using draw2dtest::expectPixel;
 using game::Anchor;
 using lang::Ptr;
 using toolkittest::ScratchDir;
+using toolkittest::SheetProvider;
 
 namespace {
 
@@ -24,26 +26,11 @@ const std::array<int, 3> RED = {255, 0, 0};
 const std::array<int, 3> GREEN = {0, 255, 0};
 const std::array<int, 3> BLUE = {0, 0, 255};
 
-class SheetProvider : public game::SpriteProvider {
- public:
-  explicit SheetProvider(game::SpriteSheet* sheet) : m_sheet(sheet) {}
-  game::Sprite* getSprite(const lang::String& name) override { return m_sheet->getSprite(name); }
-
- private:
-  game::SpriteSheet* m_sheet;
-};
-
 class DrawHeadlessTest : public draw2dtest::Draw2DTest {
  protected:
   ScratchDir dir;
 
-  void build(const std::string& source, const std::string& output) {
-    toolkittest::writeFile(dir / "src.assets", source);
-    int status = -1;
-    const std::string printed = toolkittest::run(
-        std::string(ASSETBUILD_PATH) + " '" + dir / "src.assets" + "' '" + dir / output + "'", &status);
-    ASSERT_EQ(status, 0) << printed;
-  }
+  void build(const std::string& source, const std::string& output) { toolkittest::assetbuild(dir, source, output); }
 
   /// Whether any pixel of the rectangle (origin top left) is brighter than half in red, green and blue.
   bool anyInk(int x0, int y0, int x1, int y1) {
@@ -76,13 +63,7 @@ part GREEN 40 0
   // RED stretched to 64 x 16 from its top-left corner.
   EXPECT_TRUE(sheet->drawSprite(context, "RED", 400.f, 200.f, 64.f, 16.f, Anchor()));
   // The pair turned a quarter clockwise about its pivot at (600, 300): GREEN goes from the right to below.
-  gr::RenderState2D& state = context->getRenderState2D();
-  const float angle = lang::Math::PI / 2.f;
-  state.rotationAngle = angle;
-  state.rotation[0] = std::cos(angle);
-  state.rotation[1] = std::sin(angle);
-  state.rotation[2] = -std::sin(angle);
-  state.rotation[3] = std::cos(angle);
+  toolkittest::setRotation(context->getRenderState2D(), lang::Math::PI / 2.f);
   set->getCompoSprite("PAIR")->draw(context, 600.f, 300.f, Anchor(Anchor::VPIVOT, Anchor::HPIVOT));
   context->setRenderState2D(gr::RenderState2D());
   flush();

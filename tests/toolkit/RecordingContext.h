@@ -3,19 +3,17 @@
 // the quad it asked for and the render state it was drawn under.
 #pragma once
 
-#include <gr/Context.h>
 #include <gr/Image.h>
 #include <gr/Texture.h>
 #include <io/InputStream.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <math/float2.h>
-#include <math/float3x4.h>
-#include <math/float4.h>
-#include <math/float4x4.h>
 
 #include <string>
 #include <vector>
+
+#include "../graphics/NullContext.h"
 
 namespace toolkittest {
 
@@ -86,21 +84,17 @@ class RecordingImage : public gr::Image {
   DrawCall call(float x, float y, float w, float h) const;
 };
 
-class RecordingContext : public gr::Context {
+class RecordingContext : public graphicstest::NullContext {
  public:
   /// Whether created images have a texture (and so sprites compute texture coordinates).
   bool texturedImages = true;
   /// Every image draw so far.
   std::vector<DrawCall> calls;
-  /// Images created so far, by name, and how many are alive.
+  /// Names of the images created so far, and how many images are alive.
   std::vector<std::string> created;
   int liveImages = 0;
 
-  gr::Shader* createShader(const lang::String&, int) override { return nullptr; }
-  gr::Palette* createPalette(int) override { return nullptr; }
-  gr::Texture* createTexture(const lang::String&) override { return nullptr; }
-  gr::Texture* createTexture(int, int, int, const gr::SurfaceFormat&, gr::Palette*, int) override { return nullptr; }
-  gr::CubeTexture* createCubeTexture(const lang::String&) override { return nullptr; }
+  using NullContext::createImage;
   gr::Image* createImage(io::InputStream& in, const lang::String& name) override {
     int w = 64, h = 64;
     unsigned char header[24] = {};
@@ -114,70 +108,6 @@ class RecordingContext : public gr::Context {
   gr::Image* createImage(int w, int h, int, const gr::SurfaceFormat&, gr::Palette*) override {
     return new RecordingImage(this, "", w, h, texturedImages);
   }
-  gr::Primitive* createPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int, int) override {
-    return nullptr;
-  }
-  gr::Primitive* getDynamicPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int) override {
-    return nullptr;
-  }
-  void begin2D() override {}
-  void end2D() override {}
-  void drawLine2D(unsigned, int, int, int, int, int) override {}
-  void drawLine2D(unsigned, int*, int, int) override {}
-  void drawCircle2D(unsigned, int, int, int, int) override {}
-  void fillTriangle2D(unsigned, int, int, int, int, int, int) override {}
-  void fillRect2D(unsigned, int, int, int, int) override {}
-  void fillCircle2D(unsigned, int, int, int) override {}
-  void texturizeTriangle2D(gr::Image*, const math::float4&, int, int, int, int, int, int) override {}
-  void texturizeRect2D(gr::Image*, const math::float4&, int, int, int, int) override {}
-  void texturizeCircle2D(gr::Image*, const math::float4&, int, int, int) override {}
-  gr::RenderState2D& getRenderState2D() override { return m_state; }
-  const gr::Rect& viewport() const override { return m_viewport; }
-  gr::SurfaceFormat surfaceFormat() const override { return gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8); }
-  int width() const override { return 1920; }
-  int height() const override { return 1080; }
-  int nativeWidth() const override { return 1920; }
-  int nativeHeight() const override { return 1080; }
-  float time() const override { return 0.f; }
-  const math::float3x4& customModelTransform() const override { return m_model; }
-  bool customModelTransformEnabled() const override { return false; }
-  const math::float4x4& projectionTransform() const override { return m_projection; }
-  const math::float2& getFovScaleBias() const override { return m_fov; }
-  PlatformType platform() const override { return PLATFORM_GLES2; }
-  OrientationType orientation() const override { return ORIENTATION_0; }
-  bool ready() const override { return true; }
-  const lang::String& shaderPath() const override { return m_shaderPath; }
-  void setRenderState2D(const gr::RenderState2D& rs) override { m_state = rs; }
-  void setViewport(const gr::Rect& r) override { m_viewport = r; }
-  void setClipRect(const gr::Rect&) override {}
-  void setRenderTarget(gr::Texture*) override {}
-  void setWireframeEnabled(bool) override {}
-  void setOrientation(OrientationType) override {}
-  void setFovScaleBias(const math::float2&) override {}
-  void setCustomModelTransform(const math::float3x4&) override {}
-  void setCustomModelTransformEnabled(bool) override {}
-  void setPerspectiveProjection(float, float, float, float) override {}
-  void setOrthographicProjection() override {}
-  void setProjection(const math::float4x4&) override {}
-  void setTime(float) override {}
-  void setShaderPath(const lang::String&) override {}
-  void reset(int, int) override {}
-  void setNativeSize(int, int) override {}
-  void beginScene() override {}
-  void endScene() override {}
-  void reloadShaders() override {}
-  void present() override {}
-  void clear(unsigned, bool, bool, bool) override {}
-  void capture(const lang::String&) override {}
-  void flipWindingOrder() override {}
-
- private:
-  gr::RenderState2D m_state;
-  gr::Rect m_viewport;
-  math::float3x4 m_model;
-  math::float4x4 m_projection{1.f};
-  math::float2 m_fov;
-  lang::String m_shaderPath;
 };
 
 inline RecordingImage::RecordingImage(RecordingContext* context, const std::string& name, int w, int h,

@@ -6,67 +6,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <lang/Throwable.h>
+#include <streams/ArchiveTestSupport.h>
+#include <streams/FileTestSupport.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace toolkittest {
 
-/// A fresh directory under the test temp dir, removed with everything in it at scope end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "toolkit-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed for " << pattern;
-    m_path = buf.data();
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
-
-inline std::string message(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-/// Runs a shell command and returns what it printed (standard output and error); the exit status goes to status.
-inline std::string run(const std::string& command, int* status = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  if (!pipe) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) out.append(buf, n);
-  const int rc = pclose(pipe);
-  if (status) *status = rc;
-  return out;
-}
+using archive_test::run;
+using filetest::message;
+using filetest::readFile;
+using filetest::ScratchDir;
+using filetest::writeFile;
 
 /// Helpers of the Python fixture scripts. Every number is big-endian; a UTF field is an int16 byte count and
 /// UTF-8 bytes; a chunk is a four-letter tag, an int32 body size and the body.
@@ -144,5 +96,17 @@ inline void python(const ScratchDir& dir, const std::string& script) {
   const std::string output = run(std::string(interpreter) + " '" + path + "' '" + dir.path() + "'", &status);
   ASSERT_EQ(status, 0) << output;
 }
+
+#ifdef ASSETBUILD_PATH
+/// Writes the source into the directory and builds it into the output (a path in the directory); fails the test
+/// with the builder's message when it fails.
+inline void assetbuild(const ScratchDir& dir, const std::string& source, const std::string& output) {
+  writeFile(dir / "src.assets", source);
+  int status = -1;
+  const std::string printed =
+      run(std::string(ASSETBUILD_PATH) + " '" + dir / "src.assets" + "' '" + dir / output + "'", &status);
+  ASSERT_EQ(status, 0) << printed;
+}
+#endif
 
 }  // namespace toolkittest

@@ -57,6 +57,26 @@ class AssetFile {
   explicit AssetFile(const lang::String& path);
   ~AssetFile();
 
+  /// Reads the file as the loader of one chunk kind (with the unsigned length test): each chunk of the tag whose
+  /// version lies in first..last goes to read(version) in file order, standing after the version; chunks of
+  /// other versions and tags are passed over. A file without the magic goes to read(0) from offset 0 when it has
+  /// a legacy layout, and is malformed otherwise.
+  template <class F>
+  void readChunks(int tag, int first, int last, bool legacy, F read) {
+    if (!readContainerHeader(UNSIGNED_LENGTH)) {
+      if (!legacy) malformed();
+      read(0);
+      return;
+    }
+    int version;
+    while (nextChunkOf(tag, &version)) {
+      if (version >= first && version <= last)
+        read(version);
+      else
+        skipChunk();
+    }
+  }
+
   /// Reads the first int32. On the magic, reads the length, checks it (a larger length than the bytes that
   /// follow is malformed) and returns true, standing before the first chunk. Otherwise moves back to offset 0
   /// and returns false. A file shorter than four bytes throws "Unexpected end of file in {0}.".

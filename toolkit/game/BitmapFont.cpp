@@ -11,17 +11,7 @@ namespace game {
 BitmapFont::BitmapFont(gr::Context* context, const lang::String& path)
     : m_tracking(0), m_maxAscending(0), m_maxDescending(0), m_leading(0) {
   AssetFile file(path);
-  if (!file.readContainerHeader(AssetFile::UNSIGNED_LENGTH)) {
-    readFont(context, file);
-    return;
-  }
-  int version;
-  while (file.nextChunkOf(AssetFile::TAG_FONT, &version)) {
-    if (version == 1)
-      readFont(context, file);
-    else
-      file.skipChunk();
-  }
+  file.readChunks(AssetFile::TAG_FONT, 1, 1, true, [&](int) { readFont(context, file); });
 }
 
 BitmapFont::~BitmapFont() {}

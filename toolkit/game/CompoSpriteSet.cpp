@@ -11,14 +11,7 @@ CompoSpriteSet::CompoSpriteSet() {}
 
 CompoSpriteSet::CompoSpriteSet(const lang::String& path, SpriteProvider* provider) {
   AssetFile file(path);
-  if (!file.readContainerHeader(AssetFile::UNSIGNED_LENGTH)) file.malformed();
-  int version;
-  while (file.nextChunkOf(AssetFile::TAG_COMP, &version)) {
-    if (version == 1 || version == 2)
-      readChunk(file, version, provider);
-    else
-      file.skipChunk();
-  }
+  file.readChunks(AssetFile::TAG_COMP, 1, 2, false, [&](int version) { readChunk(file, version, provider); });
 }
 
 CompoSpriteSet::~CompoSpriteSet() {}

@@ -41,40 +41,10 @@ void Sprite::draw(gr::Context* context, float x, float y, Anchor anchor) const {
 
 void Sprite::draw(gr::Context* context, float x, float y, float w, float h, Anchor anchor) const {
   if (!m_image) return;
-  // The offsets come from the sprite's own size and pivot, formed in int, whatever size it is stretched to.
-  const int height = m_height;
-  const int width = m_width;
-  int dy = 0;
-  switch (anchor.vertical) {
-    case Anchor::VCENTER:
-      dy = height >> 1;
-      break;
-    case Anchor::BOTTOM:
-      dy = height;
-      break;
-    case Anchor::BASELINE:
-    case Anchor::VPIVOT:
-      dy = m_pivotY;
-      break;
-    default:
-      break;
-  }
-  int dx = 0;
-  switch (anchor.horizontal) {
-    case Anchor::HCENTER:
-      dx = width >> 1;
-      break;
-    case Anchor::RIGHT:
-      dx = width;
-      break;
-    case Anchor::HPIVOT:
-      dx = m_pivotX;
-      break;
-    default:
-      break;
-  }
-  x -= float(dx);
-  y -= float(dy);
+  // Placed by the sprite's own size and pivot, whatever size it is stretched to.
+  const gr::Rect placed = anchor.offsetRect(gr::Rect(m_width, m_height), m_pivotX, m_pivotY);
+  x += float(placed.left());
+  y += float(placed.top());
   if (m_hasTextureCoordinates)
     m_image->draw(context, x, y, w, h, m_uv);
   else

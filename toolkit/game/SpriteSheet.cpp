@@ -8,17 +8,7 @@ namespace game {
 
 SpriteSheet::SpriteSheet(gr::Context* context, const lang::String& path) : m_link(new SheetLink(this)) {
   AssetFile file(path);
-  if (!file.readContainerHeader(AssetFile::UNSIGNED_LENGTH)) {
-    readSheet(context, file);
-    return;
-  }
-  int version;
-  while (file.nextChunkOf(AssetFile::TAG_SPRT, &version)) {
-    if (version == 1)
-      readSheet(context, file);
-    else
-      file.skipChunk();
-  }
+  file.readChunks(AssetFile::TAG_SPRT, 1, 1, true, [&](int) { readSheet(context, file); });
 }
 
 SpriteSheet::SpriteSheet(gr::Image* image) : m_image(image), m_link(new SheetLink(this)) {}

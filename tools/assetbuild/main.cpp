@@ -115,6 +115,13 @@ class Builder {
     m_outputs.push_back({directoryOf(m_output) + name, std::move(bytes)});
   }
   void copyImage(const std::string& name, const std::string& source, int line);
+  /// Fails at the line when the rectangle reaches beyond the image.
+  void checkWithin(const Picture& image, int line, const std::string& what, int x, int y, int w, int h) const {
+    if (x + w > image.width || y + h > image.height) {
+      m_source.fail(line, what + " reaches beyond the image (" + std::to_string(image.width) + " x " +
+                              std::to_string(image.height) + ")");
+    }
+  }
 
   void sheet(Bytes& chunks);
   void compos(Bytes& chunks);
@@ -170,12 +177,9 @@ void Builder::sheet(Bytes& chunks) {
   } else {
     const std::string path = m_source.resolve(sheet.image);
     const Picture image = located(sheet.line, [&] { return readPng(path); });
-    for (const SpriteDef& sprite : sprites) {
-      if (sprite.x + sprite.width > image.width || sprite.y + sprite.height > image.height) {
-        m_source.fail(sprite.line, "sprite \"" + sprite.name + "\" reaches beyond the image (" +
-                                       std::to_string(image.width) + " x " + std::to_string(image.height) + ")");
-      }
-    }
+    for (const SpriteDef& sprite : sprites)
+      checkWithin(image, sprite.line, "sprite \"" + sprite.name + "\"", sprite.x, sprite.y, sprite.width,
+                  sprite.height);
     copyImage(name, path, sheet.line);
   }
   Bytes body;
@@ -241,10 +245,8 @@ void Builder::font(Bytes& chunks) {
     const std::string path = m_source.resolve(font.image);
     const Picture image = located(font.line, [&] { return readPng(path); });
     for (const GlyphDef& glyph : glyphs) {
-      if (glyph.x + glyph.width > image.width || glyph.y + glyph.height > image.height) {
-        m_source.fail(glyph.line, "the glyph of code " + std::to_string(glyph.code) + " reaches beyond the image (" +
-                                      std::to_string(image.width) + " x " + std::to_string(image.height) + ")");
-      }
+      checkWithin(image, glyph.line, "the glyph of code " + std::to_string(glyph.code), glyph.x, glyph.y, glyph.width,
+                  glyph.height);
     }
     copyImage(name, path, font.line);
   }
