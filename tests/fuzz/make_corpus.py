@@ -176,3 +176,25 @@ write("texture_index", "names", b"textures/wood.tga\nother/stone.png\n../up/sky.
 write("texture_index", "crlf", b"\r\na.tga\r\n\r\nsub/b.tga\r\n")
 write("texture_index", "long-line", b"x.tga\n" + b"n" * 300 + b"\n")
 write("texture_index", "empty", b"")
+
+
+# Asset builder sources.
+write("assetbuild_source", "sheet-and-compo", b"""# a sheet
+sheet ui.png
+sprite BUTTON 0 0 40 16 pivot 20 8
+sprite ICON 40 0 24 24 pivot center
+compo BADGE
+part BUTTON 0 0
+part ICON 30 -4
+""")
+write("assetbuild_source", "packed", b"sheet ui.png pack padding 1 width 256\nsprite A a.png pivot 2 3\nsprite B b.png\n")
+write("assetbuild_source", "fonts", b"""font f.png
+leading 3
+tracking -1
+grid 10 20 16 4 "ABCD\\u00c4"
+glyph "!" 0 20 4 12 12
+glyph 8364 30 20 10 20 18
+""")
+write("assetbuild_source", "truetype", b'font t.png\ntruetype x.ttf 32\nchars " \\"HI\\u20ac"\nrange 48 57\n')
+write("assetbuild_source", "texts", "texts en_EN fi_FI\ntext PLAY\n  en_EN \"Play\\n\\t\\\\\"\n  fi_FI \"Pelaa \u00e9\"  # note\n".encode())
+write("assetbuild_source", "errors", b'sheet a.png\nsprite A 0 0 1 1\nsprite A x 0 1 1\ntexts en\ntext T\n en "open\n')
