@@ -34,11 +34,12 @@ TextGroupSet::~TextGroupSet() {}
 void TextGroupSet::loadLocaleCodes() {
   AssetFile file(m_fileName);
   io::DataInputStream& in = file.in();
+  // The list changes only once the whole file has been read.
+  lang::Array<lang::String> locales;
   if (!file.readContainerHeader(AssetFile::SIGNED_LENGTH)) {
     in.readByte();
     in.readInt();
     const int count = static_cast<signed char>(in.readChar());
-    lang::Array<lang::String> locales;
     for (int i = 0; i < count; ++i) locales.add(in.readUTF());
     m_locales = locales;
     return;
@@ -52,11 +53,12 @@ void TextGroupSet::loadLocaleCodes() {
     int tag, size;
     while (file.nextChunk(&tag, &size)) {
       if (tag == AssetFile::TAG_LDAT)
-        m_locales = readStrings(in);
+        locales = readStrings(in);
       else
         file.skipChunk();
     }
   }
+  m_locales = locales;
 }
 
 int TextGroupSet::indexOf(const lang::String& locale) const {

@@ -33,8 +33,8 @@ class TextGroupSet : public lang::Object {
   explicit TextGroupSet(const lang::String& path);
   ~TextGroupSet() override;
 
-  /// Reads the file's locale codes and makes them the set's list. Throws io::IOException for a file that cannot
-  /// be read or is malformed.
+  /// Reads the file's locale codes and makes them the set's list (an empty one when the file has none). Throws
+  /// io::IOException for a file that cannot be read or is malformed, and keeps the list as it was then.
   void loadLocaleCodes();
   /// The locale codes in file order; a locale's position is its index.
   const lang::Array<lang::String>& getLocales() const { return m_locales; }
