@@ -21,6 +21,7 @@ class Anchor {
 
   /// TOP, LEFT.
   Anchor() : vertical(TOP), horizontal(LEFT) {}
+  /// The two components.
   Anchor(Vertical v, Horizontal h) : vertical(v), horizontal(h) {}
 
   /// Sets one component from a keyword, compared exactly: "TOP", "VCENTER", "BOTTOM", "BASELINE", "VPIVOT" set
@@ -32,6 +33,7 @@ class Anchor {
   /// the pivot is measured from the top-left corner.
   gr::Rect offsetRect(const gr::Rect& rect, int pivotX, int pivotY) const;
 
+  /// Both components equal.
   bool operator==(const Anchor& o) const { return vertical == o.vertical && horizontal == o.horizontal; }
   bool operator!=(const Anchor& o) const { return !(*this == o); }
 };

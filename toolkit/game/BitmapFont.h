@@ -35,6 +35,7 @@ class BitmapFont : public IFont {
   BitmapFont(gr::Context* context, const lang::String& path);
   ~BitmapFont() override;
 
+  // The operations of IFont; the ranges are those of the UTF-16 forms below.
   void drawString(gr::Context* context, const lang::String& text, float x, float y, Anchor anchor) const override;
   void drawString(gr::Context* context, const lang::String& text, int start, int count, float x, float y,
                   Anchor anchor) const override;
@@ -56,9 +57,13 @@ class BitmapFont : public IFont {
   /// The glyph sprite of the code unit, or null.
   Sprite* getGlyph(unsigned short code) const { return m_glyphs.get(code); }
 
+  /// The largest baseline of all glyphs (at least 0).
   int getMaxAscending() const override { return m_maxAscending; }
+  /// The largest glyph height less its baseline (at least 0).
   int getMaxDescending() const override { return m_maxDescending; }
+  /// The leading of the file; the font itself draws one line.
   int getLeading() const override { return m_leading; }
+  /// The extra advance after every glyph.
   int getTracking() const override { return m_tracking; }
   /// The sheet of the last font image read.
   SpriteSheet* getSheet() const { return m_sheet.ptr(); }
@@ -75,7 +80,8 @@ class BitmapFont : public IFont {
   int m_leading;
 
   void readFont(gr::Context* context, AssetFile& file);
-  /// Converts the text to UTF-16 and cuts [start, start + count) to it; false for an empty range.
+  /// Converts the text to UTF-16, cuts [start, start + count) to it and hands a non-empty range to use(units,
+  /// start, count).
   template <class F>
   void withRange(const lang::String& text, int start, int count, F use) const;
 };

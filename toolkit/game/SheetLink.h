@@ -12,6 +12,7 @@ class SpriteSheet;
 /// never through the sheet.
 class SheetLink : public lang::Object {
  public:
+  /// A link to the sheet (the sheet makes its own).
   explicit SheetLink(SpriteSheet* sheet) : m_sheet(sheet) {}
 
   /// The sheet; null once it is destroyed.
