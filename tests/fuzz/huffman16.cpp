@@ -3,8 +3,8 @@
 #include <lang/Huffman16.h>
 
 #include <climits>
-#include <cstddef>
 #include <cstdint>
+#include <cstddef>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX) return 0;
