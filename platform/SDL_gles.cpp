@@ -1,15 +1,19 @@
 // The SDL GLES add-on over EGL: one OpenGL ES 2.0 context for the process, on SDL's X11 window when there is
-// one, otherwise on a headless pbuffer of Mesa's surfaceless platform.
+// one, otherwise on a headless pbuffer of Mesa's surfaceless platform. Besides the TV's interface it offers
+// its host the frame hook and the test settings of SDL_gles_host.h.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
 #include <SDL_gles.h>
+#include <SDL_gles_host.h>
 #include <SDL_syswm.h>
 
 #include <ExtensionList.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -17,15 +21,31 @@ namespace {
 constexpr int PBUFFER_WIDTH = 1920;
 constexpr int PBUFFER_HEIGHT = 1080;
 
+/// Shortest time between two presented frames on a window: a display's 60 Hz, kept even where the swap
+/// interval is not honoured (a virtual X server), so that an idle game does not spin a core.
+constexpr std::chrono::microseconds WINDOW_FRAME_TIME(16667);
+
 struct AddOn {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLSurface surface = EGL_NO_SURFACE;
   EGLContext context = EGL_NO_CONTEXT;
   bool window = false;
   int version = 0;
+  /// Frames presented since the context was made.
+  int frames = 0;
+  std::chrono::steady_clock::time_point lastPresent;
+};
+
+/// What the host set through SDL_gles_host.h; kept across SDL_GLES_Quit.
+struct HostSettings {
+  SDL_GLES_FrameHook frameHook = nullptr;
+  void* frameHookUser = nullptr;
+  unsigned acceptedVersions = SDL_GLES_VERSION_1 | SDL_GLES_VERSION_2;
+  bool contextless = false;
 };
 
 AddOn s_addOn;
+HostSettings s_host;
 
 EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
   const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -140,9 +160,21 @@ bool makeCurrent() {
     SDL_SetError("SDL_GLES: cannot make the context current (EGL error 0x%x)", unsigned(eglGetError()));
     return false;
   }
-  // Presenting waits for nobody: the game paces its frames itself.
-  if (s_addOn.window) eglSwapInterval(s_addOn.display, 0);
+  // A window shows one frame per refresh of the display; the game's main loop never sleeps itself.
+  if (s_addOn.window) eglSwapInterval(s_addOn.display, 1);
   return true;
+}
+
+/// On a window, waits until the shortest frame time has passed since the last present.
+void paceWindow() {
+  if (!s_addOn.window) return;
+  auto now = std::chrono::steady_clock::now();
+  auto due = s_addOn.lastPresent + WINDOW_FRAME_TIME;
+  if (now < due) {
+    std::this_thread::sleep_for(due - now);
+    now = std::chrono::steady_clock::now();
+  }
+  s_addOn.lastPresent = now;
 }
 
 }  // namespace
@@ -152,12 +184,15 @@ extern "C" int SDL_GLES_SetAttribute(int attr, int value) {
     SDL_SetError("SDL_GLES: unknown attribute %d", attr);
     return -1;
   }
-  if (value != 1 && value != 2) {
+  unsigned bit = value == 1 ? SDL_GLES_VERSION_1 : value == 2 ? SDL_GLES_VERSION_2 : 0;
+  if (!(bit & s_host.acceptedVersions)) {
     SDL_SetError("SDL_GLES: OpenGL ES version %d is not available", value);
     return -1;
   }
-  if (!makeCurrent()) return -1;
+  bool first = s_addOn.version == 0;
+  if (!s_host.contextless && !makeCurrent()) return -1;
   s_addOn.version = value;
+  if (first && s_host.frameHook) s_host.frameHook(0, s_host.frameHookUser);
   return 0;
 }
 
@@ -168,7 +203,11 @@ extern "C" int SDL_GLES_GetAttribute(int attr, int* value) {
 }
 
 extern "C" void SDL_GLES_SwapBuffers(void) {
-  if (s_addOn.context != EGL_NO_CONTEXT) eglSwapBuffers(s_addOn.display, s_addOn.surface);
+  if (s_addOn.context == EGL_NO_CONTEXT) return;
+  ++s_addOn.frames;
+  if (s_host.frameHook) s_host.frameHook(s_addOn.frames, s_host.frameHookUser);
+  eglSwapBuffers(s_addOn.display, s_addOn.surface);
+  paceWindow();
 }
 
 extern "C" int SDL_GLES_IsWindowSurface(void) { return s_addOn.context != EGL_NO_CONTEXT && s_addOn.window; }
@@ -176,4 +215,24 @@ extern "C" int SDL_GLES_IsWindowSurface(void) { return s_addOn.context != EGL_NO
 extern "C" void SDL_GLES_Quit(void) {
   releaseAll();
   s_addOn.version = 0;
+  s_addOn.frames = 0;
 }
+
+extern "C" void SDL_GLES_SetFrameHook(SDL_GLES_FrameHook hook, void* user) {
+  s_host.frameHook = hook;
+  s_host.frameHookUser = user;
+}
+
+extern "C" void SDL_GLES_GetSurfaceSize(int* width, int* height) {
+  EGLint w = 0, h = 0;
+  if (s_addOn.surface != EGL_NO_SURFACE) {
+    eglQuerySurface(s_addOn.display, s_addOn.surface, EGL_WIDTH, &w);
+    eglQuerySurface(s_addOn.display, s_addOn.surface, EGL_HEIGHT, &h);
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+extern "C" void SDL_GLES_SetAcceptedVersions(unsigned versions) { s_host.acceptedVersions = versions; }
+
+extern "C" void SDL_GLES_SetContextless(int contextless) { s_host.contextless = contextless != 0; }

@@ -30,7 +30,9 @@ int SDL_GLES_SetAttribute(int attr, int value);
 /// attribute.
 int SDL_GLES_GetAttribute(int attr, int* value);
 
-/// Presents the frame drawn into the current surface (a window's back buffer; nothing to show for a pbuffer).
+/// Presents the frame drawn into the current surface. A window shows it at the display's next refresh and
+/// returns no sooner than 1/60 s after the previous frame, which paces the game; a headless pbuffer has
+/// nothing to show and returns at once.
 void SDL_GLES_SwapBuffers(void);
 
 /// True (1) when the add-on's context exists and draws into a window, 0 for the headless pbuffer or when no

@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora that no other tool makes. Run from anywhere: python3 tests/fuzz/make_corpus.py"""
+"""Writes the seed corpora of the fuzz targets, with 7zz, zip and openssl for the formats they make.
+Run from anywhere: python3 tests/fuzz/make_corpus.py"""
+import base64
+import json
 import os
 import struct
+import subprocess
+import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -38,6 +43,73 @@ write("huffman16", "single-symbol", huffman([0], {0: [42]}, []))
 # An empty description.
 write("huffman16", "empty", bytes([0]) + struct.pack("<i", 0))
 
+
+# Asset files (big-endian): the container "QXVF", a length, chunks of tag, int32 size and body; strings are an
+# int16 byte count and UTF-8. Images are named "a.png", which the targets provide.
+def s16(v): return struct.pack(">h", v)
+def u16(v): return struct.pack(">H", v)
+def s32(v): return struct.pack(">i", v)
+def utf(s): b = s.encode("utf-8"); return s16(len(b)) + b
+def chunk(tag, body): return tag.encode("ascii") + s32(len(body)) + body
+def container(*chunks): body = b"".join(chunks); return b"QXVF" + struct.pack(">I", len(body)) + body
+
+
+def sheet_fields(image, sprites):
+    return utf(image) + s16(len(sprites)) + b"".join(utf(n) + b"".join(s16(v) for v in r) for (n, *r) in sprites)
+
+
+sprites = [("RED", 0, 0, 8, 8, 4, 4), ("GREEN", 8, 0, 8, 8, 4, 8), ("NEG", 1, 2, 3, -4, -1, -2)]
+write("sprite_sheet", "container", container(chunk("SPRT", s16(1) + sheet_fields("a.png", sprites))))
+write("sprite_sheet", "legacy", sheet_fields("a.png", sprites))
+write("sprite_sheet", "two-chunks", container(chunk("ZZZZ", b"skip me"), chunk("SPRT", s16(1) + sheet_fields("a.png", sprites[:1])),
+                                              chunk("SPRT", s16(2) + b"??"), chunk("SPRT", s16(1) + sheet_fields("a.png", sprites[1:]))))
+write("sprite_sheet", "empty-container", container())
+
+
+def comp(compos, version):
+    body = s16(version) + s16(len(compos))
+    for (name, parts, extras) in compos:
+        body += utf(name) + s16(len(parts)) + b"".join(utf(s) + s16(x) + s16(y) for (s, x, y) in parts)
+        if version == 2:
+            body += s16(len(extras)) + b"".join(utf(t) + s16(a) + s16(b) for (t, a, b) in extras)
+    return chunk("COMP", body)
+
+
+figures = [("FIG", [("A", 10, -3), ("B", -4, 2)], [("extra", 1, 2)]), ("ONE", [("C", 0, 0)], [])]
+write("compo_set", "version1", container(comp(figures, 1)))
+write("compo_set", "version2", container(comp(figures, 2), comp([("FIG", [("D", 1, 1)], [])], 1)))
+write("compo_set", "missing-sprite", container(comp([("BAD", [("A", 0, 0), ("!gone", 1, 1)], [])], 1)))
+write("compo_set", "no-magic", comp(figures, 1))
+
+
+def font_fields(image, leading, tracking, glyphs):
+    return utf(image) + s16(leading) + s16(tracking) + s16(len(glyphs)) + b"".join(
+        u16(c) + b"".join(s16(v) for v in r) for (c, *r) in glyphs)
+
+
+glyphs = [(72, 0, 0, 10, 20, 15), (101, 10, 0, 8, 14, 10), (0xE9, 0, 0, 8, 18, 14), (0xFFFF, 1, 1, 3, 4, 1)]
+write("bitmap_font", "container", container(chunk("FONT", s16(1) + font_fields("a.png", 4, 2, glyphs))))
+write("bitmap_font", "legacy", font_fields("a.png", 0, -1, glyphs))
+write("bitmap_font", "two-chunks", container(chunk("FONT", s16(1) + font_fields("a.png", 4, 2, glyphs)),
+                                             chunk("FONT", s16(1) + font_fields("a.png", 1, 1, glyphs[1:2]))))
+
+
+def utfs(items): return s16(len(items)) + b"".join(utf(i) for i in items)
+
+
+def text(*subs): return chunk("TEXT", s16(1) + b"".join(subs))
+
+
+write("text_groups", "container", container(text(chunk("LDAT", utfs(["en_EN", "fi_FI"])), chunk("LIDS", utfs(["PLAY", "NAME"])),
+                                                 chunk("TXGP", utf("Play {0}") + utf("{ID}")), chunk("TXGP", utf("Pelaa") + utf("Nimi")))))
+write("text_groups", "relisted", container(text(chunk("LDAT", utfs(["a", "b"])), chunk("LIDS", utfs(["X"])), chunk("TXGP", utf("x")),
+                                                chunk("LIDS", utfs(["Y", "Z"])), chunk("TXGP", utf("y") + utf("z")))))
+write("text_groups", "missing-lids", container(text(chunk("LDAT", utfs(["a", "b"])), chunk("TXGP", utf("x")))))
+legacy_block = bytes([2]) + utf("en_EN") + utf("de_DE")
+legacy_head = bytes([0x42]) + s32(len(legacy_block)) + legacy_block + utfs(["HELLO", "BYE"])
+legacy_en = utf("Hello") + utf("Bye")
+legacy_de = utf("Hallo") + utf("Tschuess")
+write("text_groups", "legacy", legacy_head + s32(4) + s32(len(legacy_en)) + legacy_en + legacy_de)
 
 # Particle description files.
 PARTICLE_KEYS = [
@@ -109,3 +181,132 @@ write("texture_index", "names", b"textures/wood.tga\nother/stone.png\n../up/sky.
 write("texture_index", "crlf", b"\r\na.tga\r\n\r\nsub/b.tga\r\n")
 write("texture_index", "long-line", b"x.tga\n" + b"n" * 300 + b"\n")
 write("texture_index", "empty", b"")
+
+
+# Asset builder sources.
+write("assetbuild_source", "sheet-and-compo", b"""# a sheet
+sheet ui.png
+sprite BUTTON 0 0 40 16 pivot 20 8
+sprite ICON 40 0 24 24 pivot center
+compo BADGE
+part BUTTON 0 0
+part ICON 30 -4
+""")
+write("assetbuild_source", "packed", b"sheet ui.png pack padding 1 width 256\nsprite A a.png pivot 2 3\nsprite B b.png\n")
+write("assetbuild_source", "fonts", b"""font f.png
+leading 3
+tracking -1
+grid 10 20 16 4 "ABCD\\u00c4"
+glyph "!" 0 20 4 12 12
+glyph 8364 30 20 10 20 18
+""")
+write("assetbuild_source", "truetype", b'font t.png\ntruetype x.ttf 32\nchars " \\"HI\\u20ac"\nrange 48 57\n')
+write("assetbuild_source", "texts", "texts en_EN fi_FI\ntext PLAY\n  en_EN \"Play\\n\\t\\\\\"\n  fi_FI \"Pelaa \u00e9\"  # note\n".encode())
+write("assetbuild_source", "errors", b'sheet a.png\nsprite A 0 0 1 1\nsprite A x 0 1 1\ntexts en\ntext T\n en "open\n')
+
+
+# --- Archives, made by 7zz and zip from a small tree with fixed times, so that the seeds come out the same.
+
+def tree(folder):
+    files = {
+        "script.lua": b"function update(dt)\n  x = x + dt * 2\nend\n",
+        "levels/one.lua": b"return { name = \"one\", blocks = { 1, 2, 3 }, gravity = 20 }\n" * 3,
+        "empty.txt": b"",
+    }
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    for root, dirs, names in os.walk(folder):
+        for n in dirs + names:
+            os.utime(os.path.join(root, n), (1600000000, 1600000000))
+    return files
+
+
+def run(command, cwd, stdin=None):
+    return subprocess.run(command, cwd=cwd, input=stdin, check=True, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL).stdout
+
+
+def archive(command, folder, out):
+    run(command + [out, "."], folder)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+with tempfile.TemporaryDirectory() as scratch:
+    src = os.path.join(scratch, "src")
+    tree(src)
+    sevenzip = {
+        "lzma2-solid": ["-m0=LZMA2", "-ms=on"],
+        "lzma2-plain-header": ["-m0=LZMA2", "-ms=on", "-mhc=off"],
+        "lzma-files": ["-m0=LZMA", "-ms=off", "-mhc=off"],
+        "bcj-lzma2": ["-m0=BCJ", "-m1=LZMA2", "-mhc=off"],
+        "delta-lzma": ["-m0=Delta:2", "-m1=LZMA", "-mhc=off"],
+        "stored": ["-mx0", "-mhc=off"],
+    }
+    for seed, options in sevenzip.items():
+        write("sevenzip", seed + ".7z",
+              archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-mtc=off", "-mta=off"] + options, src,
+                      os.path.join(scratch, seed + ".7z")))
+    packaged = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off"], os.path.join(src, "levels"),
+                       os.path.join(scratch, "packaged.7z"))
+    write("zip", "deflated.zip", archive(["zip", "-q", "-X", "-r"], src, os.path.join(scratch, "d.zip")))
+    write("zip", "stored.zip", archive(["zip", "-q", "-X", "-0", "-r"], src, os.path.join(scratch, "s.zip")))
+
+    # Encrypted files as the game's packer makes them: openssl with the targets' test key and a zero IV.
+    key = "".join("%02x" % i for i in range(32))
+    for seed, plain in {"empty": b"", "short": b"hello", "block": b"0123456789abcdef", "packaged-7z": packaged}.items():
+        write("aes_decrypt", seed,
+              run(["openssl", "enc", "-aes-256-cbc", "-nosalt", "-K", key, "-iv", "0" * 32], scratch, plain))
+write("aes_decrypt", "bad-padding", bytes(range(16)))
+
+# --- Texts.
+
+for seed, text in {
+    "pairs": "name = Two Words\ncount = 12\nscale = 1.5 2 3 4\nenabled = yes\n",
+    "comments": "-- a comment line\na = 1 -- after a pair\n\"quoted -- not a comment\" = x\n",
+    "semicolons": "a = 1; b = 2\r\nc=3\n",
+    "missing-equals": "a = 1\nbroken\n",
+    "nul": "a = 1\n\0b = 2\n",
+}.items():
+    write("properties", seed, text.encode("latin-1"))
+
+documents = {
+    "object": {"a": 1.5, "b": [True, None, "x"], "c": {"d": False}},
+    "array": [1, "two", [3, [4]], {"five": 5}],
+    "strings": {"esc": "line\nbreak \"q\" \u00e9 \U0001f600", "": "empty key"},
+    "numbers": [0, -0.0, 1e21, -2.5e-7, 2147483648, 1e308],
+}
+for seed, document in documents.items():
+    text = json.dumps(document, ensure_ascii=False).encode("utf-8")
+    write("json", seed + ".json", text)
+    write("json_lua", seed + ".json", text)
+write("json", "broken.json", b'{"a" 1}')
+write("json_lua", "deep.json", b"[" * 200 + b"]" * 200)
+
+for seed, data in {"text": b"abc", "two": b"ab", "one": b"a", "binary": bytes(range(256))}.items():
+    write("base64", seed, base64.b64encode(data))
+write("base64", "lines", base64.encodebytes(bytes(range(100))))
+write("base64", "unpadded", b"YWI")
+
+# --- Resource pack indexes over the target's pack file "p.pak" of 100 bytes.
+
+write("bundle_index", "two-records", b"p.pak,img/x.png,0,10\np.pak,y.bin,20,5\n")
+write("bundle_index", "commas", b"p.pak,a,0,100,p.pak,b,99,1")
+write("bundle_index", "past-the-end", b"p.pak,a,90,20\nmissing.pak,b,0,1\n")
+write("bundle_index", "corrupt", b"p.pak,a,0\n")
+
+# --- HTTP replies.
+
+body = b"time=1234567890\n"
+chunked = b"".join(b"%x\r\n%s\r\n" % (len(piece), piece) for piece in (body[:5], body[5:])) + b"0\r\nX-Note: end\r\n\r\n"
+for seed, reply in {
+    "content-length": b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s" % (len(body), body),
+    "chunked": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked,
+    "until-close": b"HTTP/1.0 200 OK\r\nServer: x\r\n\r\n" + body,
+    "not-found": b"HTTP/1.1 404 Not Found\r\ncontent-length: 9\r\n\r\nnot found",
+    "cut-short": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort",
+}.items():
+    write("http_reply", seed, reply)

@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <string>
 
+#include "NullContext.h"
+
 using gr::Context;
 
 namespace {
 
 // A context that keeps its size and orientation, counts its frame brackets and does nothing else.
-class FakeContext : public Context {
+class FakeContext : public graphicstest::NullContext {
  public:
   int w = 1920, h = 1080;
   OrientationType o = ORIENTATION_0;
@@ -32,10 +34,6 @@ class FakeContext : public Context {
     if (destroyed) *destroyed = true;
   }
 
-  gr::Shader* createShader(const lang::String&, int) override { return nullptr; }
-  gr::Palette* createPalette(int) override { return nullptr; }
-  gr::Texture* createTexture(const lang::String&) override { return nullptr; }
-  gr::Texture* createTexture(int, int, int, const gr::SurfaceFormat&, gr::Palette*, int) override { return nullptr; }
   gr::CubeTexture* createCubeTexture(const lang::String&) override {
     lang::throwError(gr::GraphicsException(lang::Format("Cube textures not supported")));
   }
@@ -48,74 +46,20 @@ class FakeContext : public Context {
     decodedBytes = bytes;
     return nullptr;
   }
-  gr::Image* createImage(int, int, int, const gr::SurfaceFormat&, gr::Palette*) override { return nullptr; }
-  gr::Primitive* createPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int, int) override {
-    return nullptr;
-  }
-  gr::Primitive* getDynamicPrimitive(gr::Primitive::PrimType, const gr::VertexFormat&, int, int) override {
-    return nullptr;
-  }
-  void begin2D() override {}
-  void end2D() override {}
-  void drawLine2D(unsigned, int, int, int, int, int) override {}
-  void drawLine2D(unsigned, int*, int, int) override {}
-  void drawCircle2D(unsigned, int, int, int, int) override {}
-  void fillTriangle2D(unsigned, int, int, int, int, int, int) override {}
-  void fillRect2D(unsigned, int, int, int, int) override {}
-  void fillCircle2D(unsigned, int, int, int) override {}
-  void texturizeTriangle2D(gr::Image*, const math::float4&, int, int, int, int, int, int) override {}
-  void texturizeRect2D(gr::Image*, const math::float4&, int, int, int, int) override {}
-  void texturizeCircle2D(gr::Image*, const math::float4&, int, int, int) override {}
-  gr::RenderState2D& getRenderState2D() override { return m_rs; }
-  const gr::Rect& viewport() const override { return m_viewport; }
+  using NullContext::createImage;
   gr::SurfaceFormat surfaceFormat() const override { return gr::SurfaceFormat::R5G6B5; }
   int width() const override { return (o == ORIENTATION_90 || o == ORIENTATION_270) ? h : w; }
   int height() const override { return (o == ORIENTATION_90 || o == ORIENTATION_270) ? w : h; }
   int nativeWidth() const override { return w; }
   int nativeHeight() const override { return h; }
-  float time() const override { return 0.f; }
-  const math::float3x4& customModelTransform() const override { return m_model; }
-  bool customModelTransformEnabled() const override { return false; }
-  const math::float4x4& projectionTransform() const override { return m_projection; }
-  const math::float2& getFovScaleBias() const override { return m_fov; }
-  PlatformType platform() const override { return PLATFORM_GLES2; }
   OrientationType orientation() const override { return o; }
-  bool ready() const override { return true; }
-  const lang::String& shaderPath() const override { return m_shaderPath; }
-  void setRenderState2D(const gr::RenderState2D& rs) override { m_rs = rs; }
-  void setViewport(const gr::Rect& r) override { m_viewport = r; }
-  void setClipRect(const gr::Rect&) override {}
-  void setRenderTarget(gr::Texture*) override {}
-  void setWireframeEnabled(bool) override {}
   void setOrientation(OrientationType orientation) override { o = orientation; }
-  void setFovScaleBias(const math::float2&) override {}
-  void setCustomModelTransform(const math::float3x4&) override {}
-  void setCustomModelTransformEnabled(bool) override {}
-  void setPerspectiveProjection(float, float, float, float) override {}
-  void setOrthographicProjection() override {}
-  void setProjection(const math::float4x4&) override {}
-  void setTime(float) override {}
-  void setShaderPath(const lang::String&) override {}
   void reset(int width, int height) override {
     w = width;
     h = height;
   }
-  void setNativeSize(int, int) override {}
   void beginScene() override { ++scenesBegun; }
   void endScene() override { ++scenesEnded; }
-  void reloadShaders() override {}
-  void present() override {}
-  void clear(unsigned, bool, bool, bool) override {}
-  void capture(const lang::String&) override {}
-  void flipWindingOrder() override {}
-
- private:
-  gr::RenderState2D m_rs;
-  gr::Rect m_viewport;
-  math::float3x4 m_model;
-  math::float4x4 m_projection;
-  math::float2 m_fov;
-  lang::String m_shaderPath;
 };
 
 TEST(Context, PlatformNames) {

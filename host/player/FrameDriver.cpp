@@ -1,0 +1,74 @@
+#include <QvaneStandIn.h>
+#include <SDL.h>
+#include <player/DesktopKeys.h>
+#include <player/FrameDriver.h>
+#include <player/Screenshot.h>
+
+#include <cstring>
+
+namespace player {
+
+FrameDriver::FrameDriver(Plan plan)
+    : m_plan(std::move(plan)), m_next(0), m_framesShown(0), m_screenshotWritten(false) {}
+
+void FrameDriver::hook(int frame, void* user) { static_cast<FrameDriver*>(user)->onFrame(frame); }
+
+void FrameDriver::onFrame(int frame) {
+  if (frame == 0 && m_plan.desktopKeys) DesktopKeys::install();
+  if (frame > 0) m_framesShown = frame;
+  if (frame > 0 && frame == m_plan.screenshotFrame) {
+    std::string problem = Screenshot::write(m_plan.screenshotFile);
+    if (problem.empty())
+      m_screenshotWritten = true;
+    else
+      m_problems.push_back("screenshot of frame " + std::to_string(frame) + ": " + problem);
+  }
+  deliver(frame + 1);
+  if (m_plan.frameLimit > 0 && frame + 1 == m_plan.frameLimit) {
+    InputEvent power;
+    power.frame = frame + 1;
+    power.kind = InputEvent::KEY_DOWN;
+    power.a = InputScript::KEY_POWER;
+    push(frame + 1, power);
+  }
+}
+
+void FrameDriver::deliver(int frame) {
+  const std::vector<InputEvent>& events = m_plan.events;
+  // Events of frames that were skipped (a frame hook of 0 arrives only once) are not lost.
+  while (m_next < events.size() && events[m_next].frame <= frame) push(frame, events[m_next++]);
+}
+
+void FrameDriver::push(int frame, const InputEvent& event) {
+  if (event.kind == InputEvent::STATUS) {
+    qvane::StandIn::setGestureStatus(event.a == InputScript::STATUS_FAIL ? qvane::StandIn::FAILED_QUERY : event.a);
+    return;
+  }
+  SDL_Event sdl;
+  memset(&sdl, 0, sizeof sdl);
+  switch (event.kind) {
+    case InputEvent::KEY_DOWN:
+    case InputEvent::KEY_UP:
+      sdl.type = event.kind == InputEvent::KEY_DOWN ? SDL_KEYDOWN : SDL_KEYUP;
+      sdl.key.state = event.kind == InputEvent::KEY_DOWN ? SDL_PRESSED : SDL_RELEASED;
+      sdl.key.keysym.sym = static_cast<SDLKey>(event.a);
+      break;
+    case InputEvent::MOVE:
+      sdl.type = SDL_MOUSEMOTION;
+      sdl.motion.xrel = Sint16(event.a);
+      sdl.motion.yrel = Sint16(event.b);
+      break;
+    case InputEvent::BUTTON_DOWN:
+    case InputEvent::BUTTON_UP:
+      sdl.type = event.kind == InputEvent::BUTTON_DOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      sdl.button.button = SDL_BUTTON_LEFT;
+      sdl.button.state = event.kind == InputEvent::BUTTON_DOWN ? SDL_PRESSED : SDL_RELEASED;
+      break;
+    case InputEvent::STATUS:
+      break;
+  }
+  if (SDL_PushEvent(&sdl) != 0)
+    m_problems.push_back("SDL's event queue refused an event of frame " + std::to_string(frame));
+}
+
+}  // namespace player

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the player does at each frame of a run: deliver the input script's events, take the screenshot and end
+// the run at the frame limit with the power key.
+
+#include <player/InputScript.h>
+
+#include <string>
+#include <vector>
+
+namespace player {
+
+/// The SDL GLES add-on's frame hook of one run. The events of frame N are pushed into SDL's queue (statuses
+/// go to the Qvane stand-in) when frame N - 1 is presented, or when the OpenGL ES version is accepted for
+/// frame 1, so that the game's main loop receives them while it makes frame N.
+class FrameDriver {
+ public:
+  /// What one run does. frameLimit 0: no limit; screenshotFrame 0: no screenshot.
+  struct Plan {
+    std::vector<InputEvent> events;
+    int frameLimit = 0;
+    int screenshotFrame = 0;
+    std::string screenshotFile;
+    /// Map desktop keys to remote keys (windowed runs).
+    bool desktopKeys = false;
+  };
+
+  explicit FrameDriver(Plan plan);
+
+  /// The hook for SDL_GLES_SetFrameHook; user is the FrameDriver.
+  static void hook(int frame, void* user);
+  /// Frame 0 (SDL video is up) or a frame about to be presented.
+  void onFrame(int frame);
+
+  /// The last frame presented so far.
+  int framesShown() const { return m_framesShown; }
+  /// Whether the screenshot was written.
+  bool screenshotWritten() const { return m_screenshotWritten; }
+  /// Problems met on the way (a full event queue, a screenshot that could not be written), one per entry.
+  const std::vector<std::string>& problems() const { return m_problems; }
+
+ private:
+  Plan m_plan;
+  size_t m_next;
+  int m_framesShown;
+  bool m_screenshotWritten;
+  std::vector<std::string> m_problems;
+
+  void deliver(int frame);
+  void push(int frame, const InputEvent& event);
+};
+
+}  // namespace player

@@ -1,0 +1,165 @@
+// tvplayer: the TV's game player on this machine. Loads a game library, calls its Game_Main with a data and a
+// save directory and exits with the result; see PlayerOptions::usage for the options.
+#include <QvaneStandIn.h>
+#include <SDL_gles_host.h>
+#include <dlfcn.h>
+#include <player/FrameDriver.h>
+#include <player/InputScript.h>
+#include <player/PlayerOptions.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// Exit code of the player's own errors.
+constexpr int PLAYER_ERROR = 2;
+
+FILE* g_logFile = nullptr;
+bool g_logToStderr = false;
+
+int fail(const std::string& message) {
+  fprintf(stderr, "tvplayer: %s\n", message.c_str());
+  return PLAYER_ERROR;
+}
+
+/// "" when path is a directory that the player may use; otherwise why not.
+std::string checkDirectory(const std::string& what, const std::string& path, bool writable) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return what + " " + path + " does not exist";
+  if (!S_ISDIR(info.st_mode)) return what + " " + path + " is not a directory";
+  if (writable && access(path.c_str(), W_OK | X_OK) != 0) return what + " " + path + " is not writable";
+  return "";
+}
+
+void configureStandIns(const player::PlayerOptions& options) {
+  qvane::StandInSettings& runtime = qvane::StandIn::settings();
+  runtime.runtimePresent = !options.noRuntime;
+  runtime.pointerPresent = !options.noPointer;
+  runtime.recogniserPresent = !options.noRecogniser;
+  if (!options.gestureStatuses.empty()) runtime.statuses = options.gestureStatuses;
+  runtime.refused.insert(options.refused.begin(), options.refused.end());
+  SDL_GLES_SetAcceptedVersions(options.glesVersions);
+  SDL_GLES_SetContextless(options.glesNoContext ? 1 : 0);
+}
+
+/// Chooses SDL's video and audio drivers and EGL's platform for the run.
+void configureDrivers(bool window, const std::string& audio) {
+  if (window) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  } else {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+  }
+  if (audio == "device") {
+    unsetenv("SDL_AUDIODRIVER");
+  } else if (audio == "dummy") {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  } else {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", audio.substr(5).c_str(), 1);
+  }
+}
+
+}  // namespace
+
+/// The game library's log channel: its lines go where the options say.
+extern "C" void game_host_log(const char* line) {
+  if (!line) return;
+  if (g_logToStderr) fputs(line, stderr);
+  if (g_logFile) {
+    fputs(line, g_logFile);
+    fflush(g_logFile);
+  }
+}
+
+/// Mesa's software renderer loses a few blocks of its own while it builds blending code, and Xlib a few of its
+/// locale texts; the sanitizer build's leak check leaves those alone and still reports the game's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libX11.so\n"; }
+
+int main(int argc, char** argv) {
+  player::PlayerOptions options;
+  try {
+    options = player::PlayerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const player::UsageError& e) {
+    fprintf(stderr, "tvplayer: %s\nTry 'tvplayer --help'.\n", e.what());
+    return PLAYER_ERROR;
+  }
+  if (options.help) {
+    fputs(player::PlayerOptions::usage().c_str(), stdout);
+    return 0;
+  }
+
+  struct stat info;
+  if (stat(options.library.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return fail("no game library at " + options.library);
+  for (std::string problem : {checkDirectory("data directory", options.dataDirectory, false),
+                              checkDirectory("save directory", options.saveDirectory, true)})
+    if (!problem.empty()) return fail(problem);
+
+  const char* display = getenv("DISPLAY");
+  bool haveDisplay = display && *display;
+  bool window = options.display == player::PlayerOptions::DISPLAY_WINDOW ||
+                (options.display == player::PlayerOptions::DISPLAY_AUTO && haveDisplay);
+  if (window && !haveDisplay) return fail("--window needs an X display, and DISPLAY is not set");
+
+  player::FrameDriver::Plan plan;
+  plan.frameLimit = options.frames >= 0 ? options.frames : window ? 0 : player::PlayerOptions::DEFAULT_HEADLESS_FRAMES;
+  plan.screenshotFrame = options.screenshotFrame;
+  plan.screenshotFile = options.screenshotFile;
+  plan.desktopKeys = window;
+  if (!options.inputScript.empty()) {
+    try {
+      plan.events = player::InputScript::load(options.inputScript).events();
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  }
+  if (!options.logFile.empty()) {
+    g_logFile = fopen(options.logFile.c_str(), "w");
+    if (!g_logFile) return fail("cannot write the log file " + options.logFile);
+  }
+  g_logToStderr = options.log;
+
+  configureDrivers(window, !options.audio.empty() ? options.audio : window ? "device" : "dummy");
+  configureStandIns(options);
+  player::FrameDriver driver(plan);
+  SDL_GLES_SetFrameHook(&player::FrameDriver::hook, &driver);
+
+  // A path without a slash would be searched for among the system's libraries.
+  std::string library = options.library.find('/') == std::string::npos ? "./" + options.library : options.library;
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return fail(std::string("cannot load the game library: ") + dlerror());
+  using GameMain = int (*)(char*, char*);
+  GameMain gameMain = reinterpret_cast<GameMain>(dlsym(handle, "Game_Main"));
+  if (!gameMain) return fail(options.library + " has no Game_Main");
+
+  std::vector<char> dataDirectory(options.dataDirectory.begin(), options.dataDirectory.end());
+  std::vector<char> saveDirectory(options.saveDirectory.begin(), options.saveDirectory.end());
+  dataDirectory.push_back(0);
+  saveDirectory.push_back(0);
+  int result = gameMain(dataDirectory.data(), saveDirectory.data());
+  SDL_GLES_SetFrameHook(nullptr, nullptr);
+
+  int exitCode = result;
+  for (const std::string& problem : driver.problems()) fprintf(stderr, "tvplayer: %s\n", problem.c_str());
+  if (plan.screenshotFrame > 0 && !driver.screenshotWritten()) {
+    fprintf(stderr, "tvplayer: no screenshot: the game showed %d frame(s), not %d\n", driver.framesShown(),
+            plan.screenshotFrame);
+    if (exitCode == 0) exitCode = PLAYER_ERROR;
+  }
+  if (!options.runtimeCalls.empty()) {
+    std::ofstream calls(options.runtimeCalls);
+    for (const std::string& call : qvane::StandIn::calls()) calls << call << '\n';
+    if (!calls) return fail("cannot write " + options.runtimeCalls);
+  }
+  if (g_logFile) fclose(g_logFile);
+  g_logFile = nullptr;
+  // The game library stays loaded: its graphics context lives until the process ends.
+  return exitCode;
+}

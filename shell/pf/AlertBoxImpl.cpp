@@ -1,0 +1,9 @@
+#include <pf/AlertBoxImpl.h>
+
+namespace pf {
+
+AlertBoxImpl::AlertBoxImpl() {}
+
+AlertBoxImpl::~AlertBoxImpl() {}
+
+}  // namespace pf

@@ -1,0 +1,9 @@
+#include <pf/DeviceIDImpl.h>
+
+namespace pf {
+
+DeviceIDImpl::DeviceIDImpl() {}
+
+DeviceIDImpl::~DeviceIDImpl() {}
+
+}  // namespace pf

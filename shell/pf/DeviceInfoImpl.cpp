@@ -1,0 +1,9 @@
+#include <pf/DeviceInfoImpl.h>
+
+namespace pf {
+
+DeviceInfoImpl::DeviceInfoImpl() {}
+
+DeviceInfoImpl::~DeviceInfoImpl() {}
+
+}  // namespace pf

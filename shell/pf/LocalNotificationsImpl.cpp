@@ -1,0 +1,9 @@
+#include <pf/LocalNotificationsImpl.h>
+
+namespace pf {
+
+LocalNotificationsImpl::LocalNotificationsImpl() {}
+
+LocalNotificationsImpl::~LocalNotificationsImpl() {}
+
+}  // namespace pf

@@ -1,0 +1,9 @@
+#include <pf/LocaleImpl.h>
+
+namespace pf {
+
+LocaleImpl::LocaleImpl() {}
+
+LocaleImpl::~LocaleImpl() {}
+
+}  // namespace pf

@@ -1,0 +1,9 @@
+#include <pf/VideoPlayerImpl.h>
+
+namespace pf {
+
+VideoPlayerImpl::VideoPlayerImpl() {}
+
+VideoPlayerImpl::~VideoPlayerImpl() {}
+
+}  // namespace pf

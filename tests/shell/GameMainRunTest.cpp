@@ -1,0 +1,349 @@
+// The library as the TV runs it: the game player loads the test game library and calls Game_Main. A run ends
+// with the power key after a given number of frames; start-up failures, teardown order, the runtime's calls,
+// input, screenshots and the two directories are checked from the outside (exit code, log, files).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "PlayerRun.h"
+#include "TestApp.h"
+
+namespace shelltest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines TEARDOWN_AFTER_QUIT = {
+    "Exiting main loop", "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "TEST: ~TestApp",
+    "INFO: SDL_Quit()",  "INFO: uninit_qvane()",        "INFO: Game_Main2() -> 0"};
+
+TEST(GameMainRun, NFramesThenThePowerKeyEndTheGameInOrder) {
+  PlayerSandbox sandbox;
+  PlayerResult run = sandbox.play({"--frames", "4"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string why;
+  EXPECT_TRUE(
+      run.loggedInOrder({"Qvane platform version number: 1001",
+                         "INFO: Changed cursor to single empty pixel",
+                         "INFO: IQVGestureRecognition::GetInstance() -> qvane::StandInGestureRecognition[...",
+                         "INFO: Gesture recognition status: RECOG_GESTURE_MONITOR",
+                         "INFO: save data path: " + sandbox.data + ", " + sandbox.save,
+                         "INFO: Getting SDL surface from SDL_SetVideoMode",
+                         "INFO: SDL_SetVideoMode returned 0x...",
+                         "INFO: Got surface, bpp=32",
+                         "INFO: GLES version 2 in use",
+                         "TEST: configure 1920x1080, 32 bits",
+                         "INFO: Creating GLES2 context",
+                         "TEST: App created; data path " + sandbox.data + "/; default data path " + sandbox.data,
+                         "TEST: activate 1",
+                         "INFO: Entering main loop",
+                         "INFO: New recognition status: RECOG_GESTURE_MONITOR",
+                         "TEST: setControlsPresent 1",
+                         "TEST: frame 1 dt in range flags 3",
+                         "TEST: frame 3 dt in range flags 3",
+                         "INFO: SDLK_REMOTE_POWER",
+                         "TEST: frame 4 dt in range flags 3"},
+                        &why))
+      << why;
+  EXPECT_FALSE(run.logged("TEST: frame 5..."));
+  ASSERT_GE(run.log.size(), TEARDOWN_AFTER_QUIT.size());
+  EXPECT_EQ(Lines(run.log.end() - long(TEARDOWN_AFTER_QUIT.size()), run.log.end()), TEARDOWN_AFTER_QUIT);
+
+  // The save directory reached the save-data streams.
+  std::ifstream saved(sandbox.save + "/testapp.sav");
+  std::string text;
+  std::getline(saved, text);
+  EXPECT_EQ(text, "saved by the test game");
+}
+
+/// A run of the test game: the player's options, the game's settings file, and the log lines that must
+/// appear in this order and those that must not appear.
+struct Scenario {
+  const char* name;
+  Lines options;
+  const char* settings;
+  Lines logged;
+  Lines absent;
+};
+
+void expectRun(const Scenario& scenario, int exitCode) {
+  SCOPED_TRACE(scenario.name);
+  PlayerSandbox sandbox;
+  sandbox.configure(scenario.settings);
+  PlayerResult run = sandbox.play(scenario.options);
+  EXPECT_EQ(run.exitCode, exitCode) << run.output;
+  std::string why;
+  EXPECT_TRUE(run.loggedInOrder(scenario.logged, &why)) << why;
+  for (const std::string& line : scenario.absent) EXPECT_FALSE(run.logged(line)) << line;
+}
+
+TEST(GameMainRun, EveryFailureEndsWithOneAndItsLogLine) {
+  // A start-up failure never reaches the main loop's handlers: "Entering main loop" must not appear.
+  const Scenario table[] = {
+      {"runtime missing",
+       {"--no-runtime"},
+       "",
+       {"ERROR: Qvane input init failure", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "INFO: IQVGestureRecognition::GetInstance()..."}},
+      {"pointer absent",
+       {"--no-pointer"},
+       "",
+       {"ERROR: Mouse device not available", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "INFO: Changed cursor to single empty pixel"}},
+      {"neither OpenGL ES version accepted",
+       {"--gles-versions", "none"},
+       "",
+       {"INFO: Can't set SDL GLES version to 2, trying 1...!", "ERROR: Can't set SDL GLES version to 1!",
+        "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "TEST: configure...", "INFO: Creating GLES2 context"}},
+      {"context creation fails",
+       {"--gles-no-context"},
+       "",
+       {"INFO: GLES version 2 in use", "INFO: Creating GLES2 context",
+        "ERROR: GLES2_createContext: No OpenGL ES context is current...", "INFO: ~SmartTVOSInterface()",
+        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "TEST: App created..."}},
+      {"the game's init throws",
+       {},
+       "throw init\n",
+       {"INFO: Creating GLES2 context", "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "INFO: App::deleteApp()"}},
+      {"the game's activation throws",
+       {},
+       "throw activate\n",
+       {"TEST: activate 1", "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "TEST: ~TestApp",
+        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop"}},
+      {"the game's frame throws",
+       {},
+       "throw update 2\n",
+       {"INFO: Entering main loop", "TEST: frame 2...", "Caught runtime exception: Script error in frame 2",
+        "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "TEST: ~TestApp", "INFO: SDL_Quit()",
+        "INFO: uninit_qvane()", "INFO: Game_Main2() -> 1"},
+       {"Exiting main loop", "TEST: frame 3..."}},
+  };
+  for (const Scenario& failure : table) expectRun(failure, 1);
+}
+
+TEST(GameMainRun, RunsThatEndWell) {
+  const Scenario table[] = {
+      {"only OpenGL ES 1 accepted",
+       {"--gles-versions", "1", "--frames", "2"},
+       "",
+       {"INFO: Can't set SDL GLES version to 2, trying 1...!", "INFO: GLES version 1 in use", "TEST: frame 2...",
+        "INFO: Game_Main2() -> 0"},
+       {}},
+      {"no gesture recogniser",
+       {"--no-recogniser", "--frames", "2"},
+       "",
+       {"INFO: IQVGestureRecognition::GetInstance() -> [0]", "WARN: Unable to hide gesture help bar",
+        "WARN: Unable to update gesture recognition status", "TEST: frame 2...", "INFO: Game_Main2() -> 0"},
+       {"TEST: setControlsPresent..."}},
+      {"refused cursor calls",
+       {"--refuse", "SetCursorImage,HideCursor,HideHelpBar", "--frames", "1"},
+       "",
+       {"WARN: Unable to set cursor shape", "WARN: Unable to hide cursor", "WARN: Unable to hide gesture help bar",
+        "INFO: Game_Main2() -> 0"},
+       {}},
+      {"the App's destruction throws",
+       {"--frames", "1"},
+       "throw destructor\n",
+       {"INFO: App::deleteApp()", "TEST: ~TestApp", "ERROR: The App's destruction failed: The test game failed to save",
+        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> 0"},
+       {}},
+      {"the game quits by itself",
+       {"--frames", "0"},
+       "quit 2\n",
+       {"TEST: frame 2...", "Exiting main loop", "INFO: Game_Main2() -> 0"},
+       {"TEST: frame 3...", "INFO: SDLK_REMOTE_POWER"}},
+  };
+  for (const Scenario& good : table) expectRun(good, 0);
+}
+
+Lines readLines(const std::string& path) {
+  std::ifstream file(path);
+  Lines lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(GameMainRun, TheRuntimeIsCalledInItsOrder) {
+  const Lines start = {"Get_Qvane_Platform_Version",
+                       "Set_USE_QV_Pfm_VER(1001)",
+                       "QV_GetInstance",
+                       "IsDeviceAvailable(3)",
+                       "InitDevice(3)",
+                       "StartEvents",
+                       "SetCursorRange(1919,1079)",
+                       "SetCursorImage(4,1,16,blank)"};
+  const Lines loopEntry = {"SetCursorImage(4,1,16,blank)", "HideCursor", "SetCursorRange(1920,1080)"};
+  const Lines end = {"ReleaseInstance", "StopEvents", "UninitDevice(3)"};
+  auto concat = [](std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+
+  PlayerSandbox sandbox;
+  std::string calls = sandbox.root + "/calls.txt";
+  PlayerResult run = sandbox.play({"--frames", "3", "--runtime-calls", calls});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // Three passes: the first sees the recogniser's status change and blanks the cursor again.
+  EXPECT_EQ(readLines(calls), concat({start,
+                                      {"GetInstance", "GetRecognitionStatus"},
+                                      loopEntry,
+                                      {"HideHelpBar"},
+                                      {"GetRecognitionStatus", "SetCursorImage(4,1,16,blank)", "HideHelpBar"},
+                                      {"GetRecognitionStatus", "HideHelpBar"},
+                                      {"GetRecognitionStatus", "HideHelpBar"},
+                                      end}));
+
+  run = sandbox.play({"--frames", "2", "--no-recogniser", "--runtime-calls", calls});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(readLines(calls), concat({start, {"GetInstance"}, loopEntry, end}));
+}
+
+TEST(GameMainRun, TheInputScriptReachesTheAppInItsFrames) {
+  PlayerSandbox sandbox;
+  std::string script = sandbox.write("input.txt",
+                                     "2 key down enter\n2 key up enter\n"
+                                     "3 move 10 0   # dropped: the first motion after the controls appear\n"
+                                     "3 move 100 50\n"
+                                     "4 button down\n5 button up\n"
+                                     "6 key down exit\n6 status idle\n7 status monitor\n");
+  PlayerResult run = sandbox.play({"--frames", "8", "--input", script});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string why;
+  EXPECT_TRUE(run.loggedInOrder({"TEST: setControlsPresent 1",
+                                 "TEST: mouseMove 960 540",
+                                 "TEST: frame 1...",
+                                 "TEST: keyDown RETURN",
+                                 "TEST: keyUp RETURN",
+                                 "TEST: frame 2...",
+                                 "INFO: Ignoring the first nonzero motion after recognition start: [10, 0]",
+                                 "TEST: mouseMove 1030 575",
+                                 "TEST: motion 90 45",
+                                 "TEST: frame 3...",
+                                 "TEST: keyDown LBUTTON",
+                                 "TEST: frame 4...",
+                                 "TEST: keyUp LBUTTON",
+                                 "TEST: frame 5...",
+                                 "INFO: New recognition status: RECOG_GESTURE_IDLE",
+                                 "TEST: setControlsPresent 0",
+                                 "TEST: softQuit",
+                                 "TEST: frame 6...",
+                                 "TEST: setControlsPresent 1",
+                                 "TEST: mouseMove 960 540",
+                                 "TEST: frame 7...",
+                                 "TEST: frame 8..."},
+                                &why))
+      << why;
+}
+
+/// The red, green and blue of one pixel of a PNG file, as ImageMagick reads it ("80,128,32").
+std::string pixel(const std::string& png, int x, int y) {
+  std::string output;
+  int status =
+      PlayerSandbox::run({"convert", png, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8",
+                          "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]", "info:"},
+                         &output);
+  return status == 0 ? output : "convert failed: " + output;
+}
+
+TEST(GameMainRun, AScreenshotHoldsTheFrameAsShown) {
+  PlayerSandbox sandbox;
+  std::string shot = sandbox.root + "/frame2.png";
+  PlayerResult run = sandbox.play({"--frames", "3", "--screenshot", "2:" + shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string size;
+  ASSERT_EQ(PlayerSandbox::run({"identify", "-format", "%w x %h", shot}, &size), 0) << size;
+  EXPECT_EQ(size, "1920 x 1080");
+
+  unsigned colour = testFrameColour(2);
+  std::string background = std::to_string(colour >> 16 & 0xff) + "," + std::to_string(colour >> 8 & 0xff) + "," +
+                           std::to_string(colour & 0xff);
+  const int left = TEST_RECT[0], top = TEST_RECT[1], right = TEST_RECT[2], bottom = TEST_RECT[3];
+  const struct {
+    int x, y;
+    std::string rgb;
+  } points[] = {{0, 0, background},
+                {1919, 1079, background},
+                {left, top, "255,255,255"},
+                {right - 1, bottom - 1, "255,255,255"},
+                {left - 1, top, background},
+                {left, top - 1, background},
+                {right, bottom - 1, background},
+                {right - 1, bottom, background}};
+  for (const auto& p : points) EXPECT_EQ(pixel(shot, p.x, p.y), p.rgb) << p.x << "," << p.y;
+}
+
+TEST(GameMainRun, AScreenshotOfAFrameNeverShownIsAnError) {
+  PlayerSandbox sandbox;
+  PlayerResult run = sandbox.play({"--frames", "2", "--screenshot", "5:" + sandbox.root + "/never.png"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.output.find("no screenshot: the game showed 2 frame(s), not 5"), std::string::npos) << run.output;
+}
+
+TEST(GameMainRun, LogLinesShowOnStandardErrorWhenAsked) {
+  PlayerSandbox sandbox;
+  PlayerResult quiet = sandbox.play({"--frames", "1"});
+  EXPECT_EQ(quiet.output.find("Game_Main2()"), std::string::npos) << quiet.output;
+  PlayerResult shown = sandbox.play({"--frames", "1", "--log"});
+  EXPECT_NE(shown.output.find("INFO: Game_Main2() -> 0\n"), std::string::npos) << shown.output;
+}
+
+TEST(GameMainRun, ThePlayerRefusesWhatItCannotRun) {
+  PlayerSandbox sandbox;
+  std::string notADirectory = sandbox.write("file.txt", "x");
+  std::string badScript = sandbox.write("bad.txt", "3 key down\n");
+  const struct {
+    std::vector<std::string> command;
+    const char* message;
+  } table[] = {
+      {{"/nonexistent/libgame.so", sandbox.data, sandbox.save}, "tvplayer: no game library at /nonexistent/libgame.so"},
+      {{TEST_GAME_LIBRARY, sandbox.root + "/missing", sandbox.save}, "tvplayer: data directory "},
+      {{TEST_GAME_LIBRARY, sandbox.data, notADirectory}, "is not a directory"},
+      {{notADirectory, sandbox.data, sandbox.save}, "tvplayer: cannot load the game library: "},
+      {{"--input", badScript, TEST_GAME_LIBRARY, sandbox.data, sandbox.save}, "bad.txt line 1: expected 'FRAME key"},
+      {{"--frames", "x", TEST_GAME_LIBRARY, sandbox.data, sandbox.save}, "Try 'tvplayer --help'."},
+  };
+  for (const auto& row : table) {
+    PlayerResult run = sandbox.play(row.command, false);
+    EXPECT_EQ(run.exitCode, 2) << row.message;
+    EXPECT_NE(run.output.find(row.message), std::string::npos) << run.output;
+    EXPECT_TRUE(run.log.empty());
+  }
+  std::string help;
+  EXPECT_EQ(PlayerSandbox::run({TVPLAYER, "--help"}, &help), 0);
+  EXPECT_NE(help.find("F12, closing window   remote Power"), std::string::npos) << help;
+}
+
+TEST(GameMainRun, AWindowUnderAVirtualXServerShowsTheGameAtMostSixtyFramesASecond) {
+  std::string probe;
+  if (PlayerSandbox::run({"sh", "-c", "command -v xvfb-run"}, &probe) != 0) GTEST_SKIP() << "no xvfb-run";
+  PlayerSandbox sandbox;
+  std::string log = sandbox.root + "/window-log.txt";
+  auto started = std::chrono::steady_clock::now();
+  std::string output;
+  int exitCode =
+      PlayerSandbox::run({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", TVPLAYER, "--window", "--frames", "10",
+                          "--audio", "dummy", "--log-file", log, TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
+                         &output);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(exitCode, 0) << output;
+  // Ten frames at no more than sixty a second.
+  EXPECT_GE(seconds, 9 / 60.0);
+  std::ifstream file(log);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("TEST: frame 10 "), std::string::npos);
+  EXPECT_NE(text.find("INFO: Game_Main2() -> 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace shelltest
