@@ -269,14 +269,7 @@ void Console::draw(gr::Primitive* primitive, gr::Texture* texture) {
   if (!texture) return;
   m_shader->setTexture("BASEMAP", texture);
   primitive->setShader(m_shader);
-  const int passes = m_shader->begin();
-  try {
-    drawPasses(m_shader, primitive, passes);
-  } catch (...) {
-    m_shader->end();
-    throw;
-  }
-  m_shader->end();
+  drawWithEffect(m_shader, primitive, [] {});
 }
 
 void Console::computeBound() { setBoundInfinity(); }

@@ -176,19 +176,11 @@ void Lines::render(gr::Context* context, Camera* camera, int priority) {
     }
   }
 
-  const int passes = m_shader->begin();
-  try {
-    if (passes > 0) {
-      if (!n3d) m_shader->setMatrix(gr::Shader::TOTALTM, totalTm);
-      m_shader->setMatrix(gr::Shader::WORLDTM, worldTm);
-      m_shader->setMatrix(gr::Shader::VIEWTM, viewTm);
-      drawPasses(m_shader, primitive, passes);
-    }
-  } catch (...) {
-    m_shader->end();
-    throw;
-  }
-  m_shader->end();
+  drawWithEffect(m_shader, primitive, [&] {
+    if (!n3d) m_shader->setMatrix(gr::Shader::TOTALTM, totalTm);
+    m_shader->setMatrix(gr::Shader::WORLDTM, worldTm);
+    m_shader->setMatrix(gr::Shader::VIEWTM, viewTm);
+  });
 }
 
 }  // namespace hgr

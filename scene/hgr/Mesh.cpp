@@ -123,6 +123,40 @@ void Mesh::getShaders(lang::Array<gr::Shader*>& shaders) {
     if (gr::Shader* shader = primitive->shader()) shaders.add(shader);
 }
 
+void Mesh::setLightSlots(gr::Shader* shader, Camera* camera, const lang::Array<Light*>* nearestLights) const {
+  const int lightCount = nearestLights ? nearestLights->size() : m_lights.size();
+  for (int j = 0; j < MAX_LIGHTS; ++j) {
+    const Light* light = nullptr;
+    if (j < lightCount) light = nearestLights ? (*nearestLights)[j] : m_lights[j].ptr();
+    const gr::Shader::ParamType position = gr::Shader::ParamType(gr::Shader::LIGHTP0 + j);
+    const gr::Shader::ParamType color = gr::Shader::ParamType(gr::Shader::LIGHTC0 + j);
+    if (light && light->enabled()) {
+      shader->setVector(position, math::float4(camera->cachedTransformOf(light).translation(), 1.f));
+      shader->setVector(color, math::float4(light->color(), 1.f));
+    } else {
+      shader->setVector(position, math::float4(0.f, 0.f, 0.f, 1.f));
+      shader->setVector(color, math::float4(0.f, 0.f, 0.f, 0.f));
+    }
+  }
+}
+
+void Mesh::setUsedBoneMatrices(gr::Shader* shader, gr::Primitive* primitive, int index,
+                               Camera::TempBuffers& temp) const {
+  const int used = primitive->usedBones();
+  const unsigned char* usedBones = primitive->usedBoneArray();
+  temp.matrixPointers.resize(used);
+  for (int e = 0; e < used; ++e) {
+    const int bone = usedBones[e];
+    if (bone >= m_bones.size()) {
+      lang::throwError(
+          lang::Exception(lang::Format("Mesh \"{0}\": primitive {1} uses bone {2}, but the mesh has {3} bones", name(),
+                                       index, bone, m_bones.size())));
+    }
+    temp.matrixPointers[e] = &temp.matrices[bone];
+  }
+  shader->setMatrixArray(gr::Shader::BONEWORLDTM, temp.matrixPointers.data(), used);
+}
+
 void Mesh::render(gr::Context* context, Camera* camera, int priority) {
   const bool n3d = context->platform() == gr::Context::PLATFORM_N3D;
   math::float3x4 world = camera->cachedTransformOf(this);
@@ -151,68 +185,32 @@ void Mesh::render(gr::Context* context, Camera* camera, int priority) {
     gr::Primitive* primitive = m_primitives[i];
     gr::Shader* shader = primitive->shader();
     if (!shader || shader->priority() != priority) continue;
-    const int passes = shader->begin();
-    try {
-      if (passes > 0) {
-        if (!prepared) {
-          prepared = true;
-          if (!n3d) totalTm = camera->viewProjectionTransform() * world;
-          if (m_lights.size() == 0) nearestLights = &camera->getLightsSortedByDistance(world.translation());
-          if (boneCount > 0) {
-            temp.matrices.resize(boneCount);
-            getBoneMatrix4x3Array(camera, temp.matrices.data(), boneCount);
-          }
-        }
-        if (!n3d) {
-          shader->setVector(gr::Shader::CAMERAP, cameraPosition);
-          shader->setMatrix(gr::Shader::TOTALTM, totalTm);
-          shader->setMatrix(gr::Shader::VIEWTMINV, viewTmInverse);
-          shader->setMatrix(gr::Shader::VIEWPROJTM, camera->viewProjectionTransform());
-        }
-
-        const int lightCount = nearestLights ? nearestLights->size() : m_lights.size();
-        for (int j = 0; j < MAX_LIGHTS; ++j) {
-          const Light* light = nullptr;
-          if (j < lightCount) light = nearestLights ? (*nearestLights)[j] : m_lights[j].ptr();
-          const gr::Shader::ParamType position = gr::Shader::ParamType(gr::Shader::LIGHTP0 + j);
-          const gr::Shader::ParamType color = gr::Shader::ParamType(gr::Shader::LIGHTC0 + j);
-          if (light && light->enabled()) {
-            shader->setVector(position, math::float4(camera->cachedTransformOf(light).translation(), 1.f));
-            shader->setVector(color, math::float4(light->color(), 1.f));
-          } else {
-            shader->setVector(position, math::float4(0.f, 0.f, 0.f, 1.f));
-            shader->setVector(color, math::float4(0.f, 0.f, 0.f, 0.f));
-          }
-        }
-
-        shader->setVector("SCALEBIAS", primitive->vertexPositionScaleBias());
-        shader->setMatrix(gr::Shader::WORLDTM, worldTm);
-        shader->setMatrix(gr::Shader::VIEWTM, viewTm);
-        shader->setFloat(gr::Shader::TIME, context->time());
-
+    drawWithEffect(shader, primitive, [&] {
+      if (!prepared) {
+        prepared = true;
+        if (!n3d) totalTm = camera->viewProjectionTransform() * world;
+        if (m_lights.size() == 0) nearestLights = &camera->getLightsSortedByDistance(world.translation());
         if (boneCount > 0) {
-          const int used = primitive->usedBones();
-          const unsigned char* usedBones = primitive->usedBoneArray();
-          temp.matrixPointers.resize(used);
-          for (int e = 0; e < used; ++e) {
-            const int bone = usedBones[e];
-            if (bone >= boneCount) {
-              lang::throwError(
-                  lang::Exception(lang::Format("Mesh \"{0}\": primitive {1} uses bone {2}, but the mesh has {3} bones",
-                                               name(), i, bone, boneCount)));
-            }
-            temp.matrixPointers[e] = &temp.matrices[bone];
-          }
-          shader->setMatrixArray(gr::Shader::BONEWORLDTM, temp.matrixPointers.data(), used);
+          temp.matrices.resize(boneCount);
+          getBoneMatrix4x3Array(camera, temp.matrices.data(), boneCount);
         }
-
-        drawPasses(shader, primitive, passes);
       }
-    } catch (...) {
-      shader->end();
-      throw;
-    }
-    shader->end();
+      if (!n3d) {
+        shader->setVector(gr::Shader::CAMERAP, cameraPosition);
+        shader->setMatrix(gr::Shader::TOTALTM, totalTm);
+        shader->setMatrix(gr::Shader::VIEWTMINV, viewTmInverse);
+        shader->setMatrix(gr::Shader::VIEWPROJTM, camera->viewProjectionTransform());
+      }
+
+      setLightSlots(shader, camera, nearestLights);
+
+      shader->setVector("SCALEBIAS", primitive->vertexPositionScaleBias());
+      shader->setMatrix(gr::Shader::WORLDTM, worldTm);
+      shader->setMatrix(gr::Shader::VIEWTM, viewTm);
+      shader->setFloat(gr::Shader::TIME, context->time());
+
+      if (boneCount > 0) setUsedBoneMatrices(shader, primitive, i, temp);
+    });
   }
 }
 

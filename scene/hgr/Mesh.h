@@ -13,6 +13,7 @@
 // slot without an enabled light gets position (0, 0, 0, 1) and colour (0, 0, 0, 0), so a light of another
 // mesh never lingers in a shared effect.
 
+#include <hgr/Camera.h>
 #include <hgr/Visual.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
@@ -116,6 +117,10 @@ class Mesh : public Visual {
   bool m_billboard;
 
   void checkIndex(int index, int count, const char* what) const;
+  /// Sets the eight light slots from the camera's nearest lights, or from the mesh's own when null.
+  void setLightSlots(gr::Shader* shader, Camera* camera, const lang::Array<Light*>* nearestLights) const;
+  /// Points the effect's bone matrices at those of the bones the primitive (number index) uses.
+  void setUsedBoneMatrices(gr::Shader* shader, gr::Primitive* primitive, int index, Camera::TempBuffers& temp) const;
 };
 
 }  // namespace hgr
