@@ -13,6 +13,7 @@ class Light : public Node {
   /// The light type, kept in flag bits 2 and 3. Only spot lights use the cone; the other types are lit
   /// alike, by distance only.
   enum Type {
+    /// No type given; lit by distance.
     TYPE_NONE = 0,
     /// Stored by scene files for directional lights; lit by distance like the others.
     TYPE_DIRECT = 1,

@@ -33,7 +33,9 @@ class Lines : public Visual {
 
   /// A pair of integers stored for the scene files; nothing here interprets it.
   struct Path {
+    /// The first value, as stored.
     int first = 0;
+    /// The second value, as stored.
     int second = 0;
   };
 
