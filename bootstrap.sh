@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl1.2-dev libsdl-net1.2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libmpg123-dev libpng-dev libminizip-dev zlib1g-dev libcjson-dev
-  7zip zip unzip openssl imagemagick lua5.1 python3 xvfb
+  7zip zip unzip openssl imagemagick lua5.1 python3 xvfb sox lame mpg123
 )
 sources=(lua5.1 box2d lzma)
 
