@@ -1,5 +1,6 @@
 #pragma once
 
+#include <audio/AudioBuffer.h>
 #include <audio/AudioClip.h>
 #include <audio/AudioClipCursor.h>
 #include <lang/Ptr.h>
@@ -18,6 +19,8 @@ struct AudioClipInstance {
   lang::Ptr<AudioClip> clip;
   /// This play's read position.
   lang::Ptr<AudioClipCursor> cursor;
+  /// A prefetch buffer to read through instead of the clip; the mixer attaches none.
+  lang::Ptr<AudioBuffer> buffer;
   /// The instance's volume; 1.0 leaves the samples unchanged. Not limited to 0..1.
   std::atomic<float> volume{1.0f};
   /// The handle that playing the clip returned.
@@ -33,12 +36,18 @@ struct AudioClipInstance {
 
   /// No clip and no cursor.
   AudioClipInstance() {}
-  /// Copies every field, taking a counted reference on the clip and the cursor.
+  /// Copies every field, taking a counted reference on the clip, the cursor and the buffer.
   AudioClipInstance(const AudioClipInstance& other) { *this = other; }
-  /// Copies every field, taking a counted reference on the clip and the cursor.
+  /// Copies every field, taking a counted reference on the clip, the cursor and the buffer.
   AudioClipInstance& operator=(const AudioClipInstance& other);
-  /// Releases the cursor, then the clip.
+  /// Releases the buffer, then the cursor, then the clip.
   ~AudioClipInstance();
+
+  /// Reads the play's next bytes into the buffer (through the prefetch buffer when there is one). A play
+  /// that does not loop makes one read and is stopped when that read gets nothing; a looping play fills the
+  /// whole count, starting its clip over (the first part of a composite) whenever it ends, and is stopped
+  /// when its clip gives nothing from the start. Returns the bytes got. Runs on the audio thread.
+  int fetchData(void* buffer, int count);
 };
 
 }  // namespace audio

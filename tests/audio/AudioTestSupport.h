@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FilterInputStream.h>
+#include <lang/Thread.h>
 #include <lang/Throwable.h>
 
 #include <cstdint>
@@ -119,6 +120,16 @@ inline Bytes ramp(size_t n, unsigned start = 0) {
   Bytes b(n);
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(start + i * 7 + (i >> 8));
   return b;
+}
+
+/// Polls the condition every 2 milliseconds until it holds (true) or the seconds have passed (false).
+template <class Condition>
+bool waitUntil(Condition condition, double seconds = 10.0) {
+  for (int waited = 0; waited < int(seconds * 500); ++waited) {
+    if (condition()) return true;
+    lang::Thread::sleep(2);
+  }
+  return condition();
 }
 
 /// Everything the reader gives from offset 0 on, in reads of the given piece size at increasing offsets,

@@ -24,6 +24,9 @@ struct Mp3Case {
   const char* lameOptions;
 };
 
+// Names the case in test listings.
+void PrintTo(const Mp3Case& c, std::ostream* os) { *os << c.name; }
+
 class Mp3FromLame : public ::testing::TestWithParam<Mp3Case> {
  protected:
   void SetUp() override {

@@ -24,6 +24,11 @@ struct WavCase {
   int rate;
 };
 
+// Names the case in test listings.
+void PrintTo(const WavCase& c, std::ostream* os) {
+  *os << c.channels << " channels, " << c.bits << " bits, " << c.rate << " Hz";
+}
+
 class WavFromSox : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(WavFromSox, SamplesEqualWhatSoxReads) {
