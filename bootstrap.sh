@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the game need, and fetches the three dependencies that are built
-# from Debian source packages (Lua 5.1, Box2D, the LZMA SDK) into .cache/deps. Safe to run again: it only
-# does what is missing.
+# from Debian source packages (Lua 5.1, Box2D, and the 7z decoder's C sources from 7-Zip) into .cache/deps.
+# Safe to run again: it only does what is missing. A source package counts as present when its marker
+# .cache/deps/<package>.ready exists; a cache made for an older list (the LZMA SDK 9.22 package "lzma") lacks
+# the marker of the new package, so the new one is fetched beside it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -14,7 +16,7 @@ packages=(
   libmpg123-dev libpng-dev libminizip-dev zlib1g-dev libcjson-dev
   7zip zip unzip openssl imagemagick lua5.1 python3 xvfb sox lame mpg123
 )
-sources=(lua5.1 box2d lzma)
+sources=(lua5.1 box2d 7zip)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

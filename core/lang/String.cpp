@@ -183,7 +183,8 @@ int String::indexOf(const String& s, int from) const {
   if (m_len == 0 || s.m_len == 0) return -1;
   if (from < 0) from = 0;
   const char* d = c_str();
-  for (int i = from; i + s.m_len <= m_len; ++i)
+  // Compared as m_len - s.m_len, so that a start near INT_MAX cannot overflow.
+  for (int i = from; i <= m_len - s.m_len; ++i)
     if (d[i] == s.c_str()[0] && memcmp(d + i, s.c_str(), size_t(s.m_len)) == 0) return i;
   return -1;
 }
@@ -220,7 +221,8 @@ int String::lastIndexOf(char c, int from) const {
 bool String::regionMatches(int pos, const String& s, int off, int count) const {
   if (pos < 0 || off < 0) return false;
   int n = count > 0 ? count : 0;
-  if (pos + n > m_len || off + n > s.m_len) return false;
+  // Compared as lengths left, so that a start or count near INT_MAX cannot overflow.
+  if (pos > m_len || n > m_len - pos || off > s.m_len || n > s.m_len - off) return false;
   return memcmp(c_str() + pos, s.c_str() + off, size_t(n)) == 0;
 }
 

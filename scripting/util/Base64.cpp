@@ -56,26 +56,25 @@ char* Base64::decode(char const* text, int size, int* length) {
   if (!out) return nullptr;
   unsigned char const* in = reinterpret_cast<unsigned char const*>(text);
   int symbols = 0;  // alphabet characters decoded so far
+  int padding = 0;  // "=" seen so far
   int written = 0;
   unsigned bits = 0;
-  unsigned char last = 0;
-  for (int i = 0; i < size && in[i] != 0; ++i) {
+  bool valid = true;
+  for (int i = 0; valid && i < size && in[i] != 0; ++i) {
     unsigned char c = in[i];
-    last = c;
     if (c == '=') {
-      // A single "=" after one symbol of a group leaves less than a byte: no encoder writes that.
-      bool nextIsPad = i + 1 < size && in[i + 1] == '=';
-      if (!nextIsPad && symbols % 4 == 1) {
-        free(out);
-        return nullptr;
-      }
+      // Padding completes the last group, which must hold two or three symbols; nothing but more padding
+      // and white space may follow it.
+      int group = symbols % 4;
+      valid = (padding > 0 || group == 2 || group == 3) && group + padding < 4;
+      ++padding;
       continue;
     }
     int v = symbolValue(c);
     if (v == -1) continue;
-    if (v < 0) {
-      free(out);
-      return nullptr;
+    if (v < 0 || padding > 0) {
+      valid = false;
+      break;
     }
     bits = bits << 6 | unsigned(v);
     switch (symbols++ % 4) {
@@ -93,7 +92,9 @@ char* Base64::decode(char const* text, int size, int* length) {
         break;
     }
   }
-  if (last == '=' && symbols % 4 == 1) {
+  // A group of one symbol holds less than a byte, and padding that is there must complete its group.
+  if (symbols % 4 == 1 || (padding > 0 && symbols % 4 + padding != 4)) valid = false;
+  if (!valid) {
     free(out);
     return nullptr;
   }

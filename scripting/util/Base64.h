@@ -12,8 +12,10 @@ class Base64 {
   static char* encode(char const* text);
 
   /// Decodes up to size bytes of text (stopping early at a NUL byte), passing over blanks, tabs and line
-  /// ends; null for a character outside the alphabet or a misplaced "=". When length is not null it
-  /// receives the number of bytes decoded, which is how to tell a decoded NUL from the end.
+  /// ends. Padding may be left out, but "=" that is there must complete the last group of two or three
+  /// symbols. Null for a character outside the alphabet, a "=" anywhere else, text after the padding, or a
+  /// last group of one symbol. When length is not null it receives the number of bytes decoded, which is how
+  /// to tell a decoded NUL from the end.
   static char* decode(char const* text, int size, int* length = nullptr);
   /// Decodes the text up to its NUL.
   static char* decode(char const* text);

@@ -4,6 +4,8 @@
 #include <lang/throwError.h>
 #include <util/traverseJSON.h>
 
+#include <cstring>
+
 namespace util {
 
 void traverseJSON(cJSON const* root, JSONVisitor& visitor) {
@@ -13,12 +15,33 @@ void traverseJSON(cJSON const* root, JSONVisitor& visitor) {
   visitor.end();
 }
 
+namespace {
+
+/// The text from where parsing failed, cut to EXCERPT_LENGTH bytes (at a character boundary) and marked
+/// with "..." when more follows, so that a message never carries a whole document.
+lang::String excerpt(char const* at) {
+  const size_t EXCERPT_LENGTH = 40;
+  size_t n = strnlen(at, EXCERPT_LENGTH + 1);
+  bool cut = n > EXCERPT_LENGTH;
+  if (cut) {
+    n = EXCERPT_LENGTH;
+    while (n > 0 && (static_cast<unsigned char>(at[n]) & 0xC0) == 0x80) --n;  // not inside a UTF-8 character
+  }
+  lang::String text;
+  text.append(at, int(n));
+  if (cut) text += "...";
+  return text;
+}
+
+}  // namespace
+
 void traverseJSON(char const* text, JSONVisitor& visitor) {
   if (!text) return;
   char const* failedAt = nullptr;
   cJSON* root = cJSON_ParseWithOpts(text, &failedAt, 0);
   if (!root) {
-    lang::throwError(lang::Exception(lang::Format("JSON parsing failed here: {0}", failedAt ? failedAt : text)));
+    lang::throwError(
+        lang::Exception(lang::Format("JSON parsing failed here: {0}", excerpt(failedAt ? failedAt : text))));
   }
   struct Guard {
     cJSON* tree;

@@ -11,7 +11,8 @@ namespace util {
 void traverseJSON(cJSON const* root, JSONVisitor& visitor);
 
 /// Parses the text and walks it as above; a null text gives no event. Throws lang::Exception "JSON parsing
-/// failed here: {0}" with the text from the point where parsing failed.
+/// failed here: {0}" with an excerpt of the text from the point where parsing failed (at most 40 bytes, and
+/// "..." when more follows).
 void traverseJSON(char const* text, JSONVisitor& visitor);
 
 /// Walks a list of siblings and everything below them, in order.

@@ -14,7 +14,7 @@ void AppDataInputStream::setRootPath(lang::String const& path) { m_rootPath = pa
 
 AppDataInputStream::AppDataInputStream(lang::String const& name)
     : m_file(nullptr), m_name(AppData_resolvePath(m_rootPath, name)) {
-  m_file = fopen(m_name.c_str(), "rb");
+  m_file = FilePosition_openForReading(m_name.c_str());
   if (!m_file) lang::throwError(IOException(lang::Format("Failed to open {0}", FileMessages_shownName(m_name))));
 }
 

@@ -18,7 +18,7 @@ class AppDataInputStream : public InputStream {
   static void setRootPath(lang::String const& path);
 
   /// Opens the root joined with name for reading. Throws io::IOException when the name would leave the
-  /// save directory (an absolute path or a ".." component) or the file cannot be opened.
+  /// save directory (an absolute path or a ".." component) or the file cannot be opened or is a directory.
   explicit AppDataInputStream(lang::String const& name);
   /// Closes the file.
   ~AppDataInputStream() override;

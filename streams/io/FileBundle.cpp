@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace io {
 
@@ -71,8 +72,16 @@ void FileBundle::parseIndex(lang::String const& indexFile, lang::String const& b
   if (n < 0) n = 0;
   if (n == INT_MAX) throwCorrupted();  // 2 GB or more: no index is that large
   lang::Array<char> text(n + 1 < 32 ? 32 : n + 1);
-  int got = n > 0 ? in.read(text.data(), n) : 0;
+  int got = 0;
+  while (got < n) {
+    int piece = in.read(text.data() + got, n - got);
+    if (piece <= 0) break;
+    got += piece;
+  }
   text[got] = 0;
+  // The fields are cut at NUL bytes, so one inside the text would silently drop every record after it.
+  if (memchr(text.data(), 0, size_t(got)))
+    lang::throwError(DataCorruptedException(lang::Format("FileBundle corrupted: NUL byte in {0}", indexFile)));
 
   FieldReader fields(text.data());
   char const* pack = fields.next();

@@ -25,8 +25,8 @@ class FileBundle : public lang::Object {
 
   /// Reads the index file named indexFile (through io::FileInputStream) and adds its records, joining every
   /// name in it to baseDirectory with io::PathName. Throws io::DataCorruptedException "FileBundle corrupted"
-  /// for an index without records, an incomplete record, or an offset or size that is negative or out of
-  /// range; records before the fault stay added. The stream's io::IOException passes through.
+  /// for an index without records, an incomplete record, a NUL byte, or an offset or size that is negative or
+  /// out of range; records before the fault stay added. The stream's io::IOException passes through.
   void parseIndex(lang::String const& indexFile, lang::String const& baseDirectory);
   /// Enters the file name (taken as it stands) as the slice of bundle at offset with size bytes, replacing
   /// an entry of the same name. Throws io::DataCorruptedException for a negative offset or size, or a slice

@@ -24,11 +24,22 @@ FileInputStream::FileInputStream(lang::String const& name)
     m_remaining = entry.size;
     m_slice = true;
   }
-  m_file = fopen(path.c_str(), "rb");
+  m_file = FilePosition_openForReading(path.c_str());
   if (!m_file) {
     int error = errno;
     lang::throwError(
         IOException(lang::Format("Failed to open {0} with errno {1}", FileMessages_shownName(m_name), error)));
+  }
+  // A slice must lie inside its pack file: one that runs past the end would read short, or read on into
+  // whatever the file holds after an update, without anyone noticing.
+  if (m_slice) {
+    long long packSize = FilePosition_regularFileSize(m_file);
+    if (packSize >= 0 && static_cast<long long>(m_sliceOffset) + m_sliceSize > packSize) {
+      fclose(m_file);
+      m_file = nullptr;
+      lang::throwError(IOException(lang::Format("Failed to open {0}: its slice runs past the end of its pack file",
+                                                FileMessages_shownName(m_name))));
+    }
   }
   if (m_sliceOffset > 0 && fseek(m_file, m_sliceOffset, SEEK_SET) != 0) {
     fclose(m_file);

@@ -7,11 +7,34 @@
 #include <lang/Format.h>
 #include <lang/String.h>
 #include <lang/throwError.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 
 namespace io {
+
+/// Opens the path for binary reading like fopen, but refuses a directory with errno EISDIR: POSIX lets a
+/// directory open for reading, yet it has no bytes and no meaningful size. Null with errno set on failure.
+inline FILE* FilePosition_openForReading(char const* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+    fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return file;
+}
+
+/// The size of an open file in bytes; -1 when it is not a regular file or cannot be asked.
+inline long long FilePosition_regularFileSize(FILE* file) {
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<long long>(info.st_size);
+}
 
 /// Moves the file from the start, the current position or the end; false when the move fails or the mode is
 /// unknown.

@@ -13,7 +13,9 @@ namespace {
 
 // Deflate cannot expand by more than about 1032 times; a larger declared size is a damaged entry.
 const unsigned long kMaxExpansion = 1032;
-const unsigned long kSmallEntry = 1 << 20;
+const unsigned long kSmallEntry = 1 << 10;
+// The first piece of an entry's buffer, which doubles as the bytes arrive.
+const int kFirstPiece = 1 << 16;
 const int kEntryRefused = -100;
 
 ZipStreamState* stateOf(voidpf opaque) { return static_cast<ZipStreamState*>(opaque); }
@@ -140,25 +142,38 @@ int ZipFileInfoZip::extract(int index, lang::Array<char>& bytes) {
   unz_file_info info;
   status = checked(unzGetCurrentFileInfo(m_handle, &info, nullptr, 0, nullptr, 0, nullptr, 0));
   if (status < 0) return status;
-  if (info.uncompressed_size > uLong(INT_MAX) ||
+  // The declared sizes are the archive's word only. The packed bytes must lie within the archive, and the
+  // unpacked size must be one that those bytes can give; even then the entry's memory grows with the bytes
+  // that actually arrive, so a size that overstates them costs nothing.
+  uLong archiveSize = m_state.size > 0 ? uLong(m_state.size) : 0;
+  if (info.compressed_size > archiveSize || info.uncompressed_size > uLong(INT_MAX) ||
       info.uncompressed_size > info.compressed_size * kMaxExpansion + kSmallEntry)
     return kEntryRefused;
   status = checked(unzOpenCurrentFile(m_handle));
   if (status < 0) return status;
 
+  const int size = int(info.uncompressed_size);
   lang::Array<char> content;
-  content.resize(int(info.uncompressed_size));
-  char piece[4096];
+  content.resize(size < kFirstPiece ? size : kFirstPiece);
   int filled = 0;
   for (;;) {
-    int got = checked(unzReadCurrentFile(m_handle, piece, sizeof(piece)));
+    if (filled == content.size()) {
+      if (filled == size) {
+        // Everything declared has arrived; anything more is an error.
+        char extra;
+        int got = checked(unzReadCurrentFile(m_handle, &extra, 1));
+        if (got < 0) return got;
+        if (got > 0) return UNZ_BADZIPFILE;
+        break;
+      }
+      content.resize(filled > size / 2 ? size : filled * 2);
+    }
+    int got = checked(unzReadCurrentFile(m_handle, content.data() + filled, unsigned(content.size() - filled)));
     if (got < 0) return got;  // a damaged entry is an error, not a short one
     if (got == 0) break;
-    if (got > content.size() - filled) return UNZ_BADZIPFILE;
-    memcpy(content.data() + filled, piece, size_t(got));
     filled += got;
   }
-  if (filled != content.size()) return UNZ_BADZIPFILE;
+  if (filled != size) return UNZ_BADZIPFILE;
   status = checked(unzCloseCurrentFile(m_handle));  // checks the entry's CRC
   if (status < 0) return status;
   bytes = content;

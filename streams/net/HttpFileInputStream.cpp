@@ -7,11 +7,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <chrono>
 #include <climits>
 
 namespace net {
 
 namespace {
+
+/// How far the socket's time-out may run past the header's deadline, in milliseconds.
+const int TIMEOUT_STEP_MS = 10;
 
 /// Where the host starts: after the first "://", or at the start.
 int hostStart(lang::String const& url) {
@@ -77,8 +81,8 @@ unsigned short HttpFileInputStream::parsePort(lang::String const& url) {
   return static_cast<unsigned short>(port);
 }
 
-HttpFileInputStream::HttpFileInputStream(lang::String const& url, lang::String const& userAgent)
-    : m_contentLength(0), m_status(0), m_chunked(false), m_bodyDone(false), m_chunkLeft(0) {
+HttpFileInputStream::HttpFileInputStream(lang::String const& url, lang::String const& userAgent, int headerTimeoutMs)
+    : m_contentLength(0), m_status(0), m_chunked(false), m_bodyDone(false), m_chunkLeft(0), m_bodyLeft(-1) {
   // Everything the URL must hold is checked before any connection is made. A control character or a blank
   // in the URL, or a line break in the agent, would add lines of its own to the request.
   for (int i = 0; i < url.length(); ++i) {
@@ -112,26 +116,60 @@ HttpFileInputStream::HttpFileInputStream(lang::String const& url, lang::String c
   }
   request += "Connection: close\r\n\r\n";
   m_connection->send(request.c_str(), request.length());
-  readHeader();
+  readHeader(headerTimeoutMs);
 }
 
 HttpFileInputStream::~HttpFileInputStream() {}
 
-void HttpFileInputStream::readHeader() {
+void HttpFileInputStream::readHeader(int timeoutMs) {
+  // Each receive is bounded by the socket's time-out; the header as a whole by the deadline, so that a server
+  // that sends a byte now and then cannot hold the caller for long. Near the deadline the socket's time-out
+  // shrinks to the time left, in steps of TIMEOUT_STEP_MS, so that a receive ends at most one step late and
+  // the time-out is not set again for every byte.
+  typedef std::chrono::steady_clock Clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int socketTimeout = InetSocket::DEFAULT_TIMEOUT_MS;
+  auto throwLate = [this, timeoutMs]() {
+    lang::throwError(
+        lang::Exception(lang::Format("HTTP reply header from {0} took longer than {1} ms", m_host, timeoutMs)));
+  };
   lang::String header;
   char c;
+  bool closed = false;
   while (!(header.length() >= 4 && memcmp(header.c_str() + header.length() - 4, "\r\n\r\n", 4) == 0)) {
     if (header.length() >= MAX_HEADER_SIZE)
       lang::throwError(lang::Exception(
           lang::Format("HTTP reply header from {0} is longer than {1} bytes", m_host, MAX_HEADER_SIZE)));
-    if (m_connection->recv(&c, 1) != 1) {
-      // The server closed before the blank line: the header is what arrived, and there is no body.
-      m_bodyDone = true;
+    long long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) throwLate();
+    if (socketTimeout - left >= TIMEOUT_STEP_MS) {
+      socketTimeout = int(left);
+      m_connection->socket().setTimeout(socketTimeout);
+    }
+    int got;
+    try {
+      got = m_connection->recv(&c, 1);
+    } catch (lang::Exception const&) {
+      if (Clock::now() >= deadline) throwLate();
+      throw;
+    }
+    if (got != 1) {
+      // The server closed before the blank line: the header is what arrived, and no body follows (which is
+      // an error on reading when the header promised one).
+      closed = true;
       break;
     }
     header += c;
   }
+  if (socketTimeout != InetSocket::DEFAULT_TIMEOUT_MS)
+    m_connection->socket().setTimeout(InetSocket::DEFAULT_TIMEOUT_MS);
   parseHeader(header.c_str());
+  m_bodyLeft = m_chunked ? -1 : m_contentLength;
+  if (closed && !m_chunked) m_bodyDone = true;
+}
+
+void HttpFileInputStream::throwCutShort() const {
+  lang::throwError(io::IOException(lang::Format("HTTP reply from {0} ended before its body was complete", m_host)));
 }
 
 void HttpFileInputStream::parseHeader(char const* header) {
@@ -191,10 +229,7 @@ bool HttpFileInputStream::readLine(lang::String& line, int limit) {
 
 void HttpFileInputStream::readChunkSize() {
   lang::String line;
-  if (!readLine(line, 1024)) {
-    m_bodyDone = true;
-    return;
-  }
+  if (!readLine(line, 1024)) throwCutShort();
   // Hex digits, then optional blanks and chunk extensions after ';'.
   char const* p = line.c_str();
   long size = 0;
@@ -227,7 +262,7 @@ void HttpFileInputStream::readChunkEnd() {
   int got = m_connection->recv(&c, 1);
   if (got == 1 && c == '\r') got = m_connection->recv(&c, 1);
   if (got != 1) {
-    m_bodyDone = true;
+    throwCutShort();
   } else if (c != '\n') {
     lang::throwError(io::IOException(lang::Format("Missing end of chunk in HTTP reply from {0}", m_host)));
   }
@@ -245,7 +280,7 @@ int HttpFileInputStream::readChunked(char* data, int count) {
     total += got;
     m_chunkLeft -= got;
     if (got < want) {
-      m_bodyDone = true;  // the server closed inside a chunk
+      throwCutShort();  // the server closed inside a chunk
     } else if (m_chunkLeft == 0) {
       readChunkEnd();
     }
@@ -255,9 +290,16 @@ int HttpFileInputStream::readChunked(char* data, int count) {
 
 int HttpFileInputStream::read(void* data, int count) {
   if (count <= 0) return 0;
-  if (m_chunked) return readChunked(static_cast<char*>(data), count);
-  if (m_bodyDone) return 0;
-  return m_connection->recv(static_cast<char*>(data), count);
+  if (m_chunked) return m_bodyDone ? 0 : readChunked(static_cast<char*>(data), count);
+  if (m_bodyLeft == 0) return 0;
+  if (m_bodyLeft > 0 && count > m_bodyLeft) count = m_bodyLeft;
+  int got = m_bodyDone ? 0 : m_connection->recv(static_cast<char*>(data), count);
+  if (got < count) m_bodyDone = true;  // the server has closed
+  if (m_bodyLeft > 0) {
+    m_bodyLeft -= got;
+    if (m_bodyDone && m_bodyLeft > 0) throwCutShort();
+  }
+  return got;
 }
 
 bool HttpFileInputStream::seek(int, SeekMode) { return false; }

@@ -11,22 +11,29 @@ namespace net {
 /// reply's status is not checked: a missing file gives status() 404 and the server's error page as body.
 ///
 /// URL: an optional scheme and "://", the host, an optional ':' and port (80 by default) and the path
-/// from the first '/' on, query included. The reply header is read up to its blank line and may hold at
-/// most MAX_HEADER_SIZE bytes; header names are matched without regard to case. A body sent with the
-/// chunked transfer coding is decoded. Every receive waits at most InetSocket::DEFAULT_TIMEOUT_MS.
+/// from the first '/' on, query included. The reply header is read up to its blank line; it may hold at
+/// most MAX_HEADER_SIZE bytes and must arrive within the header time-out as a whole. Header names are
+/// matched without regard to case. The body ends after Content-Length bytes, at the last chunk of a chunked
+/// body, or else when the server closes; a body that the server cuts short is an error. Every receive waits
+/// at most InetSocket::DEFAULT_TIMEOUT_MS.
 class HttpFileInputStream : public io::InputStream {
  public:
   /// The longest reply header (and the longest trailer of a chunked body) accepted, in bytes.
   static constexpr int MAX_HEADER_SIZE = 65536;
+  /// The longest the whole reply header may take to arrive, in milliseconds, unless the caller gives another.
+  static constexpr int HEADER_TIMEOUT_MS = 10000;
 
   /// Connects, sends the request (with a "User-Agent" line unless userAgent is empty) and reads the reply
-  /// header. Throws lang::Exception: "Missing filename in url {0}", "Invalid port in url {0}", "HTTP reply
-  /// header from {0} is longer than {1} bytes", and the errors of the socket.
-  HttpFileInputStream(lang::String const& url, lang::String const& userAgent);
+  /// header within headerTimeoutMs milliseconds. Throws lang::Exception: "Missing filename in url {0}",
+  /// "Invalid port in url {0}", "HTTP reply header from {0} is longer than {1} bytes", "HTTP reply header from
+  /// {0} took longer than {1} ms", and the errors of the socket.
+  HttpFileInputStream(lang::String const& url, lang::String const& userAgent, int headerTimeoutMs = HEADER_TIMEOUT_MS);
   /// Drops the connection.
   ~HttpFileInputStream() override;
 
-  /// Fills the buffer with body bytes unless the body ends first; returns the count.
+  /// Fills the buffer with body bytes unless the body ends first; returns the count, 0 at the end of the body.
+  /// Throws io::IOException "HTTP reply from {0} ended before its body was complete" when the server closes
+  /// before the Content-Length bytes or the last chunk have arrived, and the errors of a damaged chunked body.
   int read(void* data, int count) override;
   /// Not supported: false.
   bool seek(int offset, SeekMode mode) override;
@@ -56,8 +63,11 @@ class HttpFileInputStream : public io::InputStream {
   bool m_chunked;
   bool m_bodyDone;
   int m_chunkLeft;
+  /// Body bytes still to come when the header gave their count; -1 when the body ends with the connection.
+  int m_bodyLeft;
 
-  void readHeader();
+  void readHeader(int timeoutMs);
+  [[noreturn]] void throwCutShort() const;
   void parseHeader(char const* header);
   bool readLine(lang::String& line, int limit);
   void readChunkSize();

@@ -1,11 +1,11 @@
 // lang::String: growth, byte-wise queries, derived copies, UTF conversion and the decimal scanner.
 #include <gtest/gtest.h>
-
 #include <lang/Array.h>
 #include <lang/Character.h>
 #include <lang/String.h>
 #include <lang/UTFConverter.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -86,6 +86,11 @@ TEST(String, Searches) {
   EXPECT_EQ(String("abc").lastIndexOf(String("a"), -1), -1);
   EXPECT_EQ(abc.indexOf('c', 3), 5);
   EXPECT_EQ(abc.lastIndexOf('a'), 3);
+  // Starts near INT_MAX find nothing (and overflow nothing on the way).
+  for (int from : {INT_MAX, INT_MAX - 1, INT_MAX - 6}) {
+    EXPECT_EQ(abc.indexOf(String("bc"), from), -1) << from;
+    EXPECT_EQ(abc.indexOf('c', from), -1) << from;
+  }
 }
 
 TEST(String, PrefixSuffixAndRegions) {
@@ -101,6 +106,13 @@ TEST(String, PrefixSuffixAndRegions) {
   EXPECT_FALSE(s.regionMatches(6, String("the world"), 4, 6));  // runs past the end
   EXPECT_FALSE(s.regionMatches(-1, String("h"), 0, 1));
   EXPECT_TRUE(s.regionMatches(3, String("x"), 0, 0));
+  // Starts and counts near INT_MAX are out of range, not overflows that wrap into range.
+  struct {
+    int pos, off, count;
+  } far[] = {{INT_MAX, 0, 1}, {0, INT_MAX, 1}, {1, 0, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX}, {5, 2, INT_MAX - 3}};
+  for (auto& f : far)
+    EXPECT_FALSE(s.regionMatches(f.pos, String("the world"), f.off, f.count)) << f.pos << " " << f.count;
+  EXPECT_TRUE(s.regionMatches(11, String("x"), 1, 0));  // empty regions at both ends
 }
 
 TEST(String, CompareAndOrdering) {

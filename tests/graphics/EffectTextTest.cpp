@@ -6,6 +6,7 @@
 #include <io/IOException.h>
 #include <streams/FileTestSupport.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,24 @@ TEST(EffectIncludes, MissingFileIsAnIOException) {
   filetest::ScratchDir dir;
   filetest::writeFile(dir / "a.vs", "#include \"nowhere.h\"\n");
   EXPECT_THROW(expand(dir, "a.vs"), io::IOException);
+}
+
+TEST(EffectIncludes, DirectoryIsAnIOException) {
+  // An include that names the effect's own directory, and an effect file that is a directory, fail as an
+  // unreadable file does.
+  filetest::ScratchDir dir;
+  filetest::writeFile(dir / "empty.vs", "#include \"\"\n");
+  filetest::writeFile(dir / "dot.vs", "#include \".\"\n");
+  std::filesystem::create_directory(dir / "folder.fx");
+  for (const char* file : {"empty.vs", "dot.vs", "folder.fx"}) {
+    try {
+      Array<char> text;
+      GLES2_EffectParser::loadAndPreProcess((dir / file).c_str(), Array<String>(), text);
+      ADD_FAILURE() << file << " read as " << toStd(text);
+    } catch (const io::IOException& e) {
+      EXPECT_NE(message(e).find("with errno " + std::to_string(EISDIR)), std::string::npos) << message(e);
+    }
+  }
 }
 
 TEST(EffectIncludes, EntriesGoInFrontInOrderAndIncludesAreExpanded) {

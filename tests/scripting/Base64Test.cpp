@@ -57,12 +57,22 @@ TEST(Base64Text, Examples) {
       {"YQ", "a"},  // padding may be left out
       {"YWI", "ab"},
       {"", ""},
-      {"====", ""},
+      {"YQ==\r\n", "a"},  // white space may follow the padding
       {"YW*j", "<null>"},
       {"YWJj\xc3\xa9", "<null>"},  // bytes from 128 up are no symbols
       {"Y=", "<null>"},            // one symbol and a single "=": less than a byte
       {"Y===", "<null>"},
       {"YWJjZ=", "<null>"},
+      {"YWJjZ", "<null>"},  // a last group of one symbol
+      // "=" only completes the last group of two or three symbols, and nothing may follow it.
+      {"====", "<null>"},
+      {"=YWJj", "<null>"},
+      {"YW=Jj", "<null>"},
+      {"YWJj=", "<null>"},
+      {"YWI==", "<null>"},
+      {"YQ=", "<null>"},
+      {"YQ==YQ==", "<null>"},
+      {"YWI=x", "<null>"},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(take(Base64::decode(c.in)), c.out) << c.in;

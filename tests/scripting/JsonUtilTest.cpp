@@ -74,6 +74,15 @@ TEST(JsonWalk, EventsInDocumentOrder) {
   } catch (const lang::Exception& e) {
     EXPECT_EQ(filetest::message(e), "JSON parsing failed here: 1}");
   }
+  // A long document gives an excerpt from the place of the fault, not the rest of the document; the cut
+  // never splits a UTF-8 character.
+  std::string big = "{\"a\" 1, \"b\": \"" + std::string(30, 'x') + "\xc3\xa9" + std::string(100000, 'y') + "\"}";
+  try {
+    util::traverseJSON(big.c_str(), none);
+    ADD_FAILURE() << "no exception";
+  } catch (const lang::Exception& e) {
+    EXPECT_EQ(filetest::message(e), "JSON parsing failed here: 1, \"b\": \"" + std::string(30, 'x') + "...");
+  }
 }
 
 TEST(JsonWriter, TextOfWalkedDocuments) {

@@ -111,6 +111,14 @@ TEST_F(AppData, OpenFailures) {
   } catch (const io::IOException& e) {
     EXPECT_EQ(message(e), "Failed to open " + joined("missing.lua"));
   }
+  // A directory under the save name is no save file.
+  std::filesystem::create_directory(save + "/folder.lua");
+  try {
+    AppDataInputStream in("folder.lua");
+    FAIL() << "opened a directory";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(message(e), "Failed to open " + joined("folder.lua"));
+  }
   try {
     AppDataOutputStream out("no-dir/x.lua");
     FAIL();

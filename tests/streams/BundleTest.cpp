@@ -287,6 +287,18 @@ TEST_F(Bundle, CorruptIndexes) {
     EXPECT_FALSE(bundle.containsFile("/base/y")) << c.text;
   }
 
+  // A NUL byte would end the text early and drop the records after it.
+  {
+    filetest::writeFile(dir / "index.idx", std::string("a.pak,x,0,1\nb.pak,y,0,1\0c.pak,z,0,1\n", 36));
+    FileBundle bundle;
+    try {
+      bundle.parseIndex(String((dir / "index.idx").c_str()), String("/base"));
+      ADD_FAILURE() << "accepted an index with a NUL byte";
+    } catch (const io::DataCorruptedException& e) {
+      EXPECT_EQ(message(e), "FileBundle corrupted: NUL byte in " + dir / "index.idx");
+    }
+  }
+
   // A missing index file fails as its stream does.
   FileBundle bundle;
   EXPECT_THROW(bundle.parseIndex(String((dir / "none.idx").c_str()), String("")), io::IOException);
@@ -330,11 +342,20 @@ TEST_F(Bundle, SliceAtOffsetZeroAndSliceBeyondThePack) {
 
   FileInputStream first(String((dir / "first").c_str()));
   EXPECT_EQ(readAll(first, 100), "0123");
-  // A slice that runs past the end of its pack file reads short.
-  FileInputStream tail(String((dir / "tail").c_str()));
-  EXPECT_EQ(readAll(tail, 100), "89");
-  FileInputStream past(String((dir / "past").c_str()));
-  EXPECT_EQ(readAll(past, 100), "");
+  // A slice that runs past the end of its pack file (a damaged index, or a pack cut short) is refused when
+  // it opens, rather than read short.
+  for (const char* name : {"tail", "past"}) {
+    try {
+      FileInputStream in(String((dir / name).c_str()));
+      ADD_FAILURE() << "opened " << name;
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "Failed to open " + dir / name + ": its slice runs past the end of its pack file");
+    }
+  }
+  // The slice that ends exactly at the end of the pack file is whole.
+  bundle->addFile(String((dir / "end").c_str()), String((dir / "p.pak").c_str()), 8, 2);
+  FileInputStream end(String((dir / "end").c_str()));
+  EXPECT_EQ(readAll(end, 100), "89");
 }
 
 }  // namespace

@@ -98,15 +98,28 @@ TEST(FileInputStream, OpenFailureNamesTheFile) {
 }
 
 TEST(FileInputStream, ReadFailureNamesTheFileAndCount) {
-  // A directory opens for reading but every read of it fails.
-  ScratchDir dir;
-  FileInputStream in(String(dir.path().c_str()));
+  // The process's own memory opens for reading, but reading it at address 0 fails.
+  FileInputStream in(String("/proc/self/mem"));
   char buf[16];
   try {
     in.read(buf, 16);
-    FAIL() << "read a directory";
+    FAIL() << "read address 0";
   } catch (const io::IOException& e) {
-    EXPECT_EQ(message(e), "Failed to read 16 bytes from " + dir.path());
+    EXPECT_EQ(message(e), "Failed to read 16 bytes from /proc/self/mem");
+  }
+}
+
+TEST(FileInputStream, DirectoryIsNoFile) {
+  // A directory opens for reading under POSIX, with no bytes and a meaningless size: it is refused as if it
+  // could not be opened.
+  ScratchDir dir;
+  for (const std::string& name : {dir.path(), dir.path() + "/", dir.path() + "/."}) {
+    try {
+      FileInputStream in(String(name.c_str()));
+      ADD_FAILURE() << "opened the directory " << name;
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "Failed to open " + name + " with errno " + std::to_string(EISDIR));
+    }
   }
 }
 

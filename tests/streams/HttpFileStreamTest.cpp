@@ -215,9 +215,69 @@ TEST(HttpFile, ChunkedBodyIsDecoded) {
     }
   }
   {
-    // The server closes inside a chunk: the bytes that came, then the end.
+    // The server closes inside a chunk: the body is incomplete, which is an error, not a short body.
     HttpFileInputStream in(url(server.port(), "/cut"), "");
-    EXPECT_EQ(readAll(in, 64), "short");
+    try {
+      readAll(in, 64);
+      ADD_FAILURE() << "no exception";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "HTTP reply from 127.0.0.1 ended before its body was complete");
+    }
+  }
+}
+
+TEST(HttpFile, BodyEndsAtContentLength) {
+  // The server keeps the connection open after the body (and sends more than it announced): the body is the
+  // announced bytes, and the end of it is known without waiting for the server.
+  CannedServer server({{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA", 0, false, true},
+                       {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0, false, true},
+                       {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 0, false, true}});
+  for (int piece : {3, 100}) {
+    HttpFileInputStream in(url(server.port(), "/f"), "");
+    EXPECT_EQ(readAll(in, piece), piece == 3 ? "hello" : "") << piece;
+    char c;
+    EXPECT_EQ(in.read(&c, 1), 0);
+    EXPECT_EQ(in.available(), piece == 3 ? 5 : 0);
+  }
+  // As the game's routine reads: available() plus one bytes at once.
+  HttpFileInputStream in(url(server.port(), "/f"), "");
+  std::string got(size_t(in.available()) + 1, '\0');
+  EXPECT_EQ(in.read(&got[0], int(got.size())), 5);
+  EXPECT_EQ(got.substr(0, 5), "hello");
+}
+
+TEST(HttpFile, BodyCutShortIsAnError) {
+  const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort";
+  const std::string headerOnly = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+  const std::string headerCut = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n";
+  const std::string chunkedHeaderCut = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+  const std::string lastChunkMissing = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n";
+  CannedServer server({{cut}, {cut, 2}, {headerOnly}, {headerCut}, {chunkedHeaderCut}, {lastChunkMissing}});
+  for (const char* what :
+       {"cut", "cut in pieces", "header only", "header cut", "chunked header cut", "last chunk missing"}) {
+    HttpFileInputStream in(url(server.port(), "/f"), "");
+    try {
+      readAll(in, 4);
+      ADD_FAILURE() << what << ": no exception";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "HTTP reply from 127.0.0.1 ended before its body was complete") << what;
+    }
+  }
+}
+
+TEST(HttpFile, HeaderHasADeadline) {
+  // A server that sends its header a byte at a time (or not at all) is given the header time-out for the
+  // whole header, not a receive time-out per byte.
+  std::string header = "HTTP/1.1 200 OK\r\n";
+  while (header.size() < 2000) header += "X-Slow: 0123456789\r\n";
+  CannedServer server({{header + "\r\n", 1}, {"", 0, true}});
+  for (const char* what : {"dribbling", "silent"}) {
+    try {
+      HttpFileInputStream in(url(server.port(), "/f"), "", 100);
+      ADD_FAILURE() << what << ": no exception";
+    } catch (const lang::Exception& e) {
+      EXPECT_EQ(message(e), "HTTP reply header from 127.0.0.1 took longer than 100 ms") << what;
+    }
   }
 }
 
@@ -231,12 +291,13 @@ TEST(HttpFile, HeaderReadIsBounded) {
   } catch (const lang::Exception& e) {
     EXPECT_EQ(message(e), "HTTP reply header from 127.0.0.1 is longer than 65536 bytes");
   }
-  // A reply that ends before the blank line leaves what arrived as the header, and no body.
+  // A reply that ends before the blank line leaves what arrived as the header; the body it announced never
+  // comes.
   HttpFileInputStream in(url(server.port(), "/f"), "");
   EXPECT_EQ(in.status(), 503);
   EXPECT_EQ(in.available(), 10);
   char c;
-  EXPECT_EQ(in.read(&c, 1), 0);
+  EXPECT_THROW(in.read(&c, 1), io::IOException);
 }
 
 TEST(HttpFile, NobodyListening) {

@@ -55,11 +55,13 @@ inline unsigned short unusedPort() {
 class CannedServer {
  public:
   /// One connection's part: the bytes sent back after the request's blank line, in pieces of piece bytes
-  /// (0: at once); with silent set nothing is sent and the connection is held until the client closes it.
+  /// (0: at once); with silent set nothing is sent and the connection is held until the client closes it;
+  /// with hold set the connection is held open after the bytes, until the client closes it.
   struct Reply {
     std::string bytes;
     size_t piece = 0;
     bool silent = false;
+    bool hold = false;
   };
 
   explicit CannedServer(std::vector<Reply> replies) : m_replies(std::move(replies)) {
@@ -121,6 +123,10 @@ class CannedServer {
           size_t n = std::min(piece, reply.bytes.size() - at);
           if (send(c, reply.bytes.data() + at, n, MSG_NOSIGNAL) != ssize_t(n)) break;
           if (reply.piece) usleep(1000);  // let the pieces arrive apart
+        }
+        if (reply.hold) {
+          while (recv(c, &ch, 1, 0) > 0) {
+          }
         }
       }
       close(c);

@@ -97,10 +97,14 @@ TEST(PropertyText, CommentsAndLineBreaks) {
 }
 
 TEST(PropertyText, NulEndsThePairs) {
-  std::string text("a = 1\nb = 2", 11);
-  text[6] = '\0';
-  PropertyParser p(lang::String(text.data()), "set");
+  // The text holds a NUL between the pairs (appended by length: a C-string constructor would stop there).
+  std::string text("a = 1\n\0b = 2", 12);
+  lang::String withNul;
+  withNul.append(text.data(), int(text.size()));
+  ASSERT_EQ(withNul.length(), 12);
+  PropertyParser p(withNul, "set");
   EXPECT_EQ(walk(p), (Pairs{{"a", "1"}}));
+  EXPECT_FALSE(p.hasKey("b"));
 }
 
 TEST(PropertyText, MissingEqualsNamesKeyLineAndSet) {

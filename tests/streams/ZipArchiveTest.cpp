@@ -185,22 +185,22 @@ TEST(SevenZipArchive, SeekCallbackReportsPositions) {
   io::ByteArrayInputStream stream(bytes.data(), int(bytes.size()));
   io::QxFileSource source{{io::Read_QxFile, io::Seek_QxFile}, 0, 100, &stream};
   Int64 offset = 0;
-  ASSERT_EQ(io::Seek_QxFile(&source, &offset, SZ_SEEK_END), SZ_OK);
+  ASSERT_EQ(io::Seek_QxFile(&source.vt, &offset, SZ_SEEK_END), SZ_OK);
   EXPECT_EQ(offset, 100);
   offset = 10;
-  ASSERT_EQ(io::Seek_QxFile(&source, &offset, SZ_SEEK_SET), SZ_OK);
+  ASSERT_EQ(io::Seek_QxFile(&source.vt, &offset, SZ_SEEK_SET), SZ_OK);
   offset = 5;
-  ASSERT_EQ(io::Seek_QxFile(&source, &offset, SZ_SEEK_CUR), SZ_OK);
+  ASSERT_EQ(io::Seek_QxFile(&source.vt, &offset, SZ_SEEK_CUR), SZ_OK);
   EXPECT_EQ(offset, 15);
   char c[4];
   size_t size = 4;
-  ASSERT_EQ(io::Read_QxFile(&source, c, &size), SZ_OK);
+  ASSERT_EQ(io::Read_QxFile(&source.vt, c, &size), SZ_OK);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(source.pos, 19);
   offset = -1;
-  EXPECT_EQ(io::Seek_QxFile(&source, &offset, SZ_SEEK_SET), SZ_ERROR_READ);
+  EXPECT_EQ(io::Seek_QxFile(&source.vt, &offset, SZ_SEEK_SET), SZ_ERROR_READ);
   offset = Int64(1) << 40;
-  EXPECT_EQ(io::Seek_QxFile(&source, &offset, SZ_SEEK_SET), SZ_ERROR_READ);
+  EXPECT_EQ(io::Seek_QxFile(&source.vt, &offset, SZ_SEEK_SET), SZ_ERROR_READ);
 }
 
 // Damage inside the packed data: the entry fails to extract with an error, it never reads as empty.
@@ -257,7 +257,7 @@ TEST(SevenZipArchive, AbsurdUnpackSizeIsRefused) {
     zip.getEntryStream(0);
     ADD_FAILURE() << "extracted an entry claiming 4 GB";
   } catch (const lang::Exception& e) {
-    EXPECT_EQ(messageOf(e), "Error extracting entry \"data.txt\". Error 2");
+    EXPECT_EQ(messageOf(e), "Error extracting entry \"data.txt\". Error 16");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gr/gles2/GLES2_Shader_Platform.h>
 #include <gr/gles2/GLES2_Technique.h>
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -13,6 +14,7 @@
 #include <lang/UTFConverter.h>
 #include <lang/throwError.h>
 
+#include <climits>
 #include <cstring>
 
 using lang::Array;
@@ -335,6 +337,9 @@ void GLES2_EffectParser::parse(GLES2_Context*, const String& path, Array<String>
 void GLES2_EffectParser::loadFileContent(const String& path, Array<char>& text) {
   io::FileInputStream in(path);
   const int size = in.available();
+  // One byte more than the file must still fit in an int.
+  if (size < 0 || size == INT_MAX)
+    lang::throwError(io::IOException(Format("Failed to read {1} bytes from {0}", path, size)));
   text.resize(size + 1);
   int done = 0;
   while (done < size) {
