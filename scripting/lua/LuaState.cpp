@@ -11,6 +11,7 @@
 #include <lualib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lua {
@@ -160,10 +161,16 @@ struct StreamReader {
   std::exception_ptr failure;
   char buffer[2048];
 
-  static char const* read(lua_State*, void* data, size_t* size) {
+  static char const* read(lua_State* lua, void* data, size_t* size) {
     StreamReader* self = static_cast<StreamReader*>(data);
     *size = 0;
     if (self->remaining <= 0 || self->failure) return nullptr;
+    // Compiling runs no instruction: the time limit of a LuaBudget is checked here, piece by piece.
+    lang::String late = LuaState::deadlineText(lua);
+    if (!late.isEmpty()) {
+      self->failure = std::make_exception_ptr(LuaException(lang::Format("Error while compiling Lua: {0}", late)));
+      return nullptr;
+    }
     int want = self->remaining < int(sizeof(self->buffer)) ? self->remaining : int(sizeof(self->buffer));
     int got = 0;
     try {
@@ -194,9 +201,12 @@ struct BufferReader {
 
 }  // namespace
 
-LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1) {
-  m_lua = luaL_newstate();
-  if (m_lua == nullptr) lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
+LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1), m_accounting(new Accounting()) {
+  m_lua = lua_newstate(allocate, m_accounting);
+  if (m_lua == nullptr) {
+    delete m_accounting;
+    lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
+  }
   lua_atpanic(m_lua, handleError);
 
   struct Library {
@@ -236,7 +246,7 @@ LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1) {
   m_globals = toTable(LUA_GLOBALSINDEX);
 }
 
-LuaState::LuaState(lua_State* parent) : m_lua(nullptr), m_globals(), m_threadRef(-1) {
+LuaState::LuaState(lua_State* parent) : m_lua(nullptr), m_globals(), m_threadRef(-1), m_accounting(nullptr) {
   m_lua = lua_newthread(parent);
   m_threadRef = luaL_ref(parent, LUA_REGISTRYINDEX);
   registerThread();
@@ -249,6 +259,7 @@ LuaState::~LuaState() {
   m_globals = LuaTable();
   if (m_threadRef < 0) {
     lua_close(m_lua);
+    delete m_accounting;
   } else {
     lua_pushlightuserdata(m_lua, m_lua);
     lua_pushnil(m_lua);
@@ -265,6 +276,62 @@ void LuaState::registerThread() {
 }
 
 LuaState* LuaState::newThread() { return new LuaState(m_lua); }
+
+void* LuaState::allocate(void* data, void* block, size_t oldSize, size_t newSize) {
+  Accounting* accounting = static_cast<Accounting*>(data);
+  if (newSize == 0) {
+    free(block);
+    accounting->used -= oldSize;
+    return nullptr;
+  }
+  // Only growth is refused: the interpreter takes a failed shrink for a memory error too.
+  if (newSize > oldSize && accounting->limit != 0 && newSize - oldSize > accounting->limit - accounting->used) {
+    accounting->refused = true;
+    return nullptr;
+  }
+  void* grown = realloc(block, newSize);
+  if (grown != nullptr) accounting->used = accounting->used - oldSize + newSize;
+  return grown;
+}
+
+LuaState::Accounting* LuaState::accounting(lua_State* lua) {
+  void* data = nullptr;
+  return lua_getallocf(lua, &data) == allocate ? static_cast<Accounting*>(data) : nullptr;
+}
+
+size_t LuaState::memoryUsed() const {
+  Accounting const* counted = accounting(m_lua);
+  return counted != nullptr ? counted->used : 0;
+}
+
+size_t LuaState::memoryLimit() const {
+  Accounting const* counted = accounting(m_lua);
+  return counted != nullptr ? counted->limit : 0;
+}
+
+void LuaState::setMemoryLimit(size_t bytes) {
+  Accounting* counted = accounting(m_lua);
+  if (counted == nullptr) return;
+  counted->limit = bytes;
+  counted->reportedLimit = bytes;
+}
+
+lang::String LuaState::deadlineText(lua_State* lua) {
+  Accounting const* counted = accounting(lua);
+  if (counted == nullptr || !counted->timed || std::chrono::steady_clock::now() < counted->deadline) return "";
+  char text[96];
+  snprintf(text, sizeof(text), "Lua code ran past its time limit of %g seconds", counted->seconds);
+  return text;
+}
+
+lang::String LuaState::memoryErrorText(lua_State* lua, char const* message) {
+  Accounting* counted = accounting(lua);
+  if (counted == nullptr || !counted->refused) return message != nullptr ? message : "not enough memory";
+  counted->refused = false;
+  char text[96];
+  snprintf(text, sizeof(text), "Lua code needed more memory than its limit of %zu bytes", counted->reportedLimit);
+  return text;
+}
 
 LuaState::Mapping LuaState::sm_lastMapping = {nullptr, nullptr};
 
@@ -464,7 +531,10 @@ void LuaState::raiseCallError(lua_State* lua, int status) {
     // The message handler has made the text with the call stack.
     char const* message = lua_tostring(lua, -1);
     appendBounded(text, ERROR_TEXT_SIZE, message != nullptr ? message : "(error object is not a string)");
-  } else if (status == LUA_ERRMEM || status == LUA_ERRERR) {
+  } else if (status == LUA_ERRMEM) {
+    appendBounded(text, ERROR_TEXT_SIZE, memoryErrorText(lua, lua_tostring(lua, -1)).c_str());
+    appendBounded(text, ERROR_TEXT_SIZE, " (call stack not available)");
+  } else if (status == LUA_ERRERR) {
     buildErrorText(text, lua, -1, -1);
   } else {
     // Only a C++ exception that a C function let run through the interpreter's frames gets here; the
@@ -513,6 +583,10 @@ void LuaState::runChunk(lua_Reader reader, void* data, lang::String const& name,
   LuaStackRestore restore(m_lua);
   int status = lua_load(m_lua, reader, data, name.c_str());
   if (readFailure) std::rethrow_exception(readFailure);
+  if (status == LUA_ERRMEM) {
+    lang::throwError(
+        LuaException(lang::Format("Error while compiling Lua: {0}", memoryErrorText(m_lua, lua_tostring(m_lua, -1)))));
+  }
   if (status != 0) {
     char const* message = lua_tostring(m_lua, -1);
     lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", message != nullptr ? message : "")));

@@ -8,6 +8,8 @@
 
 #include <lua.h>
 
+#include <chrono>
+#include <cstddef>
 #include <exception>
 
 namespace io {
@@ -63,6 +65,18 @@ class LuaState : public lang::Object {
 
   /// The interpreter (main state) or the thread (thread state).
   lua_State* interpreter() const { return m_lua; }
+
+  /// Bytes that the interpreter holds, all its threads together.
+  size_t memoryUsed() const;
+  /// The most bytes the interpreter may hold; 0 (how a state starts) for no limit. An allocation that would
+  /// pass the limit fails: script code meets it as the interpreter's memory error, which leaves the native
+  /// call that started the code as LuaException. LuaBudget sets a limit for a scope.
+  size_t memoryLimit() const;
+  void setMemoryLimit(size_t bytes);
+  /// "Lua code ran past its time limit of {0} seconds" when the time of a LuaBudget on the thread's
+  /// interpreter is up; empty otherwise. Native code that works long without running script instructions
+  /// (the reader of a chunk being compiled) asks it between pieces of work.
+  static lang::String deadlineText(lua_State* lua);
   /// Handle of the global table.
   LuaTable& globals() { return m_globals; }
 
@@ -234,10 +248,45 @@ class LuaState : public lang::Object {
 
  private:
   friend class LuaDispatchScope;
+  friend class LuaBudget;
+
+  /// What the interpreter's allocator and the instruction count of a LuaBudget keep, one per interpreter
+  /// (the main state owns it; its threads share it).
+  struct Accounting {
+    /// Bytes allocated now.
+    size_t used = 0;
+    /// Most bytes allowed; 0 for no limit.
+    size_t limit = 0;
+    /// The limit as the error message gives it (the growth a LuaBudget allows, or the absolute limit).
+    size_t reportedLimit = 0;
+    /// Whether an allocation was refused for the limit since the flag was last cleared.
+    bool refused = false;
+    /// Instructions that the running budget still allows; meaningful while counting is true.
+    long long instructionsLeft = 0;
+    /// The running budget's instructions, for the error message.
+    long long instructionBudget = 0;
+    bool counting = false;
+    /// When script code must have finished (steady clock), while timed is true.
+    std::chrono::steady_clock::time_point deadline;
+    /// The running budget's time in seconds, for the error message.
+    double seconds = 0;
+    bool timed = false;
+  };
 
   lua_State* m_lua;
   LuaTable m_globals;
   int m_threadRef;
+  /// The main state's accounting; null in a thread state.
+  Accounting* m_accounting;
+
+  /// The interpreter's allocator: counts every byte and refuses growth past the limit.
+  static void* allocate(void* accounting, void* block, size_t oldSize, size_t newSize);
+  /// The accounting of the interpreter that the thread belongs to; null when its allocator is not ours.
+  static Accounting* accounting(lua_State* lua);
+  /// The message of a memory error: the limit when the accounting refused an allocation, else the
+  /// interpreter's own text.
+  static lang::String memoryErrorText(lua_State* lua, char const* message);
+
 
   /// The registry mapping that getDispatchData() found last: a copy of the registry entry, forgotten when
   /// any state is destroyed. The interpreter runs on the host's thread only, so one copy serves.
