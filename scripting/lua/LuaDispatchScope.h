@@ -32,6 +32,9 @@ class LuaDispatchScope {
   /// The upvalues of the running closure.
   LuaFunctor const& functor() const { return m_functor; }
 
+  /// Raises "Method {0} called after its native object was destroyed" for the running closure.
+  [[noreturn]] static void throwObjectGone(lua_State* lua);
+
   LuaDispatchScope(LuaDispatchScope const&) = delete;
   LuaDispatchScope& operator=(LuaDispatchScope const&) = delete;
 
@@ -42,7 +45,6 @@ class LuaDispatchScope {
   lua_State* m_lent;
 
   void lendMainState(lua_State* lua);
-  [[noreturn]] static void throwObjectGone(lua_State* lua);
 };
 
 }  // namespace lua

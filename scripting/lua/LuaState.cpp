@@ -9,6 +9,10 @@
 
 #include <lauxlib.h>
 #include <lualib.h>
+// The interpreter's own structures, for getFunctor() alone: reading three upvalues through the API costs
+// three calls on every call of a bound method.
+#include <lobject.h>
+#include <lstate.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -373,6 +377,15 @@ bool LuaState::compare(lua_CFunction operation, int index1, int index2) {
   return lua_toboolean(m_lua, -1) != 0;
 }
 
+void LuaState::getFunctor(lua_State* lua, LuaFunctor* functor) {
+  Closure const* closure = clvalue(lua->ci->func);
+  void** const words[3] = {&functor->object, &functor->method[0], &functor->method[1]};
+  for (int i = 0; i < 3; ++i) {
+    TValue const* value = i < closure->c.nupvalues ? &closure->c.upvalue[i] : nullptr;
+    *words[i] = value != nullptr && ttislightuserdata(value) ? pvalue(value) : nullptr;
+  }
+}
+
 void LuaState::pushTable(lua_State* lua, LuaTable const* table) {
   pushReference(lua, table != nullptr ? table->m_ref : -1);
 }
@@ -387,21 +400,6 @@ void LuaState::pushReference(lua_State* lua, int ref) {
   } else {
     lua_rawgeti(lua, LUA_REGISTRYINDEX, ref);
   }
-}
-
-float LuaState::toNumber(int index) {
-  checkType(index, TYPE_NUMBER);
-  return lua_tonumber(m_lua, index);
-}
-
-bool LuaState::toBoolean(int index) {
-  checkType(index, TYPE_BOOLEAN);
-  return lua_toboolean(m_lua, index) != 0;
-}
-
-char const* LuaState::toString(int index) {
-  checkType(index, TYPE_STRING);
-  return lua_tolstring(m_lua, index, nullptr);
 }
 
 void* LuaState::toUserData(int index) {

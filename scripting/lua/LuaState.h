@@ -152,10 +152,23 @@ class LuaState : public lang::Object {
   // Strict getters and table operations: each first checks the value's type with checkType(); no
   // conversion is accepted (a numeric string is not a number, a number is not a string).
 
-  float toNumber(int index);
-  bool toBoolean(int index);
+  float toNumber(int index) { return toNumber(m_lua, index); }
+  bool toBoolean(int index) { return toBoolean(m_lua, index); }
   /// The text belongs to the interpreter and stays valid while the value stays on the stack.
-  char const* toString(int index);
+  char const* toString(int index) { return toString(m_lua, index); }
+  /// The same on a thread: inline, as method dispatch reads every argument with them.
+  static float toNumber(lua_State* lua, int index) {
+    if (__builtin_expect(lua_type(lua, index) != LUA_TNUMBER, 0)) checkType(lua, index, TYPE_NUMBER);
+    return lua_tonumber(lua, index);
+  }
+  static bool toBoolean(lua_State* lua, int index) {
+    if (__builtin_expect(lua_type(lua, index) != LUA_TBOOLEAN, 0)) checkType(lua, index, TYPE_BOOLEAN);
+    return lua_toboolean(lua, index) != 0;
+  }
+  static char const* toString(lua_State* lua, int index) {
+    if (__builtin_expect(lua_type(lua, index) != LUA_TSTRING, 0)) checkType(lua, index, TYPE_STRING);
+    return lua_tolstring(lua, index, nullptr);
+  }
   /// Full userdata.
   void* toUserData(int index);
   void* toLightUserData(int index);
@@ -222,6 +235,9 @@ class LuaState : public lang::Object {
   /// when there is none: a coroutine that a script created) and the closure's three upvalues. The last
   /// mapping found is remembered, so that the calls that follow from the same thread skip the registry.
   static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
+  /// The running C closure's three upvalues as a functor, in one call (the interpreter's API would take
+  /// three); an upvalue that is not a light userdata reads as null, as the API's lua_touserdata gives it.
+  static void getFunctor(lua_State* lua, LuaFunctor* functor);
 
   /// Throws LuaException with the text of the value on top of the stack followed by the call-stack text
   /// (levels 1 to 10). It is the interpreter's panic function, which runs only when an error is raised
@@ -316,9 +332,7 @@ class LuaState : public lang::Object {
 
 inline void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
   *state = lua == sm_lastMapping.lua ? sm_lastMapping.state : mappedState(lua);
-  functor->object = lua_touserdata(lua, lua_upvalueindex(1));
-  functor->method[0] = lua_touserdata(lua, lua_upvalueindex(2));
-  functor->method[1] = lua_touserdata(lua, lua_upvalueindex(3));
+  getFunctor(lua, functor);
 }
 
 template <class Body>
