@@ -60,6 +60,17 @@ class Hashtable : public Object {
   };
 
   Hashtable() { defaults(); }
+  /// An empty table whose get() of a missing key yields defaultValue; a capacity above 0 allocates
+  /// Hashtable_getLargerInt(capacity) buckets up front.
+  explicit Hashtable(int capacity, const V& defaultValue = V()) {
+    defaults();
+    m_defaultValue = defaultValue;
+    if (capacity > 0) {
+      m_capacity = Hashtable_getLargerInt(capacity);
+      m_table = allocateTable(m_capacity);
+      m_threshold = int(float(m_capacity) * m_loadFactor);
+    }
+  }
   Hashtable(const Hashtable&) = delete;
   Hashtable& operator=(const Hashtable&) = delete;
   ~Hashtable() override { destroy(); }
@@ -119,10 +130,12 @@ class Hashtable : public Object {
         }
   }
 
-  /// Frees everything and returns to the empty state; the table stays usable.
+  /// Frees everything and returns to the empty state, keeping the default value; the table stays usable.
   void destroy() {
     deallocateTable(m_table, m_capacity);
+    V defaultValue = m_defaultValue;
     defaults();
+    m_defaultValue = defaultValue;
   }
 
   int size() const { return m_size; }

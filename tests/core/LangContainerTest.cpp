@@ -113,6 +113,23 @@ TEST(Hashtable, GrowsAtThreshold) {
   for (unsigned k = 0; k < 1000; ++k) ASSERT_EQ(t.get(k), int(k));
 }
 
+TEST(Hashtable, RequestedCapacityAndDefaultValue) {
+  Hashtable<String, String> sized(100, String("none"));
+  EXPECT_EQ(sized.capacity(), 131);
+  EXPECT_EQ(sized.threshold(), 98);
+  EXPECT_EQ(sized.get(String("missing")), "none");
+  EXPECT_EQ(sized[String("inserted")], "none");  // get-or-insert stores the default value
+  for (int i = 0; i < 96; ++i) sized[String(std::to_string(i).c_str())] = "x";
+  EXPECT_EQ(sized.capacity(), 131);  // 97 entries: still below the threshold
+  sized.destroy();
+  EXPECT_EQ(sized.capacity(), 0);
+  EXPECT_EQ(sized.get(String("missing")), "none");
+
+  Hashtable<String, int> unsized(0, 7);
+  EXPECT_EQ(unsized.capacity(), 0);
+  EXPECT_EQ(unsized.get(String("missing")), 7);
+}
+
 TEST(Hashtable, StringHashUsesSignedBytes) {
   lang::Hash<String> h;
   EXPECT_EQ(h(String("")), 0);

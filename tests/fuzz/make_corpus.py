@@ -55,3 +55,74 @@ lua_texts = {
 }
 for name, text in lua_texts.items():
     write("luatable", name, text)
+
+# Particle description files.
+PARTICLE_KEYS = [
+    ("systemMaxEmissions", "3"),
+    ("systemRate", "CONSTANT 2"),
+    ("systemStopTime", "CONSTANT -1"),
+    ("systemLifeTime", "RANGE 4 5"),
+    ("emissionMaxParticles", "20"),
+    ("emissionRate", "Range 10 12"),
+    ("emissionStopTime", "CONSTANT 1.5"),
+    ("emissionLifeTime", "CONSTANT 3"),
+    ("emissionPosition", "BOX -1 -2 -3 1 2 3"),
+    ("particleAlignedToUserNormal", "false"),
+    ("particleUserNormal", "0 0 1"),
+    ("particleLifeTime", "RANGE 0.5 0.75"),
+    ("particleStartVelocity", "SPHERE 0 5 0 1 2"),
+    ("particleStartPosition", "POINT 0.125 0 -0.25"),
+    ("particleStartSize", "CONSTANT 0.3"),
+    ("particleEndSize", "CONSTANT 0.9"),
+    ("particleStartAlpha", "CONSTANT 1"),
+    ("particleEndAlpha", "CONSTANT 0"),
+    ("particleStartColor", "POINT 1 0.5 0.25"),
+    ("particleEndColor", "LINE 0 0 0 1 1 1"),
+    ("particleSpriteElasticity", "CONSTANT 0"),
+    ("particleSpriteRotation", "RANGE 0 360"),
+    ("particleSpriteStartRotationSpeed", "CONSTANT 90"),
+    ("particleSpriteEndRotationSpeed", "CONSTANT -90"),
+    ("gravity", "-9.8"),
+    ("wind", "0.5 0 0.25"),
+    ("textureFrameRate", "12.5"),
+    ("textureFrames", "4"),
+    ("textureAnimation", "LOOP"),
+    ("textureView", "WORLDUP"),
+    ("emissionLimitKill", "OLDEST"),
+    ("systemLimitKill", "NONE"),
+    ("particleUpdateAlways", "true"),
+    ("textureName", "spark.tga"),
+    ("shaderName", "particle"),
+]
+
+
+def description(**changes):
+    lines = ["-- a particle description"]
+    for key, value in PARTICLE_KEYS:
+        value = changes.get(key, value)
+        if value is not None:
+            lines.append("%s = %s" % (key, value))
+    return ("\n".join(lines) + "\n").encode()
+
+
+write("particle_description", "valid", description())
+write("particle_description", "shapes", description(
+    emissionPosition="cylinder 0 0 0 0 1 0 0.5 1", particleStartPosition="DISK 0 0 0 0 1 0 0 2",
+    particleStartVelocity="TRIANGLE 0 0 0 1 0 0 0 1 0", particleEndColor="RECTANGLE 0 0 0 1 0 0 0 1 0",
+    systemRate="BOX_2D 0 0 1 1", emissionRate="CIRCLE_2D 0 0 1 2", textureAnimation="LIFE",
+    textureFrames="9", textureView="CAMERAUP", systemLimitKill="RANDOM", emissionLimitKill="NONE"))
+write("particle_description", "elastic", description(
+    particleSpriteElasticity="CONSTANT 0.1", particleSpriteRotation="CONSTANT 0",
+    particleSpriteStartRotationSpeed="CONSTANT 0", particleUpdateAlways="false", particleLifeTime="CONSTANT 0",
+    textureAnimation="RANDOM", textureFrameRate="0", emissionLifeTime="CONSTANT 0.25"))
+write("particle_description", "optional-keys-missing",
+      description(particleAlignedToUserNormal=None, particleUserNormal=None, textureName=";"))
+write("particle_description", "bad-domain", description(particleStartPosition="CIRCLE 1 2"))
+write("particle_description", "bad-word", description(textureAnimation="loop"))
+write("particle_description", "bad-range", description(systemMaxEmissions="10923"))
+
+# Texture index files: one name per line, relative to a directory.
+write("texture_index", "names", b"textures/wood.tga\nother/stone.png\n../up/sky.tga")
+write("texture_index", "crlf", b"\r\na.tga\r\n\r\nsub/b.tga\r\n")
+write("texture_index", "long-line", b"x.tga\n" + b"n" * 300 + b"\n")
+write("texture_index", "empty", b"")

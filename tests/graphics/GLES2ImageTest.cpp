@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "Draw2DTestSupport.h"
+#include "ImageTestUtil.h"
 
 using draw2dtest::expectPixel;
 using draw2dtest::rgb;
@@ -255,30 +256,11 @@ TEST_F(GLES2ImageTest, ImageReportsItsSizeAndDeviceFormat) {
   EXPECT_EQ(pitch, 7);
 }
 
-/// An uncompressed 32-bit TGA file of w x h pixels (A8R8G8B8 values, top row first).
-std::string tgaFile(int w, int h, const std::vector<unsigned>& pixels) {
-  std::string bytes(18, '\0');
-  bytes[2] = 2;  // true colour
-  bytes[12] = char(w & 255);
-  bytes[13] = char(w >> 8);
-  bytes[14] = char(h & 255);
-  bytes[15] = char(h >> 8);
-  bytes[16] = 32;
-  bytes[17] = 0x28;  // top-left origin, 8 alpha bits
-  for (unsigned p : pixels) {
-    bytes += char(p & 255);
-    bytes += char((p >> 8) & 255);
-    bytes += char((p >> 16) & 255);
-    bytes += char(p >> 24);
-  }
-  return bytes;
-}
-
 TEST_F(GLES2ImageTest, ImagesAndTexturesLoadFromFiles) {
   filetest::ScratchDir dir;
   std::vector<unsigned> pixels(64);
   for (int i = 0; i < 64; ++i) pixels[size_t(i)] = (i % 8) < 4 ? RED : BLUE;
-  filetest::writeFile(dir / "pic.tga", tgaFile(8, 8, pixels));
+  filetest::writeFile(dir / "pic.tga", imagetest::tgaFile(8, 8, pixels));
 
   io::FileInputStream in((dir / "pic.tga").c_str());
   Ptr<gr::Image> img = context->createImage(in, "pic.tga");

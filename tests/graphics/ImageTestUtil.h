@@ -129,4 +129,23 @@ inline void putPngChunk(Bytes& png, const char* type, const Bytes& data) {
   for (int k = 0; k < 4; ++k) png.push_back(static_cast<unsigned char>(crc >> (24 - 8 * k)));
 }
 
+/// An uncompressed 32-bit TGA file of w x h pixels (A8R8G8B8 values, top row first).
+inline std::string tgaFile(int w, int h, const std::vector<unsigned>& pixels) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;  // true colour
+  bytes[12] = char(w & 255);
+  bytes[13] = char(w >> 8);
+  bytes[14] = char(h & 255);
+  bytes[15] = char(h >> 8);
+  bytes[16] = 32;
+  bytes[17] = 0x28;  // top-left origin, 8 alpha bits
+  for (unsigned p : pixels) {
+    bytes += char(p & 255);
+    bytes += char((p >> 8) & 255);
+    bytes += char((p >> 16) & 255);
+    bytes += char(p >> 24);
+  }
+  return bytes;
+}
+
 }  // namespace imagetest
