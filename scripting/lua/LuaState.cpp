@@ -153,6 +153,11 @@ int lessThanOperation(lua_State* lua) {
   return 1;
 }
 
+int collectOperation(lua_State* lua) {
+  lua_gc(lua, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
 int absoluteIndex(lua_State* lua, int index) {
   return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(lua) + index + 1;
 }
@@ -365,6 +370,11 @@ bool LuaState::isMainThread() const {
 bool LuaState::equal(int index1, int index2) { return compare(equalOperation, index1, index2); }
 
 bool LuaState::lessThan(int index1, int index2) { return compare(lessThanOperation, index1, index2); }
+
+void LuaState::collectGarbage() {
+  LuaStackRestore restore(m_lua);
+  runProtected(collectOperation, 0, 0);
+}
 
 bool LuaState::compare(lua_CFunction operation, int index1, int index2) {
   if (lua_type(m_lua, index1) == LUA_TNONE || lua_type(m_lua, index2) == LUA_TNONE) return false;

@@ -660,10 +660,20 @@ void LuaTable::writeMargin(std::string& out, int indent) {
 void LuaTable::read(io::InputStream* in) { read(in, ReadLimits()); }
 
 void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
-  TextOnlyInputStream text(in);
-  StringMethodsHidden hidden(lua());
-  LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
-  m_state->compile(&text, in->available(), in->toString(), this);
+  try {
+    TextOnlyInputStream text(in);
+    StringMethodsHidden hidden(lua());
+    LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
+    m_state->compile(&text, in->available(), in->toString(), this);
+  } catch (LuaException const&) {
+    // What a damaged text built (up to the memory bound) is garbage now; the collector might not come
+    // round to it before the interpreter had grown by as much again.
+    try {
+      m_state->collectGarbage();
+    } catch (LuaException const&) {
+    }
+    throw;
+  }
 }
 
 }  // namespace lua

@@ -93,14 +93,19 @@ TEST(LuaBudget, MemoryLimitOfTheWholeInterpreter) {
   EXPECT_GT(base, 0u);
   run(state, growBy(1 << 20));
   EXPECT_GT(state.memoryUsed(), base + (size_t(1) << 20));
-  run(state, "kept = nil collectgarbage()");
+  run(state, "kept = nil");
+  state.collectGarbage();
   EXPECT_LT(state.memoryUsed(), base + (size_t(256) << 10));
 
+  // A limit holds for everything the interpreter does, compiling included, until it is lifted.
   state.setMemoryLimit(state.memoryUsed() + (size_t(1) << 20));
   EXPECT_EQ(luaError([&] { run(state, growBy(2 << 20)); }).substr(0, 44), "Lua code needed more memory than its limit o");
-  run(state, "kept = nil collectgarbage()");
-  run(state, "small = string.rep('y', 1000)");  // the interpreter works on within the limit
-  EXPECT_EQ(global(state, "small").size(), 1000u);
+  EXPECT_LE(state.memoryUsed(), state.memoryLimit());
+  state.setMemoryLimit(0);
+  run(state, "kept = nil");
+  state.collectGarbage();
+  state.setMemoryLimit(state.memoryUsed() + (size_t(1) << 20));
+  run(state, growBy(256 << 10));
   state.setMemoryLimit(0);
   run(state, growBy(2 << 20));
 }

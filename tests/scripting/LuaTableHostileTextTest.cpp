@@ -34,8 +34,12 @@ std::string readError(LuaState& state, std::string const& text, LuaTable::ReadLi
   return "";
 }
 
-// The interpreter after a failed read: unbounded again, string methods back, stack where it was.
+// The interpreter after a failed read: unbounded again, string methods back, stack where it was, and what
+// the text built given back once its table is gone (the interpreter's concatenation buffer shrinks by half
+// in each collection, so a few megabytes may stay for a while).
 void expectUsable(LuaState& state, int top) {
+  state.collectGarbage();
+  EXPECT_LT(state.memoryUsed(), size_t(8) << 20);
   EXPECT_EQ(state.top(), top);
   EXPECT_EQ(state.memoryLimit(), 0u);
   EXPECT_EQ(lua_gethook(state.interpreter()), nullptr);
