@@ -5,9 +5,10 @@
 
 namespace lua {
 
-/// What one run of a method dispatcher needs, for the length of the run: the state of the interpreter that
-/// called the running closure, and the closure's functor. Made inside LuaState::guardNative, as the first
-/// thing a dispatcher does; the stack height is unchanged by it.
+/// What one run of a dispatcher of members int(LuaState*) needs, for the length of the run: the state of
+/// the interpreter that called the running closure, and the closure's functor. Made inside
+/// LuaState::guardNative, as the first thing the dispatcher does; the stack height is unchanged by it.
+/// (Typed members take no state: LuaRawMethodDispatcher reads their arguments from the calling thread.)
 ///
 /// A coroutine that a script created (coroutine.create or coroutine.wrap) has no state of its own in the
 /// registry. While a method runs for such a coroutine, the interpreter's main state is lent to it: its
