@@ -151,10 +151,14 @@ inline void decryptGroup(const uint32_t* w, const uint32_t (&c)[N][4], uint32_t 
     const uint32_t* k = w + 4 * r;
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {
-      t[j][0] = T.round[0][b0(s[j][0])] ^ T.round[1][b1(s[j][3])] ^ T.round[2][b2(s[j][2])] ^ T.round[3][b3(s[j][1])] ^ k[0];
-      t[j][1] = T.round[0][b0(s[j][1])] ^ T.round[1][b1(s[j][0])] ^ T.round[2][b2(s[j][3])] ^ T.round[3][b3(s[j][2])] ^ k[1];
-      t[j][2] = T.round[0][b0(s[j][2])] ^ T.round[1][b1(s[j][1])] ^ T.round[2][b2(s[j][0])] ^ T.round[3][b3(s[j][3])] ^ k[2];
-      t[j][3] = T.round[0][b0(s[j][3])] ^ T.round[1][b1(s[j][2])] ^ T.round[2][b2(s[j][1])] ^ T.round[3][b3(s[j][0])] ^ k[3];
+      t[j][0] =
+          T.round[0][b0(s[j][0])] ^ T.round[1][b1(s[j][3])] ^ T.round[2][b2(s[j][2])] ^ T.round[3][b3(s[j][1])] ^ k[0];
+      t[j][1] =
+          T.round[0][b0(s[j][1])] ^ T.round[1][b1(s[j][0])] ^ T.round[2][b2(s[j][3])] ^ T.round[3][b3(s[j][2])] ^ k[1];
+      t[j][2] =
+          T.round[0][b0(s[j][2])] ^ T.round[1][b1(s[j][1])] ^ T.round[2][b2(s[j][0])] ^ T.round[3][b3(s[j][3])] ^ k[2];
+      t[j][3] =
+          T.round[0][b0(s[j][3])] ^ T.round[1][b1(s[j][2])] ^ T.round[2][b2(s[j][1])] ^ T.round[3][b3(s[j][0])] ^ k[3];
     }
 #pragma GCC unroll 4
     for (int j = 0; j < N; ++j) {

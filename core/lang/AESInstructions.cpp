@@ -45,7 +45,9 @@ constexpr int GROUP = 8;
 
 using Block = __m128i;
 
-GAME_AES_TARGET inline Block load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+GAME_AES_TARGET inline Block load(const unsigned char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 GAME_AES_TARGET inline void store(unsigned char* p, Block x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x); }
 GAME_AES_TARGET inline Block exclusiveOr(Block a, Block b) { return _mm_xor_si128(a, b); }
 GAME_AES_TARGET inline Block zero() { return _mm_setzero_si128(); }

@@ -33,8 +33,8 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
   }
   m_startLeft = now.instructionsLeft;
   if (seconds > 0) {
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                           std::chrono::duration<double>(seconds));
     if (!m_outer.timed || deadline < m_outer.deadline) {
       now.deadline = deadline;
       now.seconds = seconds;

@@ -1,13 +1,11 @@
-#include <lua/LuaState.h>
-
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <lauxlib.h>
 #include <lua/LuaException.h>
 #include <lua/LuaFunction.h>
 #include <lua/LuaStackRestore.h>
-
-#include <lauxlib.h>
+#include <lua/LuaState.h>
 #include <lualib.h>
 // The interpreter's own structures, for getFunctor() alone: reading three upvalues through the API costs
 // three calls on every call of a bound method.

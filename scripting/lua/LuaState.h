@@ -3,10 +3,9 @@
 #include <lang/Object.h>
 #include <lang/String.h>
 #include <lang/Throwable.h>
+#include <lua.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaTable.h>
-
-#include <lua.h>
 
 #include <chrono>
 #include <cstddef>
@@ -304,7 +303,6 @@ class LuaState : public lang::Object {
   /// The message of a memory error: the limit when the accounting refused an allocation, else the
   /// interpreter's own text.
   static lang::String memoryErrorText(lua_State* lua, char const* message);
-
 
   /// The registry mapping that getDispatchData() found last: a copy of the registry entry, forgotten when
   /// any state is destroyed. The interpreter runs on the host's thread only, so one copy serves.

@@ -1,17 +1,15 @@
-#include <lua/LuaTable.h>
-
 #include <io/FilterInputStream.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <lauxlib.h>
 #include <lua/LuaBudget.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/LuaTable.h>
 #include <lua/LuaTableVisitor.h>
-
-#include <lauxlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -123,8 +121,8 @@ class TextOnlyInputStream : public io::FilterInputStream {
     bool first = bytesRead() == 0;
     int got = io::FilterInputStream::read(data, count);
     if (first && got > 0 && static_cast<char const*>(data)[0] == LUA_SIGNATURE[0]) {
-      lang::throwError(LuaException(
-          lang::Format("Error while compiling Lua: {0}: a precompiled chunk is not read", toString())));
+      lang::throwError(
+          LuaException(lang::Format("Error while compiling Lua: {0}: a precompiled chunk is not read", toString())));
     }
     return got;
   }
@@ -485,8 +483,8 @@ void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
     LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
     m_state->compile(chunk.data(), int(chunk.size()), "saved table", &scratch);
   } catch (LuaException const& e) {
-    lang::throwError(LuaException(lang::Format("Lua table cannot be written as Lua text that reads back: {0}",
-                                               e.getMessage().format())));
+    lang::throwError(LuaException(
+        lang::Format("Lua table cannot be written as Lua text that reads back: {0}", e.getMessage().format())));
   }
 }
 

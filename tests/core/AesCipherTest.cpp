@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <lang/AES.h>
 
-#include "AesTestEngines.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "AesTestEngines.h"
 
 namespace {
 
@@ -238,24 +238,24 @@ TEST(AesCipher, Sp80038aCbcVectors) {
 
 TEST(AesCipher, EveryKeyAndBlockLengthMatchesTextbookRijndael) {
   for (AES::Engine engine : aesEngines()) {
-  for (int keyBits : {128, 192, 256}) {
-    for (int blockBits : {128, 192, 256}) {
-      SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(keyBits) + "-bit key, " + std::to_string(blockBits) +
-                   "-bit block");
-      const Bytes key = randomBytes(keyBits / 8, keyBits + blockBits);
-      const Bytes plain = randomBytes(blockBits / 8, keyBits * blockBits);
-      AES enc = cipherFor(key, blockBits, true, engine);
-      EXPECT_EQ(enc.blockWords(), blockBits / 32);
-      EXPECT_EQ(enc.keyWords(), keyBits / 32);
-      EXPECT_EQ(enc.rounds(), std::max(blockBits, keyBits) / 32 + 6);
-      Bytes out(plain.size());
-      enc.EncryptBlock(plain.data(), out.data());
-      EXPECT_EQ(out, TextbookRijndael(key, blockBits / 8).encrypt(plain));
-      Bytes back(plain.size());
-      cipherFor(key, blockBits, false, engine).DecryptBlock(out.data(), back.data());
-      EXPECT_EQ(back, plain);
+    for (int keyBits : {128, 192, 256}) {
+      for (int blockBits : {128, 192, 256}) {
+        SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(keyBits) + "-bit key, " + std::to_string(blockBits) +
+                     "-bit block");
+        const Bytes key = randomBytes(keyBits / 8, keyBits + blockBits);
+        const Bytes plain = randomBytes(blockBits / 8, keyBits * blockBits);
+        AES enc = cipherFor(key, blockBits, true, engine);
+        EXPECT_EQ(enc.blockWords(), blockBits / 32);
+        EXPECT_EQ(enc.keyWords(), keyBits / 32);
+        EXPECT_EQ(enc.rounds(), std::max(blockBits, keyBits) / 32 + 6);
+        Bytes out(plain.size());
+        enc.EncryptBlock(plain.data(), out.data());
+        EXPECT_EQ(out, TextbookRijndael(key, blockBits / 8).encrypt(plain));
+        Bytes back(plain.size());
+        cipherFor(key, blockBits, false, engine).DecryptBlock(out.data(), back.data());
+        EXPECT_EQ(back, plain);
+      }
     }
-  }
   }
 }
 
@@ -301,19 +301,19 @@ TEST(AesCipher, UnknownModeAndZeroBlocks) {
 
 TEST(AesCipher, CbcStartsFromAZeroIvOnEveryCall) {
   for (AES::Engine engine : aesEngines()) {
-  SCOPED_TRACE(aesEngineName(engine));
-  const Bytes key = randomBytes(32, 1);
-  const Bytes plain = randomBytes(32, 2);
-  AES aes = cipherFor(key, 128, true, engine);
-  Bytes ecb(32), cbc(32), firstCall(16), secondCall(16);
-  aes.Encrypt(plain.data(), ecb.data(), 2, AES::ECB);
-  aes.Encrypt(plain.data(), cbc.data(), 2, AES::CBC);
-  aes.Encrypt(plain.data(), firstCall.data(), 1, AES::CBC);
-  aes.Encrypt(plain.data() + 16, secondCall.data(), 1, AES::CBC);
-  EXPECT_TRUE(std::equal(cbc.begin(), cbc.begin() + 16, ecb.begin()));  // block 0: zero IV, so as ECB
-  EXPECT_FALSE(std::equal(cbc.begin() + 16, cbc.end(), ecb.begin() + 16));
-  EXPECT_TRUE(std::equal(firstCall.begin(), firstCall.end(), ecb.begin()));
-  EXPECT_TRUE(std::equal(secondCall.begin(), secondCall.end(), ecb.begin() + 16));  // no chaining across calls
+    SCOPED_TRACE(aesEngineName(engine));
+    const Bytes key = randomBytes(32, 1);
+    const Bytes plain = randomBytes(32, 2);
+    AES aes = cipherFor(key, 128, true, engine);
+    Bytes ecb(32), cbc(32), firstCall(16), secondCall(16);
+    aes.Encrypt(plain.data(), ecb.data(), 2, AES::ECB);
+    aes.Encrypt(plain.data(), cbc.data(), 2, AES::CBC);
+    aes.Encrypt(plain.data(), firstCall.data(), 1, AES::CBC);
+    aes.Encrypt(plain.data() + 16, secondCall.data(), 1, AES::CBC);
+    EXPECT_TRUE(std::equal(cbc.begin(), cbc.begin() + 16, ecb.begin()));  // block 0: zero IV, so as ECB
+    EXPECT_FALSE(std::equal(cbc.begin() + 16, cbc.end(), ecb.begin() + 16));
+    EXPECT_TRUE(std::equal(firstCall.begin(), firstCall.end(), ecb.begin()));
+    EXPECT_TRUE(std::equal(secondCall.begin(), secondCall.end(), ecb.begin() + 16));  // no chaining across calls
   }
 }
 
@@ -322,39 +322,39 @@ TEST(AesCipher, CbcStartsFromAZeroIvOnEveryCall) {
 // groups with some left over.
 TEST(AesCipher, InPlaceAndOverlappingRunsMatchSeparateBuffers) {
   for (AES::Engine engine : aesEngines()) {
-  for (int blockBits : {128, 256}) {
-  for (size_t blocks : {5, 19}) {
-    const size_t L = blockBits / 8;
-    const Bytes key = randomBytes(32, 3);
-    const Bytes plain = randomBytes(L * blocks, 4);
-    for (AES::BlockMode mode : {AES::ECB, AES::CBC}) {
-      SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(blockBits) + (mode == AES::CBC ? " CBC, " : " ECB, ") +
-                   std::to_string(blocks) + " blocks");
-      AES enc = cipherFor(key, blockBits, true, engine);
-      AES dec = cipherFor(key, blockBits, false, engine);
-      Bytes cipher(plain.size()), back(plain.size());
-      enc.Encrypt(plain.data(), cipher.data(), blocks, mode);
-      dec.Decrypt(cipher.data(), back.data(), blocks, mode);
-      ASSERT_EQ(back, plain);
+    for (int blockBits : {128, 256}) {
+      for (size_t blocks : {5, 19}) {
+        const size_t L = blockBits / 8;
+        const Bytes key = randomBytes(32, 3);
+        const Bytes plain = randomBytes(L * blocks, 4);
+        for (AES::BlockMode mode : {AES::ECB, AES::CBC}) {
+          SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(blockBits) +
+                       (mode == AES::CBC ? " CBC, " : " ECB, ") + std::to_string(blocks) + " blocks");
+          AES enc = cipherFor(key, blockBits, true, engine);
+          AES dec = cipherFor(key, blockBits, false, engine);
+          Bytes cipher(plain.size()), back(plain.size());
+          enc.Encrypt(plain.data(), cipher.data(), blocks, mode);
+          dec.Decrypt(cipher.data(), back.data(), blocks, mode);
+          ASSERT_EQ(back, plain);
 
-      Bytes inPlace = plain;
-      enc.Encrypt(inPlace.data(), inPlace.data(), blocks, mode);
-      EXPECT_EQ(inPlace, cipher);
-      dec.Decrypt(inPlace.data(), inPlace.data(), blocks, mode);
-      EXPECT_EQ(inPlace, plain);
+          Bytes inPlace = plain;
+          enc.Encrypt(inPlace.data(), inPlace.data(), blocks, mode);
+          EXPECT_EQ(inPlace, cipher);
+          dec.Decrypt(inPlace.data(), inPlace.data(), blocks, mode);
+          EXPECT_EQ(inPlace, plain);
 
-      // Output one block plus three bytes behind, then ahead of, the input within one buffer.
-      for (long shift : {-static_cast<long>(L) - 3, static_cast<long>(L) + 3, 7L}) {
-        SCOPED_TRACE(shift);
-        Bytes buffer(plain.size() + 2 * L + 8);
-        const size_t inOffset = L + 4;
-        std::copy(cipher.begin(), cipher.end(), buffer.begin() + inOffset);
-        dec.Decrypt(buffer.data() + inOffset, buffer.data() + inOffset + shift, blocks, mode);
-        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), buffer.begin() + inOffset + shift));
+          // Output one block plus three bytes behind, then ahead of, the input within one buffer.
+          for (long shift : {-static_cast<long>(L) - 3, static_cast<long>(L) + 3, 7L}) {
+            SCOPED_TRACE(shift);
+            Bytes buffer(plain.size() + 2 * L + 8);
+            const size_t inOffset = L + 4;
+            std::copy(cipher.begin(), cipher.end(), buffer.begin() + inOffset);
+            dec.Decrypt(buffer.data() + inOffset, buffer.data() + inOffset + shift, blocks, mode);
+            EXPECT_TRUE(std::equal(plain.begin(), plain.end(), buffer.begin() + inOffset + shift));
+          }
+        }
       }
     }
-  }
-  }
   }
 }
 

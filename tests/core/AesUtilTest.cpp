@@ -7,8 +7,6 @@
 #include <lang/Exception.h>
 #include <unistd.h>
 
-#include "AesTestEngines.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "AesTestEngines.h"
 
 using lang::AESUtil;
 using ByteArray = lang::Array<unsigned char>;

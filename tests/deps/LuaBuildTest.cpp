@@ -2,17 +2,15 @@
 // errors that travel through native frames as C++ exceptions, no loading of compiled modules, number to
 // integer conversions defined for every value, and jump lists that compile as the stock interpreter's do.
 #include <gtest/gtest.h>
-
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -93,7 +91,8 @@ TEST(LuaBuild, NumberToIntegerConversionsAreDefinedForEveryValue) {
   } cases[] = {
       {"local t = {} t[-2147483648] = 'min' return t[-2^31]", "min"},
       {"local t = {} t[2^31] = 'beyond' return t[2147483648]", "beyond"},
-      {"local t = {[1e30] = 'huge', [-1e30] = 'tiny', [-2^31 - 2^10] = 'below'} return t[1e30] .. t[-1e30] .. t[-2^31 - 2^10]",
+      {"local t = {[1e30] = 'huge', [-1e30] = 'tiny', [-2^31 - 2^10] = 'below'} return t[1e30] .. t[-1e30] .. t[-2^31 "
+       "- 2^10]",
        "hugetinybelow"},
       {"return string.format('%d %d %x %d', 1e30, -1e30, -1, 0/0)",
        "9223372036854775807 -9223372036854775808 ffffffffffffffff 0"},
@@ -129,8 +128,8 @@ std::string conditionProgram() {
   std::string text = "local V = {[1] = nil, [2] = false, [3] = true, [4] = 0, [5] = 1}\nlocal F = {\n";
   for (int i = 0; i < 150; ++i) {
     text += "function(a, b, c) return " + condition(5) + " end,\n";
-    text += "function(a, b, c) if " + condition(4) + " then return 1 elseif " + condition(4) + " then return 2 elseif " +
-            condition(4) + " then return 3 else return 4 end end,\n";
+    text += "function(a, b, c) if " + condition(4) + " then return 1 elseif " + condition(4) +
+            " then return 2 elseif " + condition(4) + " then return 3 else return 4 end end,\n";
     text += "function(a, b, c) local n = 0 while n < 5 do n = n + 1 if " + condition(4) +
             " then break end end return n end,\n";
   }

@@ -1,8 +1,7 @@
 // Bounds on script code: an instruction budget, a memory limit and a time limit for a scope, which script
 // code can neither escape nor outlive, and which leave the interpreter as it was.
-#include <scripting/LuaStateTesting.h>
-
 #include <lua/LuaBudget.h>
+#include <scripting/LuaStateTesting.h>
 
 #include <chrono>
 #include <string>
@@ -99,7 +98,8 @@ TEST(LuaBudget, MemoryLimitOfTheWholeInterpreter) {
 
   // A limit holds for everything the interpreter does, compiling included, until it is lifted.
   state.setMemoryLimit(state.memoryUsed() + (size_t(1) << 20));
-  EXPECT_EQ(luaError([&] { run(state, growBy(2 << 20)); }).substr(0, 44), "Lua code needed more memory than its limit o");
+  EXPECT_EQ(luaError([&] { run(state, growBy(2 << 20)); }).substr(0, 44),
+            "Lua code needed more memory than its limit o");
   EXPECT_LE(state.memoryUsed(), state.memoryLimit());
   state.setMemoryLimit(0);
   run(state, "kept = nil");

@@ -1,13 +1,12 @@
 // The Lua-text save format: the exact text of the common shapes, values that must survive a save, what the
 // writer refuses, and a round trip of awkward values read back both here and by Debian's stock Lua 5.1.
 #include <scripting/LuaStateTesting.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 using lua::LuaState;
 using lua::LuaTable;
@@ -184,7 +183,8 @@ TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
       {"t = {list = {}} for i = 1, 270000 do t.list[i] = i + 0.5 end",
        "Lua table cannot be written as Lua text that reads back: Error while compiling Lua: constant table overflow"},
       {"t = {} local d = t for k = 1, 5 do local n = {} for i = 1, 49 do n[i] = i end d.x = n d = n end",
-       "Lua table cannot be written as Lua text that reads back: Error while compiling Lua: [string \"saved table\"]:7: "
+       "Lua table cannot be written as Lua text that reads back: Error while compiling Lua: [string \"saved "
+       "table\"]:7: "
        "function or expression too complex near ','"},
   };
   for (auto const& c : cases) {
