@@ -4,17 +4,18 @@
 // restricted to its portable code (OPENSSL_ia32cap without AES-NI and SSSE3). Each cipher benchmark runs on
 // both engines, the label saying which.
 //
-// "ratio" compares best figures, so that it holds on a busy machine: the cipher's fastest batch of at least
-// 20 ms against the fastest of three one-second openssl runs, for the reference of its kind: the
-// instructions against openssl with them, the tables against openssl's portable code.
+// "ratio" compares best figures in processor time (which is what openssl speed counts), so that it holds on
+// a busy machine: the cipher's fastest batch of at least 20 ms of this thread's processor time against the
+// fastest of three openssl runs, for the reference of its kind: the instructions against openssl with them,
+// the tables against openssl's portable code.
 
 #include <benchmark/benchmark.h>
 #include <lang/AES.h>
 #include <lang/AESUtil.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -67,25 +68,33 @@ bool chooseEngine(benchmark::State& state, AES& aes) {
   return true;
 }
 
-// The fastest rate of batches of iterations that each last at least 20 ms.
+// Seconds of processor time this thread has used.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The fastest rate of batches of iterations that each take at least 20 ms of processor time. The clock is
+// read once a megabyte: reading it costs more than a small buffer's decryption.
 class BestRate {
  public:
-  explicit BestRate(int bytesPerIteration) : m_bytes(bytesPerIteration), m_start(Clock::now()) {}
+  explicit BestRate(int bytesPerIteration)
+      : m_bytes(bytesPerIteration), m_check(std::max(1, (1 << 20) / bytesPerIteration)), m_start(threadSeconds()) {}
   void iterationDone() {
-    ++m_count;
-    const Clock::time_point now = Clock::now();
-    const double seconds = std::chrono::duration<double>(now - m_start).count();
-    if (seconds < 0.02) return;
-    m_best = std::max(m_best, double(m_count) * m_bytes / seconds);
+    if (++m_count % m_check != 0) return;
+    const double now = threadSeconds();
+    if (now - m_start < 0.02) return;
+    m_best = std::max(m_best, double(m_count) * m_bytes / (now - m_start));
     m_count = 0;
     m_start = now;
   }
   double bytesPerSecond() const { return m_best; }
 
  private:
-  using Clock = std::chrono::steady_clock;
   int m_bytes;
-  Clock::time_point m_start;
+  long m_check;
+  double m_start;
   long m_count = 0;
   double m_best = 0;
 };
