@@ -1,8 +1,13 @@
 # Lua 5.1 from the Debian source package, built the way the engine needs it:
 #  - compiled as C++, so that errors travel as C++ exceptions through native frames;
 #  - numbers are single-precision floats, written with "%.6g";
-#  - loading of compiled modules is switched off.
-# The sources are copied into the build tree and the settings are applied to the copied luaconf.h.
+#  - loading of compiled modules is switched off;
+#  - numbers convert to integers for every value without undefined behaviour: toward zero, beyond the range
+#    to its nearest end, NaN to 0 (a table key of 1e30 or -2147483648 in a save file must not be able to
+#    crash the game);
+#  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
+#    linear time.
+# The sources are copied into the build tree and the settings are applied to the copies.
 
 set(_lua_src "${GAME_DEPS_DIR}/lua5.1/src")
 if(NOT EXISTS "${_lua_src}/luaconf.h")
@@ -11,16 +16,29 @@ endif()
 
 set(_lua_dir "${CMAKE_BINARY_DIR}/deps/lua5.1")
 file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
+# The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
+list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c")
 file(COPY ${_lua_files} DESTINATION "${_lua_dir}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_lua_src}/luaconf.h")
 
+# _lua_replace(VAR from to): replaces the text in the source held in VAR, which must contain it.
+function(_lua_replace var from to)
+  string(FIND "${${var}}" "${from}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "${var}: expected text not found: ${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" _text "${${var}}")
+  set(${var} "${_text}" PARENT_SCOPE)
+endfunction()
+# _lua_write(file VAR): the patched source into the build tree, only when its text changed.
+function(_lua_write file var)
+  file(WRITE "${_lua_dir}/${file}.new" "${${var}}")
+  file(COPY_FILE "${_lua_dir}/${file}.new" "${_lua_dir}/${file}" ONLY_IF_DIFFERENT)
+endfunction()
+
 file(READ "${_lua_src}/luaconf.h" _conf)
 function(_lua_conf_replace from to)
-  string(FIND "${_conf}" "${from}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "luaconf.h: expected text not found: ${from}")
-  endif()
-  string(REPLACE "${from}" "${to}" _conf "${_conf}")
+  _lua_replace(_conf "${from}" "${to}")
   set(_conf "${_conf}" PARENT_SCOPE)
 endfunction()
 _lua_conf_replace("#define LUA_NUMBER_DOUBLE\n" "/* numbers are single-precision floats */\n")
@@ -33,6 +51,23 @@ _lua_conf_replace("#define luai_nummod(a,b)	((a) - floor((a)/(b))*(b))"
 _lua_conf_replace("#define luai_numpow(a,b)	(pow(a,b))" "#define luai_numpow(a,b)	(powf(a,b))")
 # No dlopen: compiled modules cannot be loaded.
 _lua_conf_replace("#define LUA_DL_DLOPEN\n" "/* loading of compiled modules is switched off */\n")
+# A plain cast of a float outside the integer's range is undefined.
+_lua_conf_replace("#define lua_number2int(i,d)	((i)=(int)(d))\n#define lua_number2integer(i,d)	((i)=(lua_Integer)(d))\n"
+"/* toward zero; beyond the range its nearest end; NaN 0 */
+#include <stdint.h>
+static inline int luai_number2int (LUA_NUMBER d) {
+  if (d >= (LUA_NUMBER)INT_MAX) return INT_MAX;
+  if (d <= (LUA_NUMBER)INT_MIN) return INT_MIN;
+  return d == d ? (int)d : 0;
+}
+static inline LUA_INTEGER luai_number2integer (LUA_NUMBER d) {
+  if (d >= (LUA_NUMBER)PTRDIFF_MAX) return PTRDIFF_MAX;
+  if (d <= (LUA_NUMBER)PTRDIFF_MIN) return PTRDIFF_MIN;
+  return d == d ? (LUA_INTEGER)d : 0;
+}
+#define lua_number2int(i,d)	((i)=luai_number2int(d))
+#define lua_number2integer(i,d)	((i)=luai_number2integer(d))
+")
 # Debian's luaconf.h takes the multiarch triplet for its module paths from a generated header.
 if(CMAKE_LIBRARY_ARCHITECTURE)
   set(_lua_multiarch "${CMAKE_LIBRARY_ARCHITECTURE}")
@@ -41,8 +76,37 @@ else()
 endif()
 file(WRITE "${_lua_dir}/lua5.1-deb-multiarch.h.new" "#define DEB_HOST_MULTIARCH \"${_lua_multiarch}\"\n")
 file(COPY_FILE "${_lua_dir}/lua5.1-deb-multiarch.h.new" "${_lua_dir}/lua5.1-deb-multiarch.h" ONLY_IF_DIFFERENT)
-file(WRITE "${_lua_dir}/luaconf.h.new" "${_conf}")
-file(COPY_FILE "${_lua_dir}/luaconf.h.new" "${_lua_dir}/luaconf.h" ONLY_IF_DIFFERENT)
+_lua_write(luaconf.h _conf)
+
+# The integer key INT_MIN (-2147483648) must not overflow in the array-part test.
+file(READ "${_lua_src}/ltable.c" _ltable)
+_lua_replace(_ltable "if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
+                     "if (cast(unsigned int, key) - 1u < cast(unsigned int, t->sizearray))")
+_lua_write(ltable.c _ltable)
+# string.format's integer conversions cast the float directly; go through the defined conversion instead.
+file(READ "${_lua_src}/lstrlib.c" _lstrlib)
+foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
+  _lua_replace(_lstrlib "sprintf(buff, form, (${_type})luaL_checknumber(L, arg));"
+                        "sprintf(buff, form, (${_type})luaL_checkinteger(L, arg));")
+endforeach()
+_lua_write(lstrlib.c _lstrlib)
+# Appending a jump to a jump list walks the whole list, so chains of "and", "or", "elseif" or "break"
+# compiled in time quadratic in their length (a 240 KB text of "a and a and ..." took seconds). The order
+# of a list does not matter to the code generator: a single new jump goes in front instead.
+file(READ "${_lua_src}/lcode.c" _lcode)
+_lua_replace(_lcode "  else if (*l1 == NO_JUMP)
+    *l1 = l2;
+  else {"
+"  else if (*l1 == NO_JUMP)
+    *l1 = l2;
+  else if (getjump(fs, l2) == NO_JUMP) {  /* one jump: put it in front */
+    fixjump(fs, l2, *l1);
+    *l1 = l2;
+  }
+  else {")
+_lua_write(lcode.c _lcode)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

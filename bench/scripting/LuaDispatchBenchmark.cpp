@@ -4,8 +4,9 @@
 // loop through the plain function and the empty loop, one after the other, so that machine noise hits all
 // three alike.
 //
-// Counters: dispatch_calls_per_second and plain_calls_per_second (whole loop iterations, as a script sees
-// them); ratio: the dispatch's cost per call over the plain call's, both without the cost of the empty loop.
+// Times are this thread's processor time, so that other work on the machine does not count. Counters:
+// dispatch_calls_per_second and plain_calls_per_second (whole loop iterations, as a script sees them);
+// ratio: the dispatch's cost per call over the plain call's, both without the cost of the empty loop.
 
 #include <benchmark/benchmark.h>
 #include <lang/String.h>
@@ -16,7 +17,7 @@
 
 #include <lauxlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -141,10 +142,17 @@ lua::LuaFunction compileLoop(lua::LuaState& state, Sprite& sprite, std::string c
   return lua::LuaFunction(&state, -1);
 }
 
+// Seconds of processor time this thread has used: time the machine gives to others does not count.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double secondsOf(lua::LuaFunction const& loop) {
-  auto start = std::chrono::steady_clock::now();
+  double start = threadSeconds();
   loop();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return threadSeconds() - start;
 }
 
 void BM_DispatchVsPlain(benchmark::State& bench) {

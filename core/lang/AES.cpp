@@ -1,4 +1,5 @@
 #include <lang/AES.h>
+#include <lang/AESInstructions.h>
 
 #include <cstdio>
 #include <cstring>
@@ -118,6 +119,141 @@ void decryptBlock(const uint32_t* w, const unsigned char* input, unsigned char* 
   for (int j = 0; j < NB; ++j) store32(output + 4 * j, t[j]);
 }
 
+// The round tables again, side by side, so that one register addresses all eight of a direction: the runs
+// of 128-bit blocks below keep several blocks in flight and need the registers for their state. Filled
+// together with the tables above.
+struct alignas(64) RoundTables {
+  uint32_t round[4][256];  // T0..T3 or I0..I3
+  uint32_t last[4][256];   // T4..T7 or I4..I7
+};
+RoundTables decryptionTables;
+
+void copyRoundTables() {
+  const uint32_t* const tables[8] = {I0, I1, I2, I3, I4, I5, I6, I7};
+  for (int i = 0; i < 4; ++i) {
+    std::memcpy(decryptionTables.round[i], tables[i], sizeof(decryptionTables.round[i]));
+    std::memcpy(decryptionTables.last[i], tables[4 + i], sizeof(decryptionTables.last[i]));
+  }
+}
+
+// N blocks of 128 bits decrypted together from their ciphertext words c: the rounds of the blocks
+// interleave, so that the table lookups of one block fill the waits of the others.
+template <int NR, int N>
+inline void decryptGroup(const uint32_t* w, const uint32_t (&c)[N][4], uint32_t (&s)[N][4]) {
+  const RoundTables& T = decryptionTables;
+  uint32_t t[N][4];
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < 4; ++i) s[j][i] = c[j][i] ^ w[i];
+  }
+#pragma GCC unroll 14
+  for (int r = 1; r < NR; ++r) {
+    const uint32_t* k = w + 4 * r;
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      t[j][0] =
+          T.round[0][b0(s[j][0])] ^ T.round[1][b1(s[j][3])] ^ T.round[2][b2(s[j][2])] ^ T.round[3][b3(s[j][1])] ^ k[0];
+      t[j][1] =
+          T.round[0][b0(s[j][1])] ^ T.round[1][b1(s[j][0])] ^ T.round[2][b2(s[j][3])] ^ T.round[3][b3(s[j][2])] ^ k[1];
+      t[j][2] =
+          T.round[0][b0(s[j][2])] ^ T.round[1][b1(s[j][1])] ^ T.round[2][b2(s[j][0])] ^ T.round[3][b3(s[j][3])] ^ k[2];
+      t[j][3] =
+          T.round[0][b0(s[j][3])] ^ T.round[1][b1(s[j][2])] ^ T.round[2][b2(s[j][1])] ^ T.round[3][b3(s[j][0])] ^ k[3];
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < N; ++j) {
+      for (int i = 0; i < 4; ++i) s[j][i] = t[j][i];
+    }
+  }
+  const uint32_t* k = w + 4 * NR;
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    t[j][0] = T.last[0][b0(s[j][0])] ^ T.last[1][b1(s[j][3])] ^ T.last[2][b2(s[j][2])] ^ T.last[3][b3(s[j][1])] ^ k[0];
+    t[j][1] = T.last[0][b0(s[j][1])] ^ T.last[1][b1(s[j][0])] ^ T.last[2][b2(s[j][3])] ^ T.last[3][b3(s[j][2])] ^ k[1];
+    t[j][2] = T.last[0][b0(s[j][2])] ^ T.last[1][b1(s[j][1])] ^ T.last[2][b2(s[j][0])] ^ T.last[3][b3(s[j][3])] ^ k[2];
+    t[j][3] = T.last[0][b0(s[j][3])] ^ T.last[1][b1(s[j][2])] ^ T.last[2][b2(s[j][1])] ^ T.last[3][b3(s[j][0])] ^ k[3];
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < 4; ++i) s[j][i] = t[j][i];
+  }
+}
+
+// Blocks of 128-bit decryption in flight on the tables.
+constexpr int TABLE_GROUP = 3;
+
+template <int N>
+inline void loadWords(const unsigned char* in, uint32_t (&c)[N][4]) {
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < 4; ++i) c[j][i] = load32(in + 16 * j + 4 * i);
+  }
+}
+
+inline void storeBlock(unsigned char* out, const uint32_t (&s)[4], const uint32_t* chain) {
+  for (int i = 0; i < 4; ++i) store32(out + 4 * i, chain != nullptr ? s[i] ^ chain[i] : s[i]);
+}
+
+// ECB or CBC decryption (CHAIN) of 128-bit blocks on the tables, TABLE_GROUP at a time; like the runs of
+// AESInstructions, every block of a group and the ciphertext before it are read before its output is
+// written, forwards, or from the last block down when the output starts inside the input.
+template <int NR, bool CHAIN>
+void decryptRun(const uint32_t* w, const unsigned char* in, unsigned char* out, std::size_t blocks, bool backwards) {
+  constexpr int N = TABLE_GROUP;
+  uint32_t c[N][4], s[N][4];
+  if (!backwards) {
+    uint32_t previous[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + N <= blocks; i += N) {
+      loadWords<N>(in + 16 * i, c);
+      decryptGroup<NR, N>(w, c, s);
+      for (int j = 0; j < N; ++j) storeBlock(out + 16 * (i + j), s[j], !CHAIN ? nullptr : j == 0 ? previous : c[j - 1]);
+      if (CHAIN) std::memcpy(previous, c[N - 1], sizeof(previous));
+    }
+    for (; i < blocks; ++i) {
+      uint32_t one[1][4], plain[1][4];
+      loadWords<1>(in + 16 * i, one);
+      decryptGroup<NR, 1>(w, one, plain);
+      storeBlock(out + 16 * i, plain[0], CHAIN ? previous : nullptr);
+      if (CHAIN) std::memcpy(previous, one[0], sizeof(previous));
+    }
+    return;
+  }
+  std::size_t i = blocks;
+  for (; i >= std::size_t(N); i -= N) {
+    const std::size_t first = i - N;
+    uint32_t previous[1][4] = {{0, 0, 0, 0}};
+    loadWords<N>(in + 16 * first, c);
+    if (CHAIN && first > 0) loadWords<1>(in + 16 * (first - 1), previous);
+    decryptGroup<NR, N>(w, c, s);
+    for (int j = 0; j < N; ++j) {
+      storeBlock(out + 16 * (first + j), s[j], !CHAIN ? nullptr : j == 0 ? previous[0] : c[j - 1]);
+    }
+  }
+  while (i > 0) {
+    --i;
+    uint32_t one[1][4], plain[1][4], previous[1][4] = {{0, 0, 0, 0}};
+    loadWords<1>(in + 16 * i, one);
+    if (CHAIN && i > 0) loadWords<1>(in + 16 * (i - 1), previous);
+    decryptGroup<NR, 1>(w, one, plain);
+    storeBlock(out + 16 * i, plain[0], CHAIN ? previous[0] : nullptr);
+  }
+}
+
+using RunFunction = void (*)(const uint32_t*, const unsigned char*, unsigned char*, std::size_t, bool);
+
+RunFunction decryptRunFor(int nr, bool chain) {
+  switch (nr) {
+    case 10:
+      return chain ? decryptRun<10, true> : decryptRun<10, false>;
+    case 12:
+      return chain ? decryptRun<12, true> : decryptRun<12, false>;
+    case 14:
+      return chain ? decryptRun<14, true> : decryptRun<14, false>;
+    default:
+      return nullptr;
+  }
+}
+
 using BlockFunction = void (*)(const uint32_t*, const unsigned char*, unsigned char*);
 
 // The block function for the parameters, or null when they were rejected or never set.
@@ -235,13 +371,14 @@ bool CreateAESTables(bool build) {
   return ok;
 }
 
-AES::AES() : Nb(0), Nk(0), Nr(0), W() {
+AES::AES() : Nb(0), Nk(0), Nr(0), W(), engine_(AESInstructions::available() ? INSTRUCTIONS : TABLES) {
   // Double-checked: the flag is published only after the tables are complete, so a thread that sees it set
   // also sees the tables; two first constructions build them once.
   if (!tablesInitialized.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(tableMutex);
     if (!tablesInitialized.load(std::memory_order_relaxed)) {
       if (!CreateAESTables(true)) throw "Tables failed to initialize";
+      copyRoundTables();
       tablesInitialized.store(true, std::memory_order_release);
     }
   }
@@ -290,12 +427,25 @@ void AES::StartDecryption(const unsigned char* key) {
   }
 }
 
+AES::Engine AES::SetEngine(Engine engine) {
+  engine_ = engine == INSTRUCTIONS && AESInstructions::available() ? INSTRUCTIONS : TABLES;
+  return engine_;
+}
+
 void AES::EncryptBlock(const unsigned char* input, unsigned char* output) {
-  if (BlockFunction f = blockFunction(Nb, Nr, true)) f(W, input, output);
+  if (onInstructions()) {
+    AESInstructions::encryptEcb(W, Nr, input, output, 1);
+  } else if (BlockFunction f = blockFunction(Nb, Nr, true)) {
+    f(W, input, output);
+  }
 }
 
 void AES::DecryptBlock(const unsigned char* input, unsigned char* output) {
-  if (BlockFunction f = blockFunction(Nb, Nr, false)) f(W, input, output);
+  if (onInstructions()) {
+    AESInstructions::decryptEcb(W, Nr, input, output, 1);
+  } else if (BlockFunction f = blockFunction(Nb, Nr, false)) {
+    f(W, input, output);
+  }
 }
 
 void AES::Encrypt(const unsigned char* input, unsigned char* output, unsigned long blocks, BlockMode mode) {
@@ -306,6 +456,14 @@ void AES::Encrypt(const unsigned char* input, unsigned char* output, unsigned lo
   }
   BlockFunction f = blockFunction(Nb, Nr, true);
   if (!f) return;
+  if (onInstructions()) {
+    if (mode == ECB) {
+      AESInstructions::encryptEcb(W, Nr, input, output, blocks);
+    } else {
+      AESInstructions::encryptCbc(W, Nr, input, output, blocks);
+    }
+    return;
+  }
   const std::size_t L = 4 * static_cast<std::size_t>(Nb);
   const std::size_t bytes = L * blocks;
   if (mode == ECB) {
@@ -335,6 +493,18 @@ void AES::Decrypt(const unsigned char* input, unsigned char* output, unsigned lo
   const std::size_t L = 4 * static_cast<std::size_t>(Nb);
   const std::size_t bytes = L * blocks;
   const bool backwards = outputAheadOfInput(input, output, bytes);
+  if (onInstructions()) {
+    if (mode == ECB) {
+      AESInstructions::decryptEcb(W, Nr, input, output, blocks);
+    } else {
+      AESInstructions::decryptCbc(W, Nr, input, output, blocks);
+    }
+    return;
+  }
+  if (Nb == 4) {
+    decryptRunFor(Nr, mode == CBC)(W, input, output, blocks, backwards);
+    return;
+  }
   if (mode == ECB) {
     if (backwards) {
       for (std::size_t k = blocks; k-- > 0;) f(W, input + k * L, output + k * L);

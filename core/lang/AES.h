@@ -42,6 +42,9 @@ class AES {
  public:
   /// ECB: every block by itself. CBC: blocks chained from an all-zero IV at the start of every call.
   enum BlockMode { ECB = 0, CBC = 1 };
+  /// The code that runs the cipher: the lookup tables, or the CPU's AES instructions (AESInstructions), which
+  /// serve 128-bit blocks; other block lengths always run on the tables. Both give the same bytes.
+  enum Engine { TABLES = 0, INSTRUCTIONS = 1 };
 
   /// Builds the process-wide tables the first time (thread-safe). Throws the C string
   /// "Tables failed to initialize" if they fail their check.
@@ -67,6 +70,12 @@ class AES {
   void Encrypt(const unsigned char* input, unsigned char* output, unsigned long blocks, BlockMode mode);
   void Decrypt(const unsigned char* input, unsigned char* output, unsigned long blocks, BlockMode mode);
 
+  /// The engine in use: from construction on INSTRUCTIONS where the CPU has them, else TABLES.
+  Engine engine() const { return engine_; }
+  /// Chooses the engine, for tests and benchmarks that compare the two; INSTRUCTIONS where the CPU lacks them
+  /// keeps TABLES. Returns the engine in use.
+  Engine SetEngine(Engine engine);
+
   /// Block length in 32-bit words (4, 6, 8, or 0 without parameters).
   int blockWords() const { return Nb; }
   /// Key length in 32-bit words (4, 6, 8, or 0 without parameters).
@@ -79,4 +88,8 @@ class AES {
   int Nk;
   int Nr;
   std::uint32_t W[120];
+  Engine engine_;
+
+  /// Whether runs of this object go to the instructions: the engine chosen and 128-bit blocks.
+  bool onInstructions() const { return engine_ == INSTRUCTIONS && Nb == 4; }
 };

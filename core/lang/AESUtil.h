@@ -32,6 +32,11 @@ class AESUtil {
   /// Key length in bytes: 16, 24 or 32.
   int keyBytes() const { return cipher.keyWords() * 4; }
 
+  /// The cipher's engine (AES::SetEngine): the CPU's AES instructions where present, else the tables. Tests
+  /// and benchmarks choose; returns the engine in use.
+  AES::Engine setEngine(AES::Engine engine) { return cipher.SetEngine(engine); }
+  AES::Engine engine() const { return cipher.engine(); }
+
  private:
   enum { NO_SCHEDULE = 0, ENCRYPTION_SCHEDULE = 1, DECRYPTION_SCHEDULE = 2 };
 

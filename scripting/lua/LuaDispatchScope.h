@@ -5,9 +5,10 @@
 
 namespace lua {
 
-/// What one run of a method dispatcher needs, for the length of the run: the state of the interpreter that
-/// called the running closure, and the closure's functor. Made inside LuaState::guardNative, as the first
-/// thing a dispatcher does; the stack height is unchanged by it.
+/// What one run of a dispatcher of members int(LuaState*) needs, for the length of the run: the state of
+/// the interpreter that called the running closure, and the closure's functor. Made inside
+/// LuaState::guardNative, as the first thing the dispatcher does; the stack height is unchanged by it.
+/// (Typed members take no state: LuaRawMethodDispatcher reads their arguments from the calling thread.)
 ///
 /// A coroutine that a script created (coroutine.create or coroutine.wrap) has no state of its own in the
 /// registry. While a method runs for such a coroutine, the interpreter's main state is lent to it: its
@@ -32,6 +33,9 @@ class LuaDispatchScope {
   /// The upvalues of the running closure.
   LuaFunctor const& functor() const { return m_functor; }
 
+  /// Raises "Method {0} called after its native object was destroyed" for the running closure.
+  [[noreturn]] static void throwObjectGone(lua_State* lua);
+
   LuaDispatchScope(LuaDispatchScope const&) = delete;
   LuaDispatchScope& operator=(LuaDispatchScope const&) = delete;
 
@@ -42,7 +46,6 @@ class LuaDispatchScope {
   lua_State* m_lent;
 
   void lendMainState(lua_State* lua);
-  [[noreturn]] static void throwObjectGone(lua_State* lua);
 };
 
 }  // namespace lua

@@ -22,16 +22,21 @@ int callMethod(LuaState* state, T* object, R (B::*method)(A...) const) {
 /// or of a base of T) with float, int, bool and lang::String parameters and a void, bool, int, float,
 /// lang::String or LuaTable result. The closure's functor holds the T* and the member pointer.
 ///
-/// Stack: the arguments are read where the script put them (no self argument) and the result is pushed
-/// above them. A wrong or missing argument raises the LuaState::checkType message and the member is not
-/// called; an exception of the member leaves unchanged through the script code (LuaState::guardNative).
+/// Stack: the arguments are read where the script put them (no self argument), on the calling thread, and
+/// the result is pushed above them. A wrong or missing argument raises the LuaState::checkType message and
+/// the member is not called; an exception of the member leaves unchanged through the script code
+/// (LuaState::guardNative). A typed member needs no LuaState, so the registry mapping is not consulted:
+/// scripts call bound methods many times per frame, and every step here is inline.
 template <class T, class M>
 class LuaRawMethodDispatcher {
  public:
   static int dispatch(lua_State* lua) {
     return LuaState::guardNative(lua, [lua] {
-      LuaDispatchScope scope(lua);
-      return callMethod(scope.state(), scope.functor().objectAs<T>(), scope.functor().member<M>());
+      LuaFunctor functor;
+      LuaState::getFunctor(lua, &functor);
+      if (functor.object == nullptr) LuaDispatchScope::throwObjectGone(lua);
+      using Result = typename LuaMethodTraits<M>::Result;
+      return ReturnValue<Result>::callMethod(lua, functor.objectAs<T>(), functor.member<M>());
     });
   }
 };

@@ -1,16 +1,19 @@
-#include <lua/LuaState.h>
-
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <lauxlib.h>
 #include <lua/LuaException.h>
 #include <lua/LuaFunction.h>
 #include <lua/LuaStackRestore.h>
-
-#include <lauxlib.h>
+#include <lua/LuaState.h>
 #include <lualib.h>
+// The interpreter's own structures, for getFunctor() alone: reading three upvalues through the API costs
+// three calls on every call of a bound method.
+#include <lobject.h>
+#include <lstate.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace lua {
@@ -148,6 +151,11 @@ int lessThanOperation(lua_State* lua) {
   return 1;
 }
 
+int collectOperation(lua_State* lua) {
+  lua_gc(lua, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
 int absoluteIndex(lua_State* lua, int index) {
   return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(lua) + index + 1;
 }
@@ -160,10 +168,16 @@ struct StreamReader {
   std::exception_ptr failure;
   char buffer[2048];
 
-  static char const* read(lua_State*, void* data, size_t* size) {
+  static char const* read(lua_State* lua, void* data, size_t* size) {
     StreamReader* self = static_cast<StreamReader*>(data);
     *size = 0;
     if (self->remaining <= 0 || self->failure) return nullptr;
+    // Compiling runs no instruction: the time limit of a LuaBudget is checked here, piece by piece.
+    lang::String late = LuaState::deadlineText(lua);
+    if (!late.isEmpty()) {
+      self->failure = std::make_exception_ptr(LuaException(lang::Format("Error while compiling Lua: {0}", late)));
+      return nullptr;
+    }
     int want = self->remaining < int(sizeof(self->buffer)) ? self->remaining : int(sizeof(self->buffer));
     int got = 0;
     try {
@@ -194,9 +208,12 @@ struct BufferReader {
 
 }  // namespace
 
-LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1) {
-  m_lua = luaL_newstate();
-  if (m_lua == nullptr) lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
+LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1), m_accounting(new Accounting()) {
+  m_lua = lua_newstate(allocate, m_accounting);
+  if (m_lua == nullptr) {
+    delete m_accounting;
+    lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
+  }
   lua_atpanic(m_lua, handleError);
 
   struct Library {
@@ -236,7 +253,7 @@ LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1) {
   m_globals = toTable(LUA_GLOBALSINDEX);
 }
 
-LuaState::LuaState(lua_State* parent) : m_lua(nullptr), m_globals(), m_threadRef(-1) {
+LuaState::LuaState(lua_State* parent) : m_lua(nullptr), m_globals(), m_threadRef(-1), m_accounting(nullptr) {
   m_lua = lua_newthread(parent);
   m_threadRef = luaL_ref(parent, LUA_REGISTRYINDEX);
   registerThread();
@@ -249,6 +266,7 @@ LuaState::~LuaState() {
   m_globals = LuaTable();
   if (m_threadRef < 0) {
     lua_close(m_lua);
+    delete m_accounting;
   } else {
     lua_pushlightuserdata(m_lua, m_lua);
     lua_pushnil(m_lua);
@@ -265,6 +283,62 @@ void LuaState::registerThread() {
 }
 
 LuaState* LuaState::newThread() { return new LuaState(m_lua); }
+
+void* LuaState::allocate(void* data, void* block, size_t oldSize, size_t newSize) {
+  Accounting* accounting = static_cast<Accounting*>(data);
+  if (newSize == 0) {
+    free(block);
+    accounting->used -= oldSize;
+    return nullptr;
+  }
+  // Only growth is refused: the interpreter takes a failed shrink for a memory error too.
+  if (newSize > oldSize && accounting->limit != 0 && newSize - oldSize > accounting->limit - accounting->used) {
+    accounting->refused = true;
+    return nullptr;
+  }
+  void* grown = realloc(block, newSize);
+  if (grown != nullptr) accounting->used = accounting->used - oldSize + newSize;
+  return grown;
+}
+
+LuaState::Accounting* LuaState::accounting(lua_State* lua) {
+  void* data = nullptr;
+  return lua_getallocf(lua, &data) == allocate ? static_cast<Accounting*>(data) : nullptr;
+}
+
+size_t LuaState::memoryUsed() const {
+  Accounting const* counted = accounting(m_lua);
+  return counted != nullptr ? counted->used : 0;
+}
+
+size_t LuaState::memoryLimit() const {
+  Accounting const* counted = accounting(m_lua);
+  return counted != nullptr ? counted->limit : 0;
+}
+
+void LuaState::setMemoryLimit(size_t bytes) {
+  Accounting* counted = accounting(m_lua);
+  if (counted == nullptr) return;
+  counted->limit = bytes;
+  counted->reportedLimit = bytes;
+}
+
+lang::String LuaState::deadlineText(lua_State* lua) {
+  Accounting const* counted = accounting(lua);
+  if (counted == nullptr || !counted->timed || std::chrono::steady_clock::now() < counted->deadline) return "";
+  char text[96];
+  snprintf(text, sizeof(text), "Lua code ran past its time limit of %g seconds", counted->seconds);
+  return text;
+}
+
+lang::String LuaState::memoryErrorText(lua_State* lua, char const* message) {
+  Accounting* counted = accounting(lua);
+  if (counted == nullptr || !counted->refused) return message != nullptr ? message : "not enough memory";
+  counted->refused = false;
+  char text[96];
+  snprintf(text, sizeof(text), "Lua code needed more memory than its limit of %zu bytes", counted->reportedLimit);
+  return text;
+}
 
 LuaState::Mapping LuaState::sm_lastMapping = {nullptr, nullptr};
 
@@ -295,6 +369,11 @@ bool LuaState::equal(int index1, int index2) { return compare(equalOperation, in
 
 bool LuaState::lessThan(int index1, int index2) { return compare(lessThanOperation, index1, index2); }
 
+void LuaState::collectGarbage() {
+  LuaStackRestore restore(m_lua);
+  runProtected(collectOperation, 0, 0);
+}
+
 bool LuaState::compare(lua_CFunction operation, int index1, int index2) {
   if (lua_type(m_lua, index1) == LUA_TNONE || lua_type(m_lua, index2) == LUA_TNONE) return false;
   LuaStackRestore restore(m_lua);
@@ -304,6 +383,15 @@ bool LuaState::compare(lua_CFunction operation, int index1, int index2) {
   lua_pushvalue(m_lua, b);
   runProtected(operation, 2, 1);
   return lua_toboolean(m_lua, -1) != 0;
+}
+
+void LuaState::getFunctor(lua_State* lua, LuaFunctor* functor) {
+  Closure const* closure = clvalue(lua->ci->func);
+  void** const words[3] = {&functor->object, &functor->method[0], &functor->method[1]};
+  for (int i = 0; i < 3; ++i) {
+    TValue const* value = i < closure->c.nupvalues ? &closure->c.upvalue[i] : nullptr;
+    *words[i] = value != nullptr && ttislightuserdata(value) ? pvalue(value) : nullptr;
+  }
 }
 
 void LuaState::pushTable(lua_State* lua, LuaTable const* table) {
@@ -320,21 +408,6 @@ void LuaState::pushReference(lua_State* lua, int ref) {
   } else {
     lua_rawgeti(lua, LUA_REGISTRYINDEX, ref);
   }
-}
-
-float LuaState::toNumber(int index) {
-  checkType(index, TYPE_NUMBER);
-  return lua_tonumber(m_lua, index);
-}
-
-bool LuaState::toBoolean(int index) {
-  checkType(index, TYPE_BOOLEAN);
-  return lua_toboolean(m_lua, index) != 0;
-}
-
-char const* LuaState::toString(int index) {
-  checkType(index, TYPE_STRING);
-  return lua_tolstring(m_lua, index, nullptr);
 }
 
 void* LuaState::toUserData(int index) {
@@ -464,7 +537,10 @@ void LuaState::raiseCallError(lua_State* lua, int status) {
     // The message handler has made the text with the call stack.
     char const* message = lua_tostring(lua, -1);
     appendBounded(text, ERROR_TEXT_SIZE, message != nullptr ? message : "(error object is not a string)");
-  } else if (status == LUA_ERRMEM || status == LUA_ERRERR) {
+  } else if (status == LUA_ERRMEM) {
+    appendBounded(text, ERROR_TEXT_SIZE, memoryErrorText(lua, lua_tostring(lua, -1)).c_str());
+    appendBounded(text, ERROR_TEXT_SIZE, " (call stack not available)");
+  } else if (status == LUA_ERRERR) {
     buildErrorText(text, lua, -1, -1);
   } else {
     // Only a C++ exception that a C function let run through the interpreter's frames gets here; the
@@ -513,6 +589,10 @@ void LuaState::runChunk(lua_Reader reader, void* data, lang::String const& name,
   LuaStackRestore restore(m_lua);
   int status = lua_load(m_lua, reader, data, name.c_str());
   if (readFailure) std::rethrow_exception(readFailure);
+  if (status == LUA_ERRMEM) {
+    lang::throwError(
+        LuaException(lang::Format("Error while compiling Lua: {0}", memoryErrorText(m_lua, lua_tostring(m_lua, -1)))));
+  }
   if (status != 0) {
     char const* message = lua_tostring(m_lua, -1);
     lang::throwError(LuaException(lang::Format("Error while compiling Lua: {0}", message != nullptr ? message : "")));

@@ -3,11 +3,12 @@
 #include <lang/Object.h>
 #include <lang/String.h>
 #include <lang/Throwable.h>
+#include <lua.h>
 #include <lua/LuaFunctor.h>
 #include <lua/LuaTable.h>
 
-#include <lua.h>
-
+#include <chrono>
+#include <cstddef>
 #include <exception>
 
 namespace io {
@@ -63,6 +64,20 @@ class LuaState : public lang::Object {
 
   /// The interpreter (main state) or the thread (thread state).
   lua_State* interpreter() const { return m_lua; }
+
+  /// Bytes that the interpreter holds, all its threads together.
+  size_t memoryUsed() const;
+  /// The most bytes the interpreter may hold; 0 (how a state starts) for no limit. An allocation that would
+  /// pass the limit fails: script code meets it as the interpreter's memory error, which leaves the native
+  /// call that started the code as LuaException. LuaBudget sets a limit for a scope.
+  size_t memoryLimit() const;
+  void setMemoryLimit(size_t bytes);
+  /// A full garbage collection, run protected: a finalizer's error leaves as LuaException.
+  void collectGarbage();
+  /// "Lua code ran past its time limit of {0} seconds" when the time of a LuaBudget on the thread's
+  /// interpreter is up; empty otherwise. Native code that works long without running script instructions
+  /// (the reader of a chunk being compiled) asks it between pieces of work.
+  static lang::String deadlineText(lua_State* lua);
   /// Handle of the global table.
   LuaTable& globals() { return m_globals; }
 
@@ -138,10 +153,23 @@ class LuaState : public lang::Object {
   // Strict getters and table operations: each first checks the value's type with checkType(); no
   // conversion is accepted (a numeric string is not a number, a number is not a string).
 
-  float toNumber(int index);
-  bool toBoolean(int index);
+  float toNumber(int index) { return toNumber(m_lua, index); }
+  bool toBoolean(int index) { return toBoolean(m_lua, index); }
   /// The text belongs to the interpreter and stays valid while the value stays on the stack.
-  char const* toString(int index);
+  char const* toString(int index) { return toString(m_lua, index); }
+  /// The same on a thread: inline, as method dispatch reads every argument with them.
+  static float toNumber(lua_State* lua, int index) {
+    if (__builtin_expect(lua_type(lua, index) != LUA_TNUMBER, 0)) checkType(lua, index, TYPE_NUMBER);
+    return lua_tonumber(lua, index);
+  }
+  static bool toBoolean(lua_State* lua, int index) {
+    if (__builtin_expect(lua_type(lua, index) != LUA_TBOOLEAN, 0)) checkType(lua, index, TYPE_BOOLEAN);
+    return lua_toboolean(lua, index) != 0;
+  }
+  static char const* toString(lua_State* lua, int index) {
+    if (__builtin_expect(lua_type(lua, index) != LUA_TSTRING, 0)) checkType(lua, index, TYPE_STRING);
+    return lua_tolstring(lua, index, nullptr);
+  }
   /// Full userdata.
   void* toUserData(int index);
   void* toLightUserData(int index);
@@ -208,6 +236,9 @@ class LuaState : public lang::Object {
   /// when there is none: a coroutine that a script created) and the closure's three upvalues. The last
   /// mapping found is remembered, so that the calls that follow from the same thread skip the registry.
   static void getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor);
+  /// The running C closure's three upvalues as a functor, in one call (the interpreter's API would take
+  /// three); an upvalue that is not a light userdata reads as null, as the API's lua_touserdata gives it.
+  static void getFunctor(lua_State* lua, LuaFunctor* functor);
 
   /// Throws LuaException with the text of the value on top of the stack followed by the call-stack text
   /// (levels 1 to 10). It is the interpreter's panic function, which runs only when an error is raised
@@ -234,10 +265,44 @@ class LuaState : public lang::Object {
 
  private:
   friend class LuaDispatchScope;
+  friend class LuaBudget;
+
+  /// What the interpreter's allocator and the instruction count of a LuaBudget keep, one per interpreter
+  /// (the main state owns it; its threads share it).
+  struct Accounting {
+    /// Bytes allocated now.
+    size_t used = 0;
+    /// Most bytes allowed; 0 for no limit.
+    size_t limit = 0;
+    /// The limit as the error message gives it (the growth a LuaBudget allows, or the absolute limit).
+    size_t reportedLimit = 0;
+    /// Whether an allocation was refused for the limit since the flag was last cleared.
+    bool refused = false;
+    /// Instructions that the running budget still allows; meaningful while counting is true.
+    long long instructionsLeft = 0;
+    /// The running budget's instructions, for the error message.
+    long long instructionBudget = 0;
+    bool counting = false;
+    /// When script code must have finished (steady clock), while timed is true.
+    std::chrono::steady_clock::time_point deadline;
+    /// The running budget's time in seconds, for the error message.
+    double seconds = 0;
+    bool timed = false;
+  };
 
   lua_State* m_lua;
   LuaTable m_globals;
   int m_threadRef;
+  /// The main state's accounting; null in a thread state.
+  Accounting* m_accounting;
+
+  /// The interpreter's allocator: counts every byte and refuses growth past the limit.
+  static void* allocate(void* accounting, void* block, size_t oldSize, size_t newSize);
+  /// The accounting of the interpreter that the thread belongs to; null when its allocator is not ours.
+  static Accounting* accounting(lua_State* lua);
+  /// The message of a memory error: the limit when the accounting refused an allocation, else the
+  /// interpreter's own text.
+  static lang::String memoryErrorText(lua_State* lua, char const* message);
 
   /// The registry mapping that getDispatchData() found last: a copy of the registry entry, forgotten when
   /// any state is destroyed. The interpreter runs on the host's thread only, so one copy serves.
@@ -267,9 +332,7 @@ class LuaState : public lang::Object {
 
 inline void LuaState::getDispatchData(lua_State* lua, LuaState** state, LuaFunctor* functor) {
   *state = lua == sm_lastMapping.lua ? sm_lastMapping.state : mappedState(lua);
-  functor->object = lua_touserdata(lua, lua_upvalueindex(1));
-  functor->method[0] = lua_touserdata(lua, lua_upvalueindex(2));
-  functor->method[1] = lua_touserdata(lua, lua_upvalueindex(3));
+  getFunctor(lua, functor);
 }
 
 template <class Body>

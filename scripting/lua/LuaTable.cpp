@@ -1,18 +1,18 @@
-#include <lua/LuaTable.h>
-
 #include <io/FilterInputStream.h>
 #include <io/InputStream.h>
 #include <io/OutputStream.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <lauxlib.h>
+#include <lua/LuaBudget.h>
 #include <lua/LuaException.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
+#include <lua/LuaTable.h>
 #include <lua/LuaTableVisitor.h>
 
-#include <lauxlib.h>
-
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -121,11 +121,42 @@ class TextOnlyInputStream : public io::FilterInputStream {
     bool first = bytesRead() == 0;
     int got = io::FilterInputStream::read(data, count);
     if (first && got > 0 && static_cast<char const*>(data)[0] == LUA_SIGNATURE[0]) {
-      lang::throwError(LuaException(
-          lang::Format("Error while compiling Lua: {0}: a precompiled chunk is not read", toString())));
+      lang::throwError(
+          LuaException(lang::Format("Error while compiling Lua: {0}: a precompiled chunk is not read", toString())));
     }
     return got;
   }
+};
+
+// Takes the string methods away while a table text runs, so that the text reaches no function at all:
+// string methods run inside one instruction, beyond the instruction budget (a pattern search can take
+// years).
+class StringMethodsHidden {
+ public:
+  explicit StringMethodsHidden(lua_State* lua) : m_lua(lua), m_ref(LUA_NOREF) {
+    lua_pushstring(lua, "");
+    if (lua_getmetatable(lua, -1)) {
+      m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+      lua_pushnil(lua);
+      lua_setmetatable(lua, -2);
+    }
+    lua_pop(lua, 1);
+  }
+  ~StringMethodsHidden() {
+    if (m_ref == LUA_NOREF) return;
+    lua_pushstring(m_lua, "");
+    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_ref);
+    lua_setmetatable(m_lua, -2);
+    lua_pop(m_lua, 1);
+    luaL_unref(m_lua, LUA_REGISTRYINDEX, m_ref);
+  }
+
+  StringMethodsHidden(StringMethodsHidden const&) = delete;
+  StringMethodsHidden& operator=(StringMethodsHidden const&) = delete;
+
+ private:
+  lua_State* m_lua;
+  int m_ref;
 };
 
 }  // namespace
@@ -424,13 +455,37 @@ void LuaTable::traverseRecursively(LuaTableVisitor& visitor, std::vector<void co
 }
 
 void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
-  lua_State* L = lua();
-  LuaStackRestore restore(L);
-  pushSelf();
-  int table = lua_gettop(L);
-  std::vector<void const*> path;
-  checkWritable(L, table, !nested, path);
-  writeEntries(out, L, table, indent, nested);
+  std::string text;
+  {
+    lua_State* L = lua();
+    LuaStackRestore restore(L);
+    pushSelf();
+    int table = lua_gettop(L);
+    std::vector<void const*> path;
+    checkWritable(L, table, !nested, path);
+    writeEntries(text, L, table, indent, nested);
+  }
+  checkReadsBack(text, nested);
+  if (!text.empty()) out->write(text.data(), int(text.size()));
+}
+
+// Reads the text into a scratch table as read() would, within half the default memory bound: a table
+// whose text the reader refuses (too many distinct constants, too complex for its registers, beyond the
+// read limits) is refused here, while the last good save stays where it is.
+void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
+  std::string const chunk = nested ? "t = {\n" + text + "\n}" : text;
+  try {
+    if (chunk.size() > size_t(INT_MAX)) lang::throwError(LuaException(lang::Format("the text is larger than 2 GB")));
+    ReadLimits limits;
+    limits.memory /= 2;
+    LuaTable scratch(m_state);
+    StringMethodsHidden hidden(lua());
+    LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
+    m_state->compile(chunk.data(), int(chunk.size()), "saved table", &scratch);
+  } catch (LuaException const& e) {
+    lang::throwError(LuaException(
+        lang::Format("Lua table cannot be written as Lua text that reads back: {0}", e.getMessage().format())));
+  }
 }
 
 // Refuses, before anything is written, what write() cannot write so that it reads back: a table that
@@ -465,7 +520,7 @@ void LuaTable::checkWritable(lua_State* lua, int table, bool topLevel, std::vect
 
 // Writes the entries of the table at the index. Nested, the table's sequence 1..n comes first as bare
 // values on the margin's line, then every other entry with its key, one per line.
-void LuaTable::writeEntries(io::OutputStream* out, lua_State* lua, int table, int indent, bool nested) {
+void LuaTable::writeEntries(std::string& out, lua_State* lua, int table, int indent, bool nested) {
   ensureStack(lua, 4);
   int sequence = 0;
   if (nested) {
@@ -510,7 +565,7 @@ void LuaTable::writeEntries(io::OutputStream* out, lua_State* lua, int table, in
 }
 
 // A top-level key bare (checkWritable made sure it is a name); a nested key in brackets.
-void LuaTable::writeKey(io::OutputStream* out, lua_State* lua, int index, bool nested) {
+void LuaTable::writeKey(std::string& out, lua_State* lua, int index, bool nested) {
   switch (lua_type(lua, index)) {
     case LUA_TSTRING: {
       size_t length = 0;
@@ -535,7 +590,7 @@ void LuaTable::writeKey(io::OutputStream* out, lua_State* lua, int index, bool n
   }
 }
 
-void LuaTable::writeValue(io::OutputStream* out, lua_State* lua, int index, int indent) {
+void LuaTable::writeValue(std::string& out, lua_State* lua, int index, int indent) {
   switch (lua_type(lua, index)) {
     case LUA_TBOOLEAN:
       writeString(out, lua_toboolean(lua, index) ? "true" : "false");
@@ -563,7 +618,7 @@ void LuaTable::writeValue(io::OutputStream* out, lua_State* lua, int index, int 
   }
 }
 
-void LuaTable::writeNumber(io::OutputStream* out, double value) {
+void LuaTable::writeNumber(std::string& out, double value) {
   char text[32];
   formatNumber(value, text, sizeof(text));
   writeString(out, text);
@@ -572,7 +627,7 @@ void LuaTable::writeNumber(io::OutputStream* out, double value) {
 // A quoted string that reads back with the same bytes: a backslash before a double quote, a backslash and
 // a line feed; a carriage return as \r; other control bytes as three-digit decimal escapes; every other
 // byte as it is.
-void LuaTable::writeQuoted(io::OutputStream* out, char const* bytes, size_t length) {
+void LuaTable::writeQuoted(std::string& out, char const* bytes, size_t length) {
   writeChar(out, '"');
   for (size_t i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -592,19 +647,31 @@ void LuaTable::writeQuoted(io::OutputStream* out, char const* bytes, size_t leng
   writeChar(out, '"');
 }
 
-void LuaTable::writeChar(io::OutputStream* out, char c) { out->write(&c, 1); }
+void LuaTable::writeChar(std::string& out, char c) { out += c; }
 
-void LuaTable::writeString(io::OutputStream* out, char const* text) {
-  for (; *text != 0; ++text) writeChar(out, *text);
+void LuaTable::writeString(std::string& out, char const* text) { out += text; }
+
+void LuaTable::writeMargin(std::string& out, int indent) {
+  if (indent > 0) out.append(size_t(indent), ' ');
 }
 
-void LuaTable::writeMargin(io::OutputStream* out, int indent) {
-  for (int i = 0; i < indent; ++i) writeChar(out, ' ');
-}
+void LuaTable::read(io::InputStream* in) { read(in, ReadLimits()); }
 
-void LuaTable::read(io::InputStream* in) {
-  TextOnlyInputStream text(in);
-  m_state->compile(&text, in->available(), in->toString(), this);
+void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
+  try {
+    TextOnlyInputStream text(in);
+    StringMethodsHidden hidden(lua());
+    LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
+    m_state->compile(&text, in->available(), in->toString(), this);
+  } catch (LuaException const&) {
+    // What a damaged text built (up to the memory bound) is garbage now; the collector might not come
+    // round to it before the interpreter had grown by as much again.
+    try {
+      m_state->collectGarbage();
+    } catch (LuaException const&) {
+    }
+    throw;
+  }
 }
 
 }  // namespace lua

@@ -4,6 +4,7 @@
 #include <lang/String.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct lua_State;
@@ -122,20 +123,41 @@ class LuaTable : public lang::Object {
   /// LuaException.
   void traverse(LuaTableVisitor& visitor) const;
 
+  /// Bounds of read(). A Lua text is code: one that loops or grows without end must fail like a damaged
+  /// file instead of holding up or exhausting the game. The defaults leave room for tables far larger than
+  /// any save or level (a level of 10 000 objects of a dozen fields each, 3.5 MB of text, runs about
+  /// 240 000 instructions and grows the interpreter by about 12 MB).
+  struct ReadLimits {
+    /// Most interpreter instructions the text may run; 0 for no bound.
+    long long instructions = 20000000;
+    /// Most bytes by which the interpreter may grow while the text compiles and runs; 0 for no bound.
+    size_t memory = size_t(64) << 20;
+    /// Most seconds the text may take to compile and run; 0 for no bound. A backstop for texts crafted to
+    /// make the compiler itself slow; the level above reads in a tenth of a second.
+    double seconds = 10;
+  };
+
   /// Writes the table as Lua source text that reads back equal, also in a stock Lua 5.1 interpreter.
   /// Top level (nested false): one "name = value" line per entry; nested: the inside of a table
   /// constructor, indented by indent spaces. Entries 1..n of the table's sequence are written as bare
   /// values, every other entry with its key (["key"] = value, [2.5] = value, [true] = value). Numbers are
   /// written with as few digits as read back to the same float. Functions, userdata and threads are written
-  /// as nil; entries whose key is one of these are left out, as is the key "_G". Throws LuaException and
-  /// writes nothing when a table contains itself or when a top-level key is not a Lua name.
+  /// as nil; entries whose key is one of these are left out, as is the key "_G". The text goes to the
+  /// stream in one write, and only after it was read back under half the default memory bound of read()
+  /// (a margin for the collector's timing). Throws LuaException and writes nothing when a table contains
+  /// itself, when a top-level key is not a Lua name, or when the text would not read back, such as a table
+  /// of more distinct strings and numbers than the reader's limit of 262 143 per text.
   void write(io::OutputStream* out, int indent = 0, bool nested = false) const;
 
   /// Runs the stream's Lua text (all its available() bytes, named after the stream) with this table as
   /// its environment: the text's global assignments become fields of this table; fields it does not
-  /// assign stay. Throws the errors of LuaState::compile; a precompiled chunk is refused with "Error while
-  /// compiling Lua: {0}: a precompiled chunk is not read" ({0} the stream) before anything runs.
+  /// assign stay. The text reaches nothing but this table: not the libraries, not even the string methods.
+  /// It runs within the default ReadLimits. Throws the errors of LuaState::compile and those of LuaBudget
+  /// past a limit; a precompiled chunk is refused with "Error while compiling Lua: {0}: a precompiled chunk
+  /// is not read" ({0} the stream) before anything runs.
   void read(io::InputStream* in);
+  /// The same within the given limits.
+  void read(io::InputStream* in, ReadLimits const& limits);
 
  private:
   friend class LuaState;
@@ -176,14 +198,15 @@ class LuaTable : public lang::Object {
   void release();
   void traverseRecursively(LuaTableVisitor& visitor, std::vector<void const*>& path) const;
 
-  static void writeChar(io::OutputStream* out, char c);
-  static void writeString(io::OutputStream* out, char const* text);
-  static void writeMargin(io::OutputStream* out, int indent);
-  static void writeQuoted(io::OutputStream* out, char const* bytes, size_t length);
-  static void writeNumber(io::OutputStream* out, double value);
-  static void writeKey(io::OutputStream* out, lua_State* lua, int index, bool nested);
-  static void writeValue(io::OutputStream* out, lua_State* lua, int index, int indent);
-  static void writeEntries(io::OutputStream* out, lua_State* lua, int table, int indent, bool nested);
+  static void writeChar(std::string& out, char c);
+  static void writeString(std::string& out, char const* text);
+  static void writeMargin(std::string& out, int indent);
+  static void writeQuoted(std::string& out, char const* bytes, size_t length);
+  static void writeNumber(std::string& out, double value);
+  static void writeKey(std::string& out, lua_State* lua, int index, bool nested);
+  static void writeValue(std::string& out, lua_State* lua, int index, int indent);
+  static void writeEntries(std::string& out, lua_State* lua, int table, int indent, bool nested);
+  void checkReadsBack(std::string const& text, bool nested) const;
   static void checkWritable(lua_State* lua, int table, bool topLevel, std::vector<void const*>& path);
 };
 

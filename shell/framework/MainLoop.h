@@ -2,6 +2,8 @@
 
 // The main loop: one pass per frame until the App requests quit.
 
+#include <audio/audio_thread_failed.h>
+
 #include <cstdint>
 
 namespace gr {
@@ -12,10 +14,6 @@ namespace framework {
 
 class App;
 class SmartTVOSInterface;
-
-/// Set (never cleared) when mixing on the audio thread fails; the loop then ends the game. A plain flag that
-/// only goes from false to true, read once per pass. Defined by the audio subsystem.
-extern bool audio_thread_failed;
 
 /// The main loop of Game_Main2. Each pass checks the quit conditions, measures the frame time, polls the
 /// gesture recogniser and the SDL events through the OS interface, advances the context's clock and calls

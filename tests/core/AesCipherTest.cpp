@@ -1,5 +1,5 @@
 // The block cipher against the published AES vectors, a textbook Rijndael for the larger blocks, and the
-// contracts of the multi-block modes.
+// contracts of the multi-block modes, on both engines: the lookup tables and the CPU's AES instructions.
 
 #include <gtest/gtest.h>
 #include <lang/AES.h>
@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "AesTestEngines.h"
 
 namespace {
 
@@ -126,8 +128,9 @@ class TextbookRijndael {
   Bytes roundKeys_;
 };
 
-AES cipherFor(const Bytes& key, int blockBits, bool encrypt) {
+AES cipherFor(const Bytes& key, int blockBits, bool encrypt, AES::Engine engine = AES::TABLES) {
   AES aes;
+  EXPECT_EQ(aes.SetEngine(engine), engine);
   aes.SetParameters(static_cast<int>(key.size()) * 8, blockBits);
   if (encrypt) {
     aes.StartEncryption(key.data());
@@ -183,14 +186,16 @@ TEST(AesCipher, Fips197AppendixC) {
   } cases[] = {{16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
                {24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
                {32, "8ea2b7ca516745bfeafc49904b496089"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.keyBytes);
-    const Bytes key = sequence(c.keyBytes);
-    Bytes out(16);
-    cipherFor(key, 128, true).EncryptBlock(plain.data(), out.data());
-    EXPECT_EQ(out, hex(c.cipher));
-    cipherFor(key, 128, false).DecryptBlock(out.data(), out.data());
-    EXPECT_EQ(out, plain);
+  for (AES::Engine engine : aesEngines()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(aesEngineName(engine) + ", key bytes " + std::to_string(c.keyBytes));
+      const Bytes key = sequence(c.keyBytes);
+      Bytes out(16);
+      cipherFor(key, 128, true, engine).EncryptBlock(plain.data(), out.data());
+      EXPECT_EQ(out, hex(c.cipher));
+      cipherFor(key, 128, false, engine).DecryptBlock(out.data(), out.data());
+      EXPECT_EQ(out, plain);
+    }
   }
 }
 
@@ -215,36 +220,41 @@ TEST(AesCipher, Sp80038aCbcVectors) {
        "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b"},
   };
   const Bytes iv = sequence(16);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    const Bytes key = hex(c.key);
-    Bytes folded = plain;
-    for (int i = 0; i < 16; ++i) folded[i] ^= iv[i];
-    Bytes out(64);
-    cipherFor(key, 128, true).Encrypt(folded.data(), out.data(), 4, AES::CBC);
-    EXPECT_EQ(out, hex(c.cipher));
-    Bytes back(64);
-    cipherFor(key, 128, false).Decrypt(out.data(), back.data(), 4, AES::CBC);
-    EXPECT_EQ(back, folded);
+  for (AES::Engine engine : aesEngines()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(aesEngineName(engine) + ", key " + c.key);
+      const Bytes key = hex(c.key);
+      Bytes folded = plain;
+      for (int i = 0; i < 16; ++i) folded[i] ^= iv[i];
+      Bytes out(64);
+      cipherFor(key, 128, true, engine).Encrypt(folded.data(), out.data(), 4, AES::CBC);
+      EXPECT_EQ(out, hex(c.cipher));
+      Bytes back(64);
+      cipherFor(key, 128, false, engine).Decrypt(out.data(), back.data(), 4, AES::CBC);
+      EXPECT_EQ(back, folded);
+    }
   }
 }
 
 TEST(AesCipher, EveryKeyAndBlockLengthMatchesTextbookRijndael) {
-  for (int keyBits : {128, 192, 256}) {
-    for (int blockBits : {128, 192, 256}) {
-      SCOPED_TRACE(std::to_string(keyBits) + "-bit key, " + std::to_string(blockBits) + "-bit block");
-      const Bytes key = randomBytes(keyBits / 8, keyBits + blockBits);
-      const Bytes plain = randomBytes(blockBits / 8, keyBits * blockBits);
-      AES enc = cipherFor(key, blockBits, true);
-      EXPECT_EQ(enc.blockWords(), blockBits / 32);
-      EXPECT_EQ(enc.keyWords(), keyBits / 32);
-      EXPECT_EQ(enc.rounds(), std::max(blockBits, keyBits) / 32 + 6);
-      Bytes out(plain.size());
-      enc.EncryptBlock(plain.data(), out.data());
-      EXPECT_EQ(out, TextbookRijndael(key, blockBits / 8).encrypt(plain));
-      Bytes back(plain.size());
-      cipherFor(key, blockBits, false).DecryptBlock(out.data(), back.data());
-      EXPECT_EQ(back, plain);
+  for (AES::Engine engine : aesEngines()) {
+    for (int keyBits : {128, 192, 256}) {
+      for (int blockBits : {128, 192, 256}) {
+        SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(keyBits) + "-bit key, " + std::to_string(blockBits) +
+                     "-bit block");
+        const Bytes key = randomBytes(keyBits / 8, keyBits + blockBits);
+        const Bytes plain = randomBytes(blockBits / 8, keyBits * blockBits);
+        AES enc = cipherFor(key, blockBits, true, engine);
+        EXPECT_EQ(enc.blockWords(), blockBits / 32);
+        EXPECT_EQ(enc.keyWords(), keyBits / 32);
+        EXPECT_EQ(enc.rounds(), std::max(blockBits, keyBits) / 32 + 6);
+        Bytes out(plain.size());
+        enc.EncryptBlock(plain.data(), out.data());
+        EXPECT_EQ(out, TextbookRijndael(key, blockBits / 8).encrypt(plain));
+        Bytes back(plain.size());
+        cipherFor(key, blockBits, false, engine).DecryptBlock(out.data(), back.data());
+        EXPECT_EQ(back, plain);
+      }
     }
   }
 }
@@ -290,50 +300,92 @@ TEST(AesCipher, UnknownModeAndZeroBlocks) {
 }
 
 TEST(AesCipher, CbcStartsFromAZeroIvOnEveryCall) {
-  const Bytes key = randomBytes(32, 1);
-  const Bytes plain = randomBytes(32, 2);
-  AES aes = cipherFor(key, 128, true);
-  Bytes ecb(32), cbc(32), firstCall(16), secondCall(16);
-  aes.Encrypt(plain.data(), ecb.data(), 2, AES::ECB);
-  aes.Encrypt(plain.data(), cbc.data(), 2, AES::CBC);
-  aes.Encrypt(plain.data(), firstCall.data(), 1, AES::CBC);
-  aes.Encrypt(plain.data() + 16, secondCall.data(), 1, AES::CBC);
-  EXPECT_TRUE(std::equal(cbc.begin(), cbc.begin() + 16, ecb.begin()));  // block 0: zero IV, so as ECB
-  EXPECT_FALSE(std::equal(cbc.begin() + 16, cbc.end(), ecb.begin() + 16));
-  EXPECT_TRUE(std::equal(firstCall.begin(), firstCall.end(), ecb.begin()));
-  EXPECT_TRUE(std::equal(secondCall.begin(), secondCall.end(), ecb.begin() + 16));  // no chaining across calls
+  for (AES::Engine engine : aesEngines()) {
+    SCOPED_TRACE(aesEngineName(engine));
+    const Bytes key = randomBytes(32, 1);
+    const Bytes plain = randomBytes(32, 2);
+    AES aes = cipherFor(key, 128, true, engine);
+    Bytes ecb(32), cbc(32), firstCall(16), secondCall(16);
+    aes.Encrypt(plain.data(), ecb.data(), 2, AES::ECB);
+    aes.Encrypt(plain.data(), cbc.data(), 2, AES::CBC);
+    aes.Encrypt(plain.data(), firstCall.data(), 1, AES::CBC);
+    aes.Encrypt(plain.data() + 16, secondCall.data(), 1, AES::CBC);
+    EXPECT_TRUE(std::equal(cbc.begin(), cbc.begin() + 16, ecb.begin()));  // block 0: zero IV, so as ECB
+    EXPECT_FALSE(std::equal(cbc.begin() + 16, cbc.end(), ecb.begin() + 16));
+    EXPECT_TRUE(std::equal(firstCall.begin(), firstCall.end(), ecb.begin()));
+    EXPECT_TRUE(std::equal(secondCall.begin(), secondCall.end(), ecb.begin() + 16));  // no chaining across calls
+  }
 }
 
 // The same buffer, and buffers that overlap by less than a run: every layout gives the out-of-place result.
+// Runs of 5 and of 19 blocks: shorter than the blocks each engine keeps in flight, and several of those
+// groups with some left over.
 TEST(AesCipher, InPlaceAndOverlappingRunsMatchSeparateBuffers) {
-  for (int blockBits : {128, 256}) {
-    const size_t L = blockBits / 8, blocks = 5;
-    const Bytes key = randomBytes(32, 3);
-    const Bytes plain = randomBytes(L * blocks, 4);
-    for (AES::BlockMode mode : {AES::ECB, AES::CBC}) {
-      SCOPED_TRACE(std::to_string(blockBits) + (mode == AES::CBC ? " CBC" : " ECB"));
-      AES enc = cipherFor(key, blockBits, true);
-      AES dec = cipherFor(key, blockBits, false);
-      Bytes cipher(plain.size()), back(plain.size());
-      enc.Encrypt(plain.data(), cipher.data(), blocks, mode);
-      dec.Decrypt(cipher.data(), back.data(), blocks, mode);
-      ASSERT_EQ(back, plain);
+  for (AES::Engine engine : aesEngines()) {
+    for (int blockBits : {128, 256}) {
+      for (size_t blocks : {5, 19}) {
+        const size_t L = blockBits / 8;
+        const Bytes key = randomBytes(32, 3);
+        const Bytes plain = randomBytes(L * blocks, 4);
+        for (AES::BlockMode mode : {AES::ECB, AES::CBC}) {
+          SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(blockBits) +
+                       (mode == AES::CBC ? " CBC, " : " ECB, ") + std::to_string(blocks) + " blocks");
+          AES enc = cipherFor(key, blockBits, true, engine);
+          AES dec = cipherFor(key, blockBits, false, engine);
+          Bytes cipher(plain.size()), back(plain.size());
+          enc.Encrypt(plain.data(), cipher.data(), blocks, mode);
+          dec.Decrypt(cipher.data(), back.data(), blocks, mode);
+          ASSERT_EQ(back, plain);
 
-      Bytes inPlace = plain;
-      enc.Encrypt(inPlace.data(), inPlace.data(), blocks, mode);
-      EXPECT_EQ(inPlace, cipher);
-      dec.Decrypt(inPlace.data(), inPlace.data(), blocks, mode);
-      EXPECT_EQ(inPlace, plain);
+          Bytes inPlace = plain;
+          enc.Encrypt(inPlace.data(), inPlace.data(), blocks, mode);
+          EXPECT_EQ(inPlace, cipher);
+          dec.Decrypt(inPlace.data(), inPlace.data(), blocks, mode);
+          EXPECT_EQ(inPlace, plain);
 
-      // Output one block plus three bytes behind, then ahead of, the input within one buffer.
-      for (long shift : {-static_cast<long>(L) - 3, static_cast<long>(L) + 3, 7L}) {
-        SCOPED_TRACE(shift);
-        Bytes buffer(plain.size() + 2 * L + 8);
-        const size_t inOffset = L + 4;
-        std::copy(cipher.begin(), cipher.end(), buffer.begin() + inOffset);
-        dec.Decrypt(buffer.data() + inOffset, buffer.data() + inOffset + shift, blocks, mode);
-        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), buffer.begin() + inOffset + shift));
+          // Output one block plus three bytes behind, then ahead of, the input within one buffer.
+          for (long shift : {-static_cast<long>(L) - 3, static_cast<long>(L) + 3, 7L}) {
+            SCOPED_TRACE(shift);
+            Bytes buffer(plain.size() + 2 * L + 8);
+            const size_t inOffset = L + 4;
+            std::copy(cipher.begin(), cipher.end(), buffer.begin() + inOffset);
+            dec.Decrypt(buffer.data() + inOffset, buffer.data() + inOffset + shift, blocks, mode);
+            EXPECT_TRUE(std::equal(plain.begin(), plain.end(), buffer.begin() + inOffset + shift));
+          }
+        }
       }
+    }
+  }
+}
+
+// The engine is chosen at run time: the instructions wherever the CPU has them, and either may be forced.
+TEST(AesCipher, EngineFollowsTheCpu) {
+  AES aes;
+  const AES::Engine best = AESInstructions::available() ? AES::INSTRUCTIONS : AES::TABLES;
+  EXPECT_EQ(aes.engine(), best);
+  EXPECT_EQ(aes.SetEngine(AES::TABLES), AES::TABLES);
+  EXPECT_EQ(aes.SetEngine(AES::INSTRUCTIONS), best);
+  EXPECT_EQ(aes.engine(), best);
+}
+
+// Long runs with every key length, in both modes, give the same bytes on both engines.
+TEST(AesCipher, EnginesAgreeOnLongRuns) {
+  if (!AESInstructions::available()) GTEST_SKIP() << "this CPU has no AES instructions";
+  const size_t blocks = 1001;
+  const Bytes plain = randomBytes(16 * blocks, 5);
+  for (int keyBits : {128, 192, 256}) {
+    const Bytes key = randomBytes(keyBits / 8, 6);
+    for (AES::BlockMode mode : {AES::ECB, AES::CBC}) {
+      SCOPED_TRACE(std::to_string(keyBits) + (mode == AES::CBC ? " CBC" : " ECB"));
+      Bytes tables(plain.size()), instructions(plain.size()), back(plain.size());
+      cipherFor(key, 128, true, AES::TABLES).Encrypt(plain.data(), tables.data(), blocks, mode);
+      cipherFor(key, 128, true, AES::INSTRUCTIONS).Encrypt(plain.data(), instructions.data(), blocks, mode);
+      EXPECT_EQ(tables, instructions);
+      cipherFor(key, 128, false, AES::TABLES).Decrypt(instructions.data(), back.data(), blocks, mode);
+      EXPECT_EQ(back, plain);
+      std::fill(back.begin(), back.end(), 0);
+      cipherFor(key, 128, false, AES::INSTRUCTIONS).Decrypt(tables.data(), back.data(), blocks, mode);
+      EXPECT_EQ(back, plain);
     }
   }
 }

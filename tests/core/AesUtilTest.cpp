@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "AesTestEngines.h"
+
 using lang::AESUtil;
 using ByteArray = lang::Array<unsigned char>;
 
@@ -78,22 +80,30 @@ TEST_F(AesUtilOpenssl, EveryLengthCrossesOverInBothDirections) {
   } keys[] = {{AESUtil::KEYLENGTH_256, 32}, {AESUtil::KEYLENGTH_192, 24}, {AESUtil::KEYLENGTH_128, 16}};
   for (const auto& k : keys) {
     const std::vector<unsigned char> key = randomBytes(k.keyBytes, k.keyBytes);
-    for (int length : {0, 1, 15, 16, 17, 31, 32, 100}) {
-      SCOPED_TRACE(std::to_string(k.keyBytes * 8) + "-bit key, " + std::to_string(length) + " bytes");
+    // Up to 300 bytes: several groups of the blocks that each engine decrypts at once, and some left over.
+    for (int length : {0, 1, 15, 16, 17, 31, 32, 100, 300}) {
       const std::vector<unsigned char> plain = randomBytes(length, length + 1);
-
-      ByteArray ours;
-      AESUtil(k.keyLength).encrypt(bytesOf(key), bytesOf(plain), ours);
-      EXPECT_EQ(ours.size(), (length / 16 + 1) * 16);
-      EXPECT_EQ(openssl(vectorOf(ours), key, "-d"), plain);
-      EXPECT_EQ(lastStatus_, 0);
-
       const std::vector<unsigned char> theirs = openssl(plain, key, "");
       ASSERT_EQ(lastStatus_, 0);
-      EXPECT_EQ(theirs, vectorOf(ours));
-      ByteArray back(3, 0xEE);
-      EXPECT_TRUE(AESUtil(k.keyLength).decrypt(bytesOf(key), bytesOf(theirs), back));
-      EXPECT_EQ(vectorOf(back), plain);
+      for (AES::Engine engine : aesEngines()) {
+        SCOPED_TRACE(aesEngineName(engine) + ", " + std::to_string(k.keyBytes * 8) + "-bit key, " +
+                     std::to_string(length) + " bytes");
+        ByteArray ours;
+        AESUtil encryptor(k.keyLength);
+        ASSERT_EQ(encryptor.setEngine(engine), engine);
+        encryptor.encrypt(bytesOf(key), bytesOf(plain), ours);
+        EXPECT_EQ(ours.size(), (length / 16 + 1) * 16);
+        EXPECT_EQ(vectorOf(ours), theirs);
+        if (engine == AES::TABLES) {
+          EXPECT_EQ(openssl(vectorOf(ours), key, "-d"), plain);
+          EXPECT_EQ(lastStatus_, 0);
+        }
+        ByteArray back(3, 0xEE);
+        AESUtil decryptor(k.keyLength);
+        decryptor.setEngine(engine);
+        EXPECT_TRUE(decryptor.decrypt(bytesOf(key), bytesOf(theirs), back));
+        EXPECT_EQ(vectorOf(back), plain);
+      }
     }
   }
 }

@@ -1,11 +1,15 @@
 // The interpreter is built the way the engine needs it: float numbers written with six significant digits,
-// errors that travel through native frames as C++ exceptions, and no loading of compiled modules.
+// errors that travel through native frames as C++ exceptions, no loading of compiled modules, number to
+// integer conversions defined for every value, and jump lists that compile as the stock interpreter's do.
 #include <gtest/gtest.h>
-
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -75,6 +79,88 @@ TEST(LuaBuild, CompiledModulesCannotBeLoaded) {
   State s;
   std::string r = s.run("local f, err = package.loadlib('libm.so.6', 'cos') return tostring(err)");
   EXPECT_NE(r.find("dynamic libraries not enabled"), std::string::npos) << r;
+}
+
+// At and beyond the ends of the integer ranges, and NaN: the sanitizers stop the test at an undefined
+// conversion or overflow.
+TEST(LuaBuild, NumberToIntegerConversionsAreDefinedForEveryValue) {
+  State s;
+  struct Case {
+    const char* chunk;
+    const char* result;
+  } cases[] = {
+      {"local t = {} t[-2147483648] = 'min' return t[-2^31]", "min"},
+      {"local t = {} t[2^31] = 'beyond' return t[2147483648]", "beyond"},
+      {"local t = {[1e30] = 'huge', [-1e30] = 'tiny', [-2^31 - 2^10] = 'below'} return t[1e30] .. t[-1e30] .. t[-2^31 "
+       "- 2^10]",
+       "hugetinybelow"},
+      {"return string.format('%d %d %x %d', 1e30, -1e30, -1, 0/0)",
+       "9223372036854775807 -9223372036854775808 ffffffffffffffff 0"},
+      {"return ('abc'):sub(-1e30, 1e30)", "abc"},
+      {"return string.rep('x', -1e30) .. '.'", "."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(s.run(c.chunk), c.result) << c.chunk;
+}
+
+// Random conditions of and, or, not, == and ~= over values of every truth, as expressions, if-elseif
+// chains and loops left with break, give the same results here as in the stock interpreter (jump lists are
+// built in another order here).
+std::string conditionProgram() {
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::function<std::string(int)> condition = [&](int depth) -> std::string {
+    static const char* const leaves[] = {"a", "b", "c", "nil", "false", "true", "0", "1"};
+    if (depth == 0 || next(4) == 0) return leaves[next(8)];
+    switch (next(5)) {
+      case 0:
+        return "not " + condition(depth - 1);
+      case 1:
+        return "(" + condition(depth - 1) + (next(2) ? " == " : " ~= ") + condition(depth - 1) + ")";
+      case 2:
+        return "(" + condition(depth - 1) + " and " + condition(depth - 1) + " or " + condition(depth - 1) + ")";
+      default:
+        return "(" + condition(depth - 1) + (next(2) ? " and " : " or ") + condition(depth - 1) + ")";
+    }
+  };
+  std::string text = "local V = {[1] = nil, [2] = false, [3] = true, [4] = 0, [5] = 1}\nlocal F = {\n";
+  for (int i = 0; i < 150; ++i) {
+    text += "function(a, b, c) return " + condition(5) + " end,\n";
+    text += "function(a, b, c) if " + condition(4) + " then return 1 elseif " + condition(4) +
+            " then return 2 elseif " + condition(4) + " then return 3 else return 4 end end,\n";
+    text += "function(a, b, c) local n = 0 while n < 5 do n = n + 1 if " + condition(4) +
+            " then break end end return n end,\n";
+  }
+  return text + R"lua(}
+local out = {}
+for _, f in ipairs(F) do
+  for i = 1, 5 do for j = 1, 5 do for k = 1, 5 do out[#out + 1] = tostring(f(V[i], V[j], V[k])) end end end
+end
+return table.concat(out, ' ')
+)lua";
+}
+
+TEST(LuaBuild, ConditionsGiveTheStockInterpretersResults) {
+  const char* const stock = "/usr/bin/lua5.1";
+  ASSERT_EQ(access(stock, X_OK), 0) << "the stock interpreter is installed by bootstrap.sh";
+  std::string program = conditionProgram();
+  State s;
+  std::string ours = s.run(program.c_str());
+
+  std::string path = testing::TempDir() + "conditions." + std::to_string(getpid()) + ".lua";
+  std::ofstream(path) << "io.write((function() " << program << " end)())";
+  std::string theirs;
+  if (FILE* pipe = popen((std::string(stock) + " " + path + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) theirs.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << theirs;
+  }
+  remove(path.c_str());
+  EXPECT_GT(ours.size(), 100000u);
+  EXPECT_EQ(ours, theirs);
 }
 
 }  // namespace

@@ -43,6 +43,23 @@ write("huffman16", "single-symbol", huffman([0], {0: [42]}, []))
 # An empty description.
 write("huffman16", "empty", bytes([0]) + struct.pack("<i", 0))
 
+# Lua-text tables written by hand; the writer-* seeds beside them were written by lua::LuaTable::write.
+lua_texts = {
+    "hand-level": b"filename = \"level1.lua\"\nlocal w = 2\nobjects = {\n  {x = 1, y = 2, width = w},\n"
+                  b"  {x = 3, y = -4.5e2, width = w * 2, name = 'crate\\n\\\"1\\\"'},\n}\n",
+    "loop": b"while true do end\n",
+    "recursion": b"f = function() return f() end\nf()\n",
+    "memory": b"s = 'xxxxxxxxxxxxxxxx' " + b" ".join([b"s = s .. s"] * 30) + b"\n",
+    "string-method": b"x = ('a'):rep(40):find(('(.-)'):rep(30) .. 'b')\n",
+    "extreme-keys": b"low = -2147483648\nkeys = {[1e30] = 1, [-1e30] = 2, [-2147483648] = 3, [2^31] = 4, [0/0 == 0/0 and 1 or 2] = 5}\n",
+    "chains": b"a = 1\nx = " + b" and ".join([b"a"] * 200) + b"\nif a == 0 then y = 0 " +
+              b" ".join([b"elseif a == 2 then y = 2"] * 100) + b" else y = 1 end\n",
+    "syntax-error": b"volume = \n",
+    "precompiled": b"\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00",
+    "top-level-keys": b"_G = 1\n[\"x\"] = 2\n",
+}
+for name, text in lua_texts.items():
+    write("luatable", name, text)
 
 # Asset files (big-endian): the container "QXVF", a length, chunks of tag, int32 size and body; strings are an
 # int16 byte count and UTF-8. Images are named "a.png", which the targets provide.

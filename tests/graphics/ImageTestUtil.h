@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/SharedTestSupport.h"
+
 namespace imagetest {
 
 using Bytes = std::vector<unsigned char>;
@@ -25,41 +27,19 @@ using Bytes = std::vector<unsigned char>;
 /// ImageMagick's own convert, not a stand-in that may come first on the path.
 inline const char* imageMagick() { return "/usr/bin/convert"; }
 
-/// A directory of its own under the system's temporary directory, removed with everything in it at the end.
-class TempDir {
+/// Scratch directories and whole files (shared with the other suites).
+class TempDir : public testsupport::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "imagetest-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data())) m_path = buffer.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  bool valid() const { return !m_path.empty(); }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
+  TempDir() : testsupport::TempDir("imagetest") {}
 };
+using testsupport::messageOf;
+using testsupport::put16;
+using testsupport::put32;
+using testsupport::readFile;
+using testsupport::writeFile;
 
 /// Runs a shell command; its exit status.
 inline int run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
-
-inline Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 /// ImageMagick's reading of an image as 8-bit red, green, blue, alpha bytes, row by row from the top. Its TGA
 /// reader keeps the rows in stored order and only records the file's origin, which -auto-orient then applies.
@@ -94,19 +74,6 @@ inline Bytes decodeRGBA(const Bytes& file, io::FileFormat format, int* width = n
   if (width) *width = reader.surfaceWidth();
   if (height) *height = reader.surfaceHeight();
   return readRGBA(reader);
-}
-
-/// The formatted message of an engine exception.
-inline std::string messageOf(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
-
-/// Appends little-endian values.
-inline void put16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-inline void put32(Bytes& b, unsigned v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
 }
 
 /// The CRC-32 of PNG chunks (and zlib).

@@ -1,13 +1,12 @@
 // The Lua-text save format: the exact text of the common shapes, values that must survive a save, what the
 // writer refuses, and a round trip of awkward values read back both here and by Debian's stock Lua 5.1.
 #include <scripting/LuaStateTesting.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 using lua::LuaState;
 using lua::LuaTable;
@@ -179,6 +178,14 @@ TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
       {"t = {[true] = 1}", "Lua table key true cannot be written at the top level of a Lua text: it is not a Lua name"},
       {"t = {deep = {}} local d = t.deep for i = 1, 200 do d.next = {} d = d.next end",
        "Lua table is nested too deeply to be written"},
+      // The reader's limits: distinct strings and numbers of one text (they share one table of constants),
+      // and registers of one expression.
+      {"t = {list = {}} for i = 1, 270000 do t.list[i] = i + 0.5 end",
+       "Lua table cannot be written as Lua text that reads back: Error while compiling Lua: constant table overflow"},
+      {"t = {} local d = t for k = 1, 5 do local n = {} for i = 1, 49 do n[i] = i end d.x = n d = n end",
+       "Lua table cannot be written as Lua text that reads back: Error while compiling Lua: [string \"saved "
+       "table\"]:7: "
+       "function or expression too complex near ','"},
   };
   for (auto const& c : cases) {
     LuaState state;
@@ -191,6 +198,8 @@ TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
   }
   // A table used twice side by side is no cycle, and keys without a literal form are left out.
   LuaState state;
+  run(state, "t = {} local d = t for k = 1, 4 do local n = {} for i = 1, 49 do n[i] = i end d.x = n d = n end");
+  EXPECT_EQ(load(state, saved(state.globals().getTable("t"))).getTable("x").getTable("x").getNumber(49), 49.0f);
   run(state, "local shared = {1} t = {a = shared, b = {shared}, c = {[print] = 1, [{}] = 2}}");
   LuaTable back = load(state, savedTable(state, "return"));
   EXPECT_EQ(back.getTable("a").getNumber(1), 1.0f);

@@ -1,0 +1,328 @@
+#include <audio/AudioReader.h>
+#include <io/IOException.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lang/Format.h>
+#include <lang/throwError.h>
+#include <mpg123.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace audio {
+
+int AudioReader::sm_refCount = 0;
+
+namespace {
+
+// Guards sm_refCount together with the library's initialisation and exit: readers are made on the host
+// thread and may die on the audio thread.
+std::mutex& libraryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool sameId(const unsigned char* chunk, const char* id) { return memcmp(chunk, id, 4) == 0; }
+
+}  // namespace
+
+AudioReader::AudioReader()
+    : m_stream(nullptr),
+      m_fileFormat(io::FILEFORMAT_UNKNOWN),
+      m_audioFormat(0),
+      m_channels(0),
+      m_sampleRate(0),
+      m_byteRate(0),
+      m_blockAlign(0),
+      m_bitsPerSample(0),
+      m_dataSize(0),
+      m_dataOffset(0),
+      m_decoder(nullptr),
+      m_decoderUser(false),
+      m_decodedPosition(0) {}
+
+AudioReader::AudioReader(io::InputStream* stream, const AudioConfiguration& configuration) : AudioReader() {
+  reset(stream, io::FILEFORMAT_UNKNOWN, configuration);
+}
+
+AudioReader::AudioReader(io::InputStream* stream, io::FileFormat format) : AudioReader() {
+  reset(stream, format, AudioConfiguration());
+}
+
+AudioReader::~AudioReader() { deinit_mp3(); }
+
+void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const AudioConfiguration& configuration) {
+  deinit_mp3();
+  m_stream = stream;
+  m_fileFormat = format;
+  m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = m_bitsPerSample = 0;
+  m_dataSize = m_dataOffset = 0;
+  m_decodedPosition = 0;
+  switch (format) {
+    case io::FILEFORMAT_WAV:
+      readHeader_wav();
+      break;
+    case io::FILEFORMAT_MP3:
+      init_mp3();
+      try {
+        readHeader_mp3();
+      } catch (...) {
+        deinit_mp3();
+        throw;
+      }
+      break;
+    case io::FILEFORMAT_UNKNOWN:
+      readHeader_raw(configuration);
+      break;
+    default:
+      throwUnsupported();
+  }
+}
+
+int AudioReader::readData(void* buffer, int offset, int count) {
+  switch (m_fileFormat) {
+    case io::FILEFORMAT_WAV:
+      return readData_wav(buffer, offset, count);
+    case io::FILEFORMAT_MP3:
+      return readData_mp3(buffer, offset, count);
+    default:
+      throwUnsupported();
+  }
+}
+
+void AudioReader::readFully(io::InputStream* stream, void* buffer, int count) {
+  if (stream->read(buffer, count) != count)
+    lang::throwError(io::IOException(lang::Format("Failed to read {0} bytes from {1}", count, stream->toString())));
+}
+
+int AudioReader::getUInt16LE(const void* buffer, int offset) {
+  const unsigned char* p = static_cast<const unsigned char*>(buffer) + offset;
+  return p[0] | p[1] << 8;
+}
+
+int AudioReader::getUInt32LE(const void* buffer, int offset) {
+  const unsigned char* p = static_cast<const unsigned char*>(buffer) + offset;
+  return int(unsigned(p[0]) | unsigned(p[1]) << 8 | unsigned(p[2]) << 16 | unsigned(p[3]) << 24);
+}
+
+int AudioReader::decoderUsers() {
+  std::lock_guard<std::mutex> hold(libraryLock());
+  return sm_refCount;
+}
+
+void AudioReader::throwUnsupported() const {
+  lang::String name = m_stream ? m_stream->toString() : lang::String("no stream");
+  lang::throwError(io::IOException(lang::Format("Unsupported audio file format while reading {0}", name)));
+}
+
+// A RIFF/WAVE file: a 12-byte header, then chunks of a 4-byte identifier, a 32-bit body size and the body.
+// The walk stops at the data chunk, leaving the stream at its first byte.
+void AudioReader::readHeader_wav() {
+  const int startAvailable = m_stream->available();
+  unsigned char header[12];
+  readFully(m_stream, header, 12);
+  if (!sameId(header, "RIFF") || !sameId(header + 8, "WAVE"))
+    lang::throwError(lang::Exception(
+        lang::Format("Only RIFF/WAVE sounds are currently supported while reading {0}", m_stream->toString())));
+
+  bool fmtSeen = false;
+  // The first byte of the next chunk header, when the walk had to read it to look for a pad byte.
+  int carried = -1;
+  while (carried >= 0 || m_stream->available() > 0) {
+    unsigned char chunk[8];
+    if (carried >= 0) {
+      chunk[0] = static_cast<unsigned char>(carried);
+      readFully(m_stream, chunk + 1, 7);
+      carried = -1;
+    } else {
+      readFully(m_stream, chunk, 8);
+    }
+    const unsigned int size = static_cast<unsigned int>(getUInt32LE(chunk, 4));
+
+    if (sameId(chunk, "fmt ")) {
+      if (size < 16 || size > unsigned(FMT_AREA_BYTES))
+        lang::throwError(io::IOException(
+            lang::Format("Unsupported fmt chunk of {0} bytes while reading {1}", double(size), m_stream->toString())));
+      unsigned char fmt[FMT_AREA_BYTES];
+      readFully(m_stream, fmt, int(size));
+      m_audioFormat = getUInt16LE(fmt, 0);
+      if (m_audioFormat != 1)
+        lang::throwError(
+            lang::Exception(lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x} while reading {1}",
+                                         m_audioFormat, m_stream->toString())));
+      m_channels = getUInt16LE(fmt, 2);
+      m_sampleRate = getUInt32LE(fmt, 4);
+      m_byteRate = getUInt32LE(fmt, 8);
+      m_blockAlign = getUInt16LE(fmt, 12);
+      m_bitsPerSample = getUInt16LE(fmt, 14);
+      fmtSeen = true;
+    } else if (sameId(chunk, "data")) {
+      if (!fmtSeen)
+        lang::throwError(
+            lang::Exception(lang::Format("Missing fmt chunk before data chunk in wav file {0}", m_stream->toString())));
+      const int left = m_stream->available();
+      m_dataOffset = startAvailable - left;
+      // Writers that stream their output leave the size open (0xFFFFFFFF); a size beyond the file is cut to
+      // what the file holds, so that nobody trusts a count the bytes cannot back.
+      m_dataSize = size > unsigned(left) ? left : int(size);
+      return;
+    } else {
+      const int left = m_stream->available();
+      if (size >= unsigned(left)) break;
+      if (m_stream->skip(int(size)) != int(size)) break;
+    }
+
+    // RIFF pads a chunk of odd size with one zero byte. Chunk identifiers never begin with a zero byte, so
+    // a file written without the pad is read as well: a non-zero byte is the next chunk's first.
+    if ((size & 1) && m_stream->available() > 0) {
+      unsigned char pad;
+      readFully(m_stream, &pad, 1);
+      if (pad != 0) carried = pad;
+    }
+  }
+  // No data chunk: the reader yields no data.
+}
+
+void AudioReader::readHeader_raw(const AudioConfiguration& configuration) {
+  m_audioFormat = 1;
+  m_channels = configuration.channels;
+  m_sampleRate = configuration.samplesPerSecond;
+  m_bitsPerSample = configuration.bitsPerSample;
+  m_blockAlign = m_channels * m_bitsPerSample / 8;
+  m_byteRate = m_blockAlign * m_sampleRate;
+  const int available = m_stream->available();
+  m_dataSize = available > 0 ? available : 0;
+  m_dataOffset = 0;
+  m_fileFormat = io::FILEFORMAT_WAV;
+}
+
+int AudioReader::readData_wav(void* buffer, int offset, int count) {
+  if (offset < 0 || count <= 0 || offset >= m_dataSize) return 0;
+  if (count > m_dataSize - offset) count = m_dataSize - offset;
+  if (!m_stream->seek(m_dataOffset + offset, io::InputStream::SEEKMODE_BEGIN))
+    lang::throwError(io::IOException(
+        lang::Format("Failed to seek to byte {0} of {1}", m_dataOffset + offset, m_stream->toString())));
+  const int got = m_stream->read(buffer, count);
+  return got > 0 ? got : 0;
+}
+
+void AudioReader::init_mp3() {
+  std::lock_guard<std::mutex> hold(libraryLock());
+  if (sm_refCount == 0 && mpg123_init() != MPG123_OK)
+    lang::throwError(
+        io::IOException(lang::Format("Failed to initialize MPG123 while reading {0}", m_stream->toString())));
+  ++sm_refCount;
+  m_decoderUser = true;
+}
+
+void AudioReader::readHeader_mp3() {
+  int error = MPG123_OK;
+  m_decoder = mpg123_new(nullptr, &error);
+  if (!m_decoder || error != MPG123_OK)
+    lang::throwError(
+        io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString())));
+  // The library's own notes about damaged frames would go to standard error without naming the file.
+  mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open_feed(m_decoder) != MPG123_OK)
+    lang::throwError(
+        io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
+
+  unsigned char input[MP3_INPUT_BYTES];
+  for (;;) {
+    const int got = m_stream->read(input, MP3_INPUT_BYTES);
+    // A stream that ends before the first frame is not an MP3 file (or is cut short).
+    const int result = got > 0 ? mpg123_decode(m_decoder, input, size_t(got), nullptr, 0, nullptr) : int(MPG123_ERR);
+    if (result == MPG123_NEW_FORMAT) break;
+    if (result != MPG123_NEED_MORE)
+      lang::throwError(
+          io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString())));
+  }
+
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  mpg123_getformat(m_decoder, &rate, &channels, &encoding);
+  m_sampleRate = int(rate);
+  m_channels = channels;
+  if ((encoding & MPG123_ENC_8) == MPG123_ENC_8)
+    m_bitsPerSample = 8;
+  else if (encoding & MPG123_ENC_16)
+    m_bitsPerSample = 16;
+  else if (encoding & MPG123_ENC_32)
+    m_bitsPerSample = 32;
+  else
+    lang::throwError(io::IOException(lang::Format("Invalid bits per sample while reading {0}", m_stream->toString())));
+  m_dataSize = -1;
+}
+
+// Decodes up to count bytes from where the decoder stands, feeding it from the stream as it asks for more.
+// Stops short at the end of the stream and at a decoder error.
+int AudioReader::decode_mp3(unsigned char* out, int count) {
+  size_t done = 0;
+  int result = mpg123_decode(m_decoder, nullptr, 0, out, size_t(count), &done);
+  int total = int(done);
+  unsigned char input[MP3_INPUT_BYTES];
+  // The decoder announces the format again after a restart; that announcement carries no data.
+  int announcements = 0;
+  while (total < count) {
+    if (result == MPG123_NEW_FORMAT && ++announcements <= 2) {
+      done = 0;
+      result = mpg123_decode(m_decoder, nullptr, 0, out + total, size_t(count - total), &done);
+      total += int(done);
+      continue;
+    }
+    if (result != MPG123_NEED_MORE) break;
+    const int got = m_stream->read(input, MP3_INPUT_BYTES);
+    if (got < 0) {
+      lang::Debug::printf("AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d\n", got);
+      break;
+    }
+    if (got == 0) break;
+    done = 0;
+    result = mpg123_decode(m_decoder, input, size_t(got), out + total, size_t(count - total), &done);
+    total += int(done);
+  }
+  m_decodedPosition += total;
+  return total;
+}
+
+// Starts the decoder over at the first byte of the stream.
+bool AudioReader::restart_mp3() {
+  if (mpg123_open_feed(m_decoder) != MPG123_OK) return false;
+  m_decodedPosition = 0;
+  return m_stream->seek(0, io::InputStream::SEEKMODE_BEGIN);
+}
+
+// Brings the decoder to a byte offset of the decoded data by decoding up to it: forward from where it
+// stands, or from the start for an offset behind it. A seek through the library's frame index would be
+// cheaper, but the decoder's filter state then differs from a decode from the start and the samples after
+// the seek differ from the same stretch decoded in one go (badly in the first frame, by one step in mono
+// for much longer). False when the data ends before the offset.
+bool AudioReader::seek_mp3(int position) {
+  if (position < m_decodedPosition && !restart_mp3()) return false;
+  unsigned char skipped[MP3_SKIP_BYTES];
+  while (m_decodedPosition < position) {
+    const int want = position - m_decodedPosition < MP3_SKIP_BYTES ? position - m_decodedPosition : MP3_SKIP_BYTES;
+    if (decode_mp3(skipped, want) < want) return false;
+  }
+  return true;
+}
+
+int AudioReader::readData_mp3(void* buffer, int offset, int count) {
+  if (offset < 0 || count <= 0) return 0;
+  if (offset != m_decodedPosition && !seek_mp3(offset)) return 0;
+  return decode_mp3(static_cast<unsigned char*>(buffer), count);
+}
+
+void AudioReader::deinit_mp3() {
+  if (m_decoder) {
+    mpg123_delete(m_decoder);
+    m_decoder = nullptr;
+  }
+  if (!m_decoderUser) return;
+  m_decoderUser = false;
+  std::lock_guard<std::mutex> hold(libraryLock());
+  if (--sm_refCount == 0) mpg123_exit();
+}
+
+}  // namespace audio

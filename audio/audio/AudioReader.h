@@ -1,0 +1,113 @@
+#pragma once
+
+#include <audio/AudioConfiguration.h>
+#include <io/FileFormat.h>
+#include <io/InputStream.h>
+#include <lang/Object.h>
+
+struct mpg123_handle_struct;
+
+namespace audio {
+
+/// Reads the PCM data of one sound from a stream: WAV files (RIFF/WAVE with PCM data), raw PCM bytes whose
+/// format the caller states, and MP3 files, decoded through libmpg123's feed interface.
+///
+/// Construction (or reset) reads the header; then the format getters answer and readData() returns decoded
+/// bytes from any byte offset of the decoded data, positioning the stream (and the MP3 decoder) itself. The
+/// reader does not own the stream: its owner keeps it alive longer than the reader. A reader has no lock and
+/// is used by one thread at a time.
+///
+/// Damaged and unsupported files are refused with an exception whose message names the stream; a WAV
+/// without a data chunk and MP3 decoding errors inside the data are not errors: they yield no data or fewer
+/// bytes.
+class AudioReader : public lang::Object {
+ public:
+  /// Bytes of the area that holds a WAV file's fmt chunk; a larger (or a shorter than 16 bytes) fmt chunk is
+  /// refused.
+  static constexpr int FMT_AREA_BYTES = 128;
+  /// Largest piece of input handed to the MP3 decoder at once.
+  static constexpr int MP3_INPUT_BYTES = 2048;
+  /// Room for the decoded bytes that an MP3 seek passes over, one piece at a time.
+  static constexpr int MP3_SKIP_BYTES = 8192;
+
+  /// No stream and every field 0; reads nothing until reset() gives it a stream.
+  AudioReader();
+  /// Raw PCM in the given format: the whole rest of the stream is the data.
+  AudioReader(io::InputStream* stream, const AudioConfiguration& configuration);
+  /// A file of the given format: io::FILEFORMAT_WAV, io::FILEFORMAT_MP3, or io::FILEFORMAT_UNKNOWN (0), which
+  /// takes the whole stream as raw data with an all-zero configuration.
+  AudioReader(io::InputStream* stream, io::FileFormat format);
+  /// Releases the MP3 decoder, if any.
+  ~AudioReader() override;
+
+  /// Starts over on the stream: stores it and the format, clears every other field and reads the header.
+  /// Format 0 takes the configuration as raw PCM; formats other than 0, WAV and MP3 throw io::IOException
+  /// "Unsupported audio file format while reading {0}".
+  void reset(io::InputStream* stream, io::FileFormat format, const AudioConfiguration& configuration);
+
+  /// The WAV format tag of the data: 1 (PCM) for WAV and raw readers, 0 for MP3.
+  int audioFormat() const { return m_audioFormat; }
+  /// Channel count.
+  int channels() const { return m_channels; }
+  /// Sample frames per second.
+  int sampleRate() const { return m_sampleRate; }
+  /// Bytes per second; 0 for MP3.
+  int byteRate() const { return m_byteRate; }
+  /// Bytes per sample frame; 0 for MP3.
+  int blockAlign() const { return m_blockAlign; }
+  /// Sample width in bits (for MP3 the decoder's output width: 8, 16 or 32).
+  int bitsPerSample() const { return m_bitsPerSample; }
+  /// Bytes of PCM data; -1 when not known in advance (MP3). Never more than the stream holds after the header.
+  int dataSize() const { return m_dataSize; }
+
+  /// Writes up to count bytes of decoded data, starting at the byte offset of the decoded data, into the
+  /// buffer; returns how many it wrote, 0 at the end (and for a negative offset or count).
+  int readData(void* buffer, int offset, int count);
+
+  /// Reads exactly count bytes or throws io::IOException "Failed to read {0} bytes from {1}".
+  static void readFully(io::InputStream* stream, void* buffer, int count);
+  /// The little-endian unsigned 16-bit value at the byte offset of the buffer.
+  static int getUInt16LE(const void* buffer, int offset);
+  /// The little-endian 32-bit value at the byte offset of the buffer (values from 2^31 up come out negative).
+  static int getUInt32LE(const void* buffer, int offset);
+
+  /// The number of live MP3 readers that hold a decoder; libmpg123 is initialised while it is above 0.
+  static int decoderUsers();
+
+  AudioReader(const AudioReader&) = delete;
+  AudioReader& operator=(const AudioReader&) = delete;
+
+ private:
+  io::InputStream* m_stream;
+  io::FileFormat m_fileFormat;
+  int m_audioFormat;
+  int m_channels;
+  int m_sampleRate;
+  int m_byteRate;
+  int m_blockAlign;
+  int m_bitsPerSample;
+  int m_dataSize;
+  int m_dataOffset;
+  mpg123_handle_struct* m_decoder;
+  /// Whether this reader holds one count of sm_refCount.
+  bool m_decoderUser;
+  /// Byte offset of the decoded data that the MP3 decoder delivers next.
+  int m_decodedPosition;
+
+  /// MP3 readers holding the library; guarded by a process-wide lock, since readers die on any thread.
+  static int sm_refCount;
+
+  void readHeader_wav();
+  void readHeader_raw(const AudioConfiguration& configuration);
+  void init_mp3();
+  void readHeader_mp3();
+  int readData_wav(void* buffer, int offset, int count);
+  int readData_mp3(void* buffer, int offset, int count);
+  void deinit_mp3();
+  bool seek_mp3(int position);
+  bool restart_mp3();
+  int decode_mp3(unsigned char* out, int count);
+  [[noreturn]] void throwUnsupported() const;
+};
+
+}  // namespace audio

@@ -1,0 +1,96 @@
+#include <lua/LuaBudget.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace lua {
+
+LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes, double seconds)
+    : m_lua(state->interpreter()),
+      m_accounting(LuaState::accounting(m_lua)),
+      m_hook(lua_gethook(m_lua)),
+      m_hookMask(lua_gethookmask(m_lua)),
+      m_hookCount(lua_gethookcount(m_lua)),
+      m_outer(),
+      m_startLeft(0) {
+  if (m_accounting == nullptr) return;
+  LuaState::Accounting& now = *m_accounting;
+  m_outer = now;
+  now.refused = false;
+  if (memoryBytes != 0) {
+    size_t limit = now.used + std::min(memoryBytes, size_t(-1) - now.used);
+    if (m_outer.limit == 0 || limit < m_outer.limit) {
+      now.limit = limit;
+      now.reportedLimit = memoryBytes;
+    }
+  }
+  if (instructions > 0) {
+    if (!m_outer.counting || instructions < m_outer.instructionsLeft) {
+      now.instructionsLeft = instructions;
+      now.instructionBudget = instructions;
+    }
+    now.counting = true;
+  }
+  m_startLeft = now.instructionsLeft;
+  if (seconds > 0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                           std::chrono::duration<double>(seconds));
+    if (!m_outer.timed || deadline < m_outer.deadline) {
+      now.deadline = deadline;
+      now.seconds = seconds;
+    }
+    now.timed = true;
+  }
+  if (now.counting || now.timed) {
+    long long first = now.counting ? std::min(STEP, std::max(now.instructionsLeft, 1LL)) : STEP;
+    lua_sethook(m_lua, checkBounds, LUA_MASKCOUNT, int(first));
+  }
+}
+
+LuaBudget::~LuaBudget() {
+  if (m_accounting == nullptr) return;
+  LuaState::Accounting& now = *m_accounting;
+  long long spent = m_startLeft - now.instructionsLeft;
+  long long outerLeft = m_outer.instructionsLeft - (m_outer.counting ? spent : 0);
+  bool refused = now.refused;
+  size_t used = now.used;
+  now = m_outer;
+  now.used = used;
+  now.refused = refused;
+  now.instructionsLeft = outerLeft;
+  lua_sethook(m_lua, m_hook, m_hookMask, m_hookCount);
+}
+
+long long LuaBudget::instructionsUsed() const {
+  return m_accounting != nullptr ? m_startLeft - m_accounting->instructionsLeft : 0;
+}
+
+// Runs every STEP instructions (fewer for the last ones of the budget). Once a bound is passed it runs on
+// every instruction and raises the error each time: a script that catches it with pcall meets it again at
+// its next instruction outside the protected call.
+void LuaBudget::checkBounds(lua_State* lua, lua_Debug*) {
+  LuaState::Accounting* accounting = LuaState::accounting(lua);
+  if (accounting == nullptr || !(accounting->counting || accounting->timed)) return;
+  lang::String error;
+  long long next = STEP;
+  if (accounting->counting) {
+    long long& left = accounting->instructionsLeft;
+    if (left > 0) left -= lua_gethookcount(lua);
+    if (left <= 0) {
+      char text[80];
+      snprintf(text, sizeof(text), "Lua code ran past its budget of %lld instructions", accounting->instructionBudget);
+      error = text;
+    }
+    next = std::min(next, left);
+  }
+  if (error.isEmpty()) error = LuaState::deadlineText(lua);
+  if (error.isEmpty()) {
+    if (next != lua_gethookcount(lua)) lua_sethook(lua, checkBounds, LUA_MASKCOUNT, int(next));
+    return;
+  }
+  lua_sethook(lua, checkBounds, LUA_MASKCOUNT, 1);
+  lua_pushlstring(lua, error.c_str(), size_t(error.length()));
+  lua_error(lua);
+}
+
+}  // namespace lua

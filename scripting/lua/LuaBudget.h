@@ -1,0 +1,51 @@
+#pragma once
+
+#include <lua/LuaState.h>
+
+#include <cstddef>
+
+namespace lua {
+
+/// A scope within which script code of one interpreter runs with bounds: at most a number of interpreter
+/// instructions, at most a number of bytes by which the interpreter may grow, and at most a time. Past a
+/// bound the running script code fails with a script error, which leaves the native call that started it as
+/// LuaException: "Lua code ran past its budget of {0} instructions" or "Lua code ran past its time limit of
+/// {0} seconds" with the call stack, or "Lua code needed more memory than its limit of {0} bytes". The
+/// interpreter stays usable. Outside such a scope script code runs without bounds.
+///
+/// Instructions are counted on the state's thread and on coroutines created inside the scope, in steps of
+/// STEP; the time is looked at every STEP instructions and by LuaState::compile between pieces of a chunk
+/// it reads from a stream. Once a bound is passed, every further instruction fails, so script code cannot
+/// catch the error and carry on. Memory counts the whole interpreter. Scopes nest: the inner one never
+/// allows more than what the outer one has left, and what the inner one spends counts for the outer one too.
+class LuaBudget {
+ public:
+  /// Granularity of the instruction count.
+  static constexpr long long STEP = 1000;
+
+  /// Starts the bounds on the state's interpreter (its current thread); a bound of 0 is left off.
+  LuaBudget(LuaState* state, long long instructions, size_t memoryBytes, double seconds = 0);
+  /// Ends the bounds: the hook, count, limit and time that were in place before return.
+  ~LuaBudget();
+
+  /// Instructions run inside the scope so far, in steps of STEP.
+  long long instructionsUsed() const;
+
+  LuaBudget(LuaBudget const&) = delete;
+  LuaBudget& operator=(LuaBudget const&) = delete;
+
+ private:
+  lua_State* m_lua;
+  LuaState::Accounting* m_accounting;
+  // What the scope replaced.
+  lua_Hook m_hook;
+  int m_hookMask;
+  int m_hookCount;
+  LuaState::Accounting m_outer;
+  // Instructions left when the scope started.
+  long long m_startLeft;
+
+  static void checkBounds(lua_State* lua, lua_Debug* ar);
+};
+
+}  // namespace lua

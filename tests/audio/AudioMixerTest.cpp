@@ -1,0 +1,320 @@
+// The mixer driven by hand, one mixing pass at a time: fixed-point gains and clamping, track volumes and
+// clip-count limits, ids, the life of an instance (queued, playing, paused, stopped, dropped), loops, and the
+// formats it mixes or refuses.
+
+#include <audio/AudioClip.h>
+#include <audio/AudioMixer.h>
+#include <gtest/gtest.h>
+#include <lang/Exception.h>
+#include <lang/Ptr.h>
+
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+
+namespace {
+
+using audiotest::Bytes;
+using lang::Ptr;
+
+const audio::AudioConfiguration STEREO16(2, 16, 44100);
+
+Bytes samples16(const std::vector<int>& values) {
+  Bytes b;
+  for (int v : values) audiotest::put16(b, unsigned(v) & 0xFFFF);
+  return b;
+}
+
+// A 16-bit clip of n frames of the given channel count, every sample the value.
+Ptr<audio::AudioClip> constant16(int value, int frames, int channels = 2, int rate = 44100) {
+  const Bytes b = samples16(std::vector<int>(size_t(frames * channels), value));
+  return new audio::AudioClip(nullptr, b.data(), int(b.size()), audio::AudioConfiguration(channels, 16, rate));
+}
+
+Ptr<audio::AudioClip> clip16(const std::vector<int>& values, int channels = 2) {
+  const Bytes b = samples16(values);
+  return new audio::AudioClip(nullptr, b.data(), int(b.size()), audio::AudioConfiguration(channels, 16, 44100));
+}
+
+Ptr<audio::AudioClip> clip8(const Bytes& bytes, int channels = 1) {
+  return new audio::AudioClip(nullptr, bytes.data(), int(bytes.size()), audio::AudioConfiguration(channels, 8, 44100));
+}
+
+// One pass of 16-bit output, as signed samples.
+std::vector<int> mix16(audio::AudioMixer& mixer, int samples, const audio::AudioConfiguration& c = STEREO16) {
+  Bytes out(size_t(samples) * 2 + 2, 0xEE);
+  mixer.mixUnlimited16(c, out.data(), samples * 2);
+  EXPECT_EQ(0xEE, out[size_t(samples) * 2]) << "written past the buffer";
+  std::vector<int> values;
+  for (int k = 0; k < samples; ++k) values.push_back(int(short(out[2 * k] | out[2 * k + 1] << 8)));
+  return values;
+}
+
+Bytes mix8(audio::AudioMixer& mixer, int bytes, const audio::AudioConfiguration& c) {
+  Bytes out(size_t(bytes) + 1, 0xEE);
+  mixer.mixUnlimited8(c, out.data(), bytes);
+  EXPECT_EQ(0xEE, out[size_t(bytes)]) << "written past the buffer";
+  out.pop_back();
+  return out;
+}
+
+class Mixer : public ::testing::Test {
+ protected:
+  void SetUp() override { mixer.start(); }
+  audio::AudioMixer mixer;
+};
+
+TEST_F(Mixer, SumsAreClampedOncePerSample) {
+  struct Case {
+    int a, b, expected;
+  };
+  for (const Case& c : {Case{30000, 30000, 32767}, Case{-30000, -30000, -32768}, Case{30000, -30000, 0},
+                        Case{20000, 10000, 30000}, Case{-32768, 0, -32768}}) {
+    audio::AudioMixer m;
+    m.start();
+    m.playClip(constant16(c.a, 100), 1.0f, false, 0);
+    m.playClip(constant16(c.b, 100), 1.0f, false, 1);
+    const std::vector<int> out = mix16(m, 200);
+    EXPECT_EQ(std::vector<int>(200, c.expected), out) << c.a << " + " << c.b;
+  }
+}
+
+TEST_F(Mixer, GainsFollowTheFixedPointScale) {
+  // At volume 0.5 the gain is 2048: 1000 gives 500 and -1 gives -1 (the shift rounds down).
+  mixer.playClip(clip16({1000, -1, 32767, -32768}), 0.5f, false, 0);
+  EXPECT_EQ((std::vector<int>{500, -1, 16383, -16384}), mix16(mixer, 4));
+
+  // Instance volume times track volume: 0.5 x 0.5 is a gain of 1024.
+  mixer.setTrackVolume(0.5f, 2);
+  mixer.playClip(clip16({4000, -4000}), 0.5f, false, 2);
+  EXPECT_EQ((std::vector<int>{1000, -1000}), mix16(mixer, 2));
+
+  // An instance volume above 1 is not limited: 2.0 doubles.
+  mixer.playClip(clip16({1000, -7}), 2.0f, false, 0);
+  EXPECT_EQ((std::vector<int>{2000, -14}), mix16(mixer, 2));
+
+  // An 8-bit sample of 200 alone at volume 1 comes out as 200; at 0.5 as 164.
+  audio::AudioMixer eight;
+  eight.start();
+  eight.playClip(clip8({200, 56, 128, 0}), 1.0f, false, 0);
+  EXPECT_EQ((Bytes{200, 56, 128, 0}), mix8(eight, 4, audio::AudioConfiguration(1, 8, 44100)));
+  eight.playClip(clip8({200, 56}), 0.5f, false, 0);
+  EXPECT_EQ((Bytes{164, 92}), mix8(eight, 2, audio::AudioConfiguration(1, 8, 44100)));
+}
+
+TEST_F(Mixer, MonoClipsSoundOnBothChannelsOfAStereoOutput) {
+  mixer.playClip(clip16({100, 200, -300}, 1), 1.0f, false, 0);
+  EXPECT_EQ((std::vector<int>{100, 100, 200, 200, -300, -300, 0, 0}), mix16(mixer, 8));
+
+  audio::AudioMixer eight;
+  eight.start();
+  eight.playClip(clip8({10, 250}), 1.0f, false, 0);
+  EXPECT_EQ((Bytes{10, 10, 250, 250, 128, 128}), mix8(eight, 6, audio::AudioConfiguration(2, 8, 44100)));
+}
+
+TEST_F(Mixer, EightAndSixteenBitClipsMixIntoEitherWidth) {
+  // 8-bit into 16-bit: (u - 128) x 256 at volume 1.
+  mixer.playClip(clip8({200, 0, 255, 128}, 2), 1.0f, false, 0);
+  EXPECT_EQ((std::vector<int>{72 * 256, -128 * 256, 127 * 256, 0}), mix16(mixer, 4));
+  mixer.playClip(clip8({200, 0, 255, 128}, 2), 1.0f, false, 0);
+  std::vector<int> same(4);
+  Bytes out(8);
+  mixer.mixUnlimited8to16(STEREO16, out.data(), 8);
+  for (int k = 0; k < 4; ++k) same[size_t(k)] = int(short(out[2 * k] | out[2 * k + 1] << 8));
+  EXPECT_EQ((std::vector<int>{72 * 256, -128 * 256, 127 * 256, 0}), same);
+
+  // 16-bit into 8-bit: the top byte, around 128.
+  audio::AudioMixer eight;
+  eight.start();
+  eight.playClip(clip16({0x4800, -0x8000}), 1.0f, false, 0);
+  EXPECT_EQ((Bytes{128 + 0x48, 0}), mix8(eight, 2, audio::AudioConfiguration(2, 8, 44100)));
+}
+
+TEST_F(Mixer, ClipsTheOutputCannotPlayAreRefusedWhenPlayed) {
+  mixer.setOutputConfiguration(STEREO16);
+  struct Case {
+    int channels, bits, rate;
+    bool accepted;
+  };
+  for (const Case& c : {Case{2, 16, 44100, true}, Case{1, 16, 44100, true}, Case{2, 8, 44100, true},
+                        Case{2, 16, 22050, false}, Case{2, 24, 44100, false}, Case{3, 16, 44100, false}}) {
+    Bytes data(12, 0);
+    Ptr<audio::AudioClip> clip = new audio::AudioClip(nullptr, data.data(), int(data.size()),
+                                                      audio::AudioConfiguration(c.channels, c.bits, c.rate));
+    const std::string what =
+        std::to_string(c.channels) + " ch " + std::to_string(c.bits) + " bit " + std::to_string(c.rate);
+    if (c.accepted) {
+      EXPECT_GE(mixer.playClip(clip, 1.0f, false, 0), 0) << what;
+      continue;
+    }
+    try {
+      mixer.playClip(clip, 1.0f, false, 0);
+      ADD_FAILURE() << what << " was accepted";
+    } catch (const lang::Exception& e) {
+      EXPECT_EQ("Audio clip of " + std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits and " +
+                    std::to_string(c.rate) +
+                    " samples per second cannot play on an output of 2 channels, 16 bits and 44100 samples per "
+                    "second",
+                audiotest::messageOf(e));
+    }
+  }
+  audio::AudioMixer mono;
+  mono.start();
+  mono.setOutputConfiguration(audio::AudioConfiguration(1, 16, 44100));
+  EXPECT_THROW(mono.playClip(constant16(1, 4, 2), 1.0f, false, 0), lang::Exception) << "stereo on a mono output";
+}
+
+TEST_F(Mixer, PlaysAreAcceptedOnlyWhileStartedAndIdsAreNeverReused) {
+  audio::AudioMixer m;
+  Ptr<audio::AudioClip> clip = constant16(1, 10);
+  EXPECT_EQ(-1, m.playClip(clip, 1.0f, false, 0)) << "before start";
+  m.start();
+  EXPECT_EQ(0, m.playClip(clip, 1.0f, false, 0));
+  m.setClipCountLimit(4, 0);
+  EXPECT_EQ(-1, m.playClip(clip, 1.0f, false, 4)) << "a refused play takes no id";
+  EXPECT_EQ(1, m.playClip(clip, 1.0f, false, 0));
+  m.stop();
+  EXPECT_EQ(-1, m.playClip(clip, 1.0f, false, 0)) << "after stop";
+  EXPECT_EQ(-1, m.playClip(nullptr, 1.0f, false, 0));
+  m.start();
+  mix16(m, 100);
+  EXPECT_EQ(2, m.playClip(clip, 1.0f, false, 0)) << "ids of ended plays are not reused";
+}
+
+TEST_F(Mixer, TrackLimitsCountInstancesThatAreNotStopped) {
+  Ptr<audio::AudioClip> clip = constant16(1, 10000);
+  mixer.setClipCountLimit(2, 1);
+  const int first = mixer.playClip(clip, 1.0f, false, 2);
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(-1, mixer.playClip(clip, 1.0f, false, 2)) << "queued instance counts";
+  mix16(mixer, 100);
+  mixer.pauseClip(first);
+  EXPECT_EQ(-1, mixer.playClip(clip, 1.0f, false, 2)) << "paused instance counts";
+  EXPECT_EQ(1, mixer.getPlayingClipCount(2));
+  mixer.stopClip(first);
+  EXPECT_EQ(0, mixer.getPlayingClipCount(2));
+  EXPECT_GE(mixer.playClip(clip, 1.0f, false, 2), 0) << "a stopped instance frees its place before the next pass";
+  EXPECT_GE(mixer.playClip(clip, 1.0f, false, 3), 0) << "other tracks are not limited";
+
+  mixer.setClipCountLimit(5, -1);
+  for (int i = 0; i < 20; ++i) EXPECT_GE(mixer.playClip(clip, 1.0f, false, 5), 0);
+  EXPECT_EQ(20, mixer.getPlayingClipCount(5));
+}
+
+TEST_F(Mixer, TracksOutsideTheRangeAreRefused) {
+  Ptr<audio::AudioClip> clip = constant16(1, 10);
+  for (int track : {8, -1}) {
+    const std::string message = "Track " + std::to_string(track) + " out of bounds! Range [0-7]";
+    auto expectRefused = [&](auto call, const char* what) {
+      try {
+        call();
+        ADD_FAILURE() << what << " took track " << track;
+      } catch (const lang::Exception& e) {
+        EXPECT_EQ(message, audiotest::messageOf(e)) << what;
+      }
+    };
+    expectRefused([&] { mixer.getPlayingClipCount(track); }, "getPlayingClipCount");
+    expectRefused([&] { mixer.getTrackVolume(track); }, "getTrackVolume");
+    expectRefused([&] { mixer.setClipCountLimit(track, 1); }, "setClipCountLimit");
+    expectRefused([&] { mixer.setTrackVolume(0.5f, track); }, "setTrackVolume");
+    expectRefused([&] { mixer.playClip(clip, 1.0f, false, track); }, "playClip");
+  }
+}
+
+TEST_F(Mixer, TrackVolumesAreLimitedToZeroToOne) {
+  struct Case {
+    float set, stored;
+  };
+  for (const Case& c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}}) {
+    mixer.setTrackVolume(c.set, 3);
+    EXPECT_EQ(c.stored, mixer.getTrackVolume(3));
+  }
+  EXPECT_EQ(1.0f, mixer.getTrackVolume(0));
+}
+
+TEST_F(Mixer, StoppedInstancesEndAtOnceAndGoAtTheNextPass) {
+  Ptr<audio::AudioClip> clip = constant16(1000, 1000);
+  const int id = mixer.playClip(clip, 1.0f, false, 0);
+  EXPECT_TRUE(mixer.isClipPlaying(id));
+  EXPECT_TRUE(mixer.isClipPlaying(clip));
+  mixer.stopClip(id);
+  EXPECT_FALSE(mixer.isClipPlaying(id)) << "stopped while still queued";
+  const int references = clip->references();
+  EXPECT_EQ(std::vector<int>(4, 0), mix16(mixer, 4));
+  EXPECT_LT(clip->references(), references) << "the pass dropped the instance";
+  EXPECT_FALSE(mixer.isClipPlaying(clip));
+  EXPECT_FALSE(mixer.isClipPlaying(12345)) << "an id never given";
+}
+
+TEST_F(Mixer, PausedInstancesKeepTheirPosition) {
+  const int id = mixer.playClip(clip16({1, 2, 3, 4, 5, 6, 7, 8}), 1.0f, false, 0);
+  EXPECT_EQ((std::vector<int>{1, 2}), mix16(mixer, 2));
+  mixer.pauseClip(id);
+  EXPECT_EQ((std::vector<int>{0, 0}), mix16(mixer, 2));
+  EXPECT_TRUE(mixer.isClipPlaying(id)) << "a paused instance counts as playing";
+  mixer.resumeClip(id);
+  EXPECT_EQ((std::vector<int>{3, 4}), mix16(mixer, 2));
+  mixer.pauseClips();
+  EXPECT_EQ((std::vector<int>{0, 0}), mix16(mixer, 2));
+  mixer.resumeClips();
+  EXPECT_EQ((std::vector<int>{5, 6}), mix16(mixer, 2));
+}
+
+TEST_F(Mixer, ByClipOperationsReachEveryInstanceOfTheClip) {
+  Ptr<audio::AudioClip> a = constant16(100, 100), b = constant16(10, 100);
+  mixer.playClip(a, 1.0f, false, 0);
+  mixer.playClip(a, 1.0f, false, 1);
+  mixer.playClip(b, 1.0f, false, 2);
+  EXPECT_EQ(std::vector<int>(2, 210), mix16(mixer, 2));
+  mixer.setClipVolume(a, 0.5f);
+  EXPECT_EQ(std::vector<int>(2, 110), mix16(mixer, 2));
+  mixer.pauseClip(a);
+  EXPECT_EQ(std::vector<int>(2, 10), mix16(mixer, 2));
+  mixer.stopClip(b);
+  EXPECT_EQ(std::vector<int>(2, 0), mix16(mixer, 2));
+  EXPECT_TRUE(mixer.isClipPlaying(a));
+  mixer.stopClips();
+  EXPECT_FALSE(mixer.isClipPlaying(a));
+}
+
+TEST_F(Mixer, SilentInstancesEndOnTime) {
+  const int loud = mixer.playClip(constant16(5, 300), 1.0f, false, 0);
+  const int quiet = mixer.playClip(constant16(5, 300), 0.0f, false, 1);
+  mixer.setTrackVolume(0.0f, 2);
+  const int muted = mixer.playClip(constant16(5, 300), 1.0f, false, 2);
+  for (int pass = 0; pass < 3; ++pass) mix16(mixer, 200);
+  EXPECT_TRUE(mixer.isClipPlaying(loud)) << "data ends inside pass 3; the read of 0 comes in pass 4";
+  EXPECT_TRUE(mixer.isClipPlaying(quiet));
+  EXPECT_TRUE(mixer.isClipPlaying(muted));
+  mix16(mixer, 200);
+  EXPECT_FALSE(mixer.isClipPlaying(loud));
+  EXPECT_FALSE(mixer.isClipPlaying(quiet));
+  EXPECT_FALSE(mixer.isClipPlaying(muted));
+}
+
+TEST_F(Mixer, ShortReadLeavesTheRestOfThePassSilent) {
+  mixer.playClip(clip16({7, 7, 7}, 1), 1.0f, false, 0);
+  EXPECT_EQ((std::vector<int>{7, 7, 7, 7, 7, 7, 0, 0, 0, 0}), mix16(mixer, 10));
+}
+
+TEST_F(Mixer, LoopsFillEveryPassAndEmptyLoopsEnd) {
+  // 3000 bytes = 750 stereo frames looped in passes of 4410 bytes.
+  std::vector<int> values;
+  for (int i = 0; i < 1500; ++i) values.push_back(i);
+  const int id = mixer.playClip(clip16(values), 1.0f, true, 0);
+  std::vector<int> heard;
+  for (int pass = 0; pass < 4; ++pass) {
+    const std::vector<int> out = mix16(mixer, 2205);
+    heard.insert(heard.end(), out.begin(), out.end());
+  }
+  for (size_t k = 0; k < heard.size(); ++k) ASSERT_EQ(int(k % 1500), heard[k]) << "sample " << k;
+  EXPECT_TRUE(mixer.isClipPlaying(id));
+
+  // A looping clip without data would start over for ever; it ends instead.
+  const int empty = mixer.playClip(clip16({}), 1.0f, true, 1);
+  mix16(mixer, 100);
+  EXPECT_FALSE(mixer.isClipPlaying(empty));
+}
+
+}  // namespace

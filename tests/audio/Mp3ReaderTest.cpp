@@ -1,0 +1,170 @@
+// The MP3 reader against files that lame encodes in the test and the PCM that the mpg123 command decodes
+// from the same files.
+
+#include <audio/AudioReader.h>
+#include <gtest/gtest.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <lang/Ptr.h>
+
+#include <string>
+
+#include "AudioTestSupport.h"
+
+namespace {
+
+using audiotest::Bytes;
+using audiotest::messageOf;
+
+struct Mp3Case {
+  const char* name;
+  int channels;
+  int rate;
+  const char* lameOptions;
+};
+
+// Names the case in test listings.
+void PrintTo(const Mp3Case& c, std::ostream* os) { *os << c.name; }
+
+class Mp3FromLame : public ::testing::TestWithParam<Mp3Case> {
+ protected:
+  void SetUp() override {
+    const Mp3Case c = GetParam();
+    ASSERT_TRUE(dir.valid());
+    const std::string wav = dir.file("in.wav");
+    mp3 = dir.file("in.mp3");
+    ASSERT_EQ(0, audiotest::run("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                                " -b 16 '" + wav + "' synth 1.1 sine 440 sine 1300 gain -6"));
+    ASSERT_EQ(0, audiotest::run(std::string("lame --quiet ") + c.lameOptions + " '" + wav + "' '" + mp3 + "'"));
+    expected = audiotest::mpg123Raw(mp3, dir.file("out.raw"));
+    ASSERT_GT(expected.size(), 20000u);
+  }
+
+  audiotest::TempDir dir;
+  std::string mp3;
+  Bytes expected;
+};
+
+TEST_P(Mp3FromLame, SequentialReadsEqualTheMpg123Command) {
+  const Mp3Case c = GetParam();
+  io::FileInputStream file(mp3.c_str());
+  audiotest::SeekCountingStream in(&file);
+  audio::AudioReader reader(&in, io::FILEFORMAT_MP3);
+  EXPECT_EQ(0, reader.audioFormat());
+  EXPECT_EQ(c.channels, reader.channels());
+  EXPECT_EQ(c.rate, reader.sampleRate());
+  EXPECT_EQ(16, reader.bitsPerSample());
+  EXPECT_EQ(-1, reader.dataSize());
+  EXPECT_EQ(0, reader.byteRate());
+  EXPECT_EQ(0, reader.blockAlign());
+
+  const Bytes got = audiotest::readAll(reader, 4096);
+  ASSERT_EQ(expected.size(), got.size());
+  EXPECT_TRUE(expected == got) << "decoded samples differ";
+  EXPECT_EQ(0, in.seeks) << "reading in order never seeks";
+}
+
+TEST_P(Mp3FromLame, ReadsAfterSeeksEqualTheSameSlice) {
+  const Mp3Case c = GetParam();
+  io::FileInputStream in(mp3.c_str());
+  audio::AudioReader reader(&in, io::FILEFORMAT_MP3);
+  const int frameBytes = c.channels * 2;
+  const int frames = int(expected.size()) / frameBytes;
+  // Forward past many frames, back to the start, into the middle, back a little, and at the very end.
+  const int starts[] = {frames / 2, 0, frames / 3, frames / 3 - 1000, 1152 * 3 + 17, frames - 300};
+  for (int start : starts) {
+    const int offset = start * frameBytes;
+    Bytes piece(3000 * size_t(frameBytes));
+    const int got = reader.readData(piece.data(), offset, int(piece.size()));
+    const int want = std::min(int(piece.size()), int(expected.size()) - offset);
+    ASSERT_EQ(want, got) << "at frame " << start;
+    EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + got, expected.begin() + offset)) << "at frame " << start;
+  }
+  Bytes past(64);
+  EXPECT_EQ(0, reader.readData(past.data(), int(expected.size()) + 4 * 1152 * frameBytes, 64))
+      << "a position past the end gives no data";
+  Bytes again(1000);
+  ASSERT_EQ(1000, reader.readData(again.data(), 0, 1000)) << "the reader recovers from a seek past the end";
+  EXPECT_TRUE(std::equal(again.begin(), again.end(), expected.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(LameEncodings, Mp3FromLame,
+                         ::testing::Values(Mp3Case{"MonoCbr", 1, 22050, "-b 64"},
+                                           Mp3Case{"StereoCbr", 2, 44100, "-b 128"},
+                                           Mp3Case{"MonoVbr", 1, 44100, "-V 5"},
+                                           Mp3Case{"StereoVbr", 2, 48000, "-V 2"}),
+                         [](const ::testing::TestParamInfo<Mp3Case>& info) { return info.param.name; });
+
+// A short MP3 made once for the tests below.
+Bytes shortMp3() {
+  static const Bytes bytes = audiotest::encodedMp3(44100, 2, 0.3, "-b 96");
+  return bytes;
+}
+
+TEST(Mp3Reader, LibraryIsInitialisedWhileReadersLive) {
+  const Bytes mp3 = shortMp3();
+  ASSERT_FALSE(mp3.empty());
+  io::ByteArrayInputStream a(mp3.data(), int(mp3.size())), b(mp3.data(), int(mp3.size()));
+  ASSERT_EQ(0, audio::AudioReader::decoderUsers());
+  Bytes reference;
+  {
+    lang::Ptr<audio::AudioReader> first = new audio::AudioReader(&a, io::FILEFORMAT_MP3);
+    lang::Ptr<audio::AudioReader> second = new audio::AudioReader(&b, io::FILEFORMAT_MP3);
+    EXPECT_EQ(2, audio::AudioReader::decoderUsers());
+    first = nullptr;
+    EXPECT_EQ(1, audio::AudioReader::decoderUsers());
+    reference = audiotest::readAll(*second);
+  }
+  EXPECT_EQ(0, audio::AudioReader::decoderUsers());
+  a.seek(0, io::InputStream::SEEKMODE_BEGIN);
+  audio::AudioReader third(&a, io::FILEFORMAT_MP3);
+  EXPECT_EQ(1, audio::AudioReader::decoderUsers());
+  ASSERT_GT(reference.size(), 20000u);
+  EXPECT_EQ(reference, audiotest::readAll(third)) << "the library works again after its exit";
+}
+
+TEST(Mp3Reader, FilesWithoutFramesAreRefusedAndReleaseTheDecoder) {
+  const Bytes mp3 = shortMp3();
+  ASSERT_FALSE(mp3.empty());
+  Bytes wav;
+  audiotest::putChunk(wav, "fmt ", audiotest::fmtBody(2, 16, 44100));
+  audiotest::putChunk(wav, "data", audiotest::ramp(20000));
+  struct NotMp3 {
+    const char* name;
+    Bytes bytes;
+  };
+  const NotMp3 cases[] = {
+      {"empty", Bytes()},
+      {"text", Bytes(5000, 'a')},
+      {"zeros", Bytes(70000, 0)},
+      {"a WAV file", audiotest::riff(wav)},
+      {"cut inside the first frame", Bytes(mp3.begin(), mp3.begin() + 200)},
+  };
+  for (const NotMp3& c : cases) {
+    io::ByteArrayInputStream in(c.bytes.data(), int(c.bytes.size()));
+    try {
+      audio::AudioReader reader(&in, io::FILEFORMAT_MP3);
+      // A decoder may find a frame header in damaged data; then reading must simply end.
+      const Bytes data = audiotest::readAll(reader);
+      ADD_FAILURE() << c.name << " was accepted and gave " << data.size() << " bytes";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ("Failed to read MP3 header while reading ByteArrayInputStream", messageOf(e)) << c.name;
+    }
+    EXPECT_EQ(0, audio::AudioReader::decoderUsers()) << c.name;
+  }
+}
+
+TEST(Mp3Reader, CutFileEndsItsDataEarly) {
+  const Bytes mp3 = shortMp3();
+  ASSERT_GT(mp3.size(), 3000u);
+  const Bytes cut(mp3.begin(), mp3.begin() + long(mp3.size() / 2));
+  io::ByteArrayInputStream whole(mp3.data(), int(mp3.size())), half(cut.data(), int(cut.size()));
+  audio::AudioReader full(&whole, io::FILEFORMAT_MP3), partial(&half, io::FILEFORMAT_MP3);
+  const Bytes all = audiotest::readAll(full), some = audiotest::readAll(partial);
+  ASSERT_GT(some.size(), 0u);
+  EXPECT_LT(some.size(), all.size());
+  EXPECT_TRUE(std::equal(some.begin(), some.begin() + long(some.size() / 2), all.begin()));
+}
+
+}  // namespace

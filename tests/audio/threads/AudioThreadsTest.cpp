@@ -1,0 +1,172 @@
+// Code shared between threads: the host thread controlling plays while the device's callback thread mixes
+// them, the prefetch pump's thread, and MP3 readers made and destroyed on several threads. These tests run
+// under ThreadSanitizer as well (label "threads").
+
+#include <audio/AudioBuffer.h>
+#include <audio/AudioBufferPump.h>
+#include <audio/AudioClip.h>
+#include <audio/AudioClipCursor.h>
+#include <audio/AudioOutput.h>
+#include <audio/AudioReader.h>
+#include <audio/audio_thread_failed.h>
+#include <gtest/gtest.h>
+#include <io/ByteArrayInputStream.h>
+#include <lang/Exception.h>
+#include <lang/Functor.h>
+#include <lang/Ptr.h>
+#include <lang/System.h>
+#include <lang/Thread.h>
+#include <lang/throwError.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "audio/AudioTestSupport.h"
+#include "audio/DiskAudio.h"
+
+namespace {
+
+using audiotest::Bytes;
+using lang::Ptr;
+
+const audio::AudioConfiguration STEREO16(2, 16, 44100);
+
+Ptr<audio::AudioClip> rawClip(const Bytes& bytes, const audio::AudioConfiguration& c = STEREO16) {
+  return new audio::AudioClip(nullptr, bytes.data(), int(bytes.size()), c);
+}
+
+class AudioThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.valid());
+    framework::audio_thread_failed = false;
+  }
+  void TearDown() override { framework::audio_thread_failed = false; }
+  audiotest::TempDir dir;
+};
+
+TEST_F(AudioThreads, HostControlsPlaysWhileTheDeviceMixes) {
+  audiotest::DiskAudio disk(dir.file("device.raw"));
+  const std::string wav = dir.file("s.wav"), mp3 = dir.file("s.mp3");
+  ASSERT_EQ(0, audiotest::run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 0.2 sine 500"));
+  ASSERT_EQ(0, audiotest::run("lame --quiet -b 128 '" + wav + "' '" + mp3 + "'"));
+
+  Ptr<audio::AudioOutput> output = new audio::AudioOutput(STEREO16);
+  output->startOutput();
+  output->setClipCountLimit(1, 3);
+  const int64_t end = lang::System::currentTimeMillis() + 2000;
+  int plays = 0, round = 0;
+  while (lang::System::currentTimeMillis() < end) {
+    ++round;
+    // Clips whose last reference the host drops at once, so that the audio thread frees them.
+    Ptr<audio::AudioClip> memory = rawClip(audiotest::ramp(4410 * (1 + round % 5)));
+    Ptr<audio::AudioClip> mono = rawClip(audiotest::ramp(3000), audio::AudioConfiguration(1, 16, 44100));
+    Ptr<audio::AudioClip> streamed = new audio::AudioClip(output, lang::String((round % 3 ? wav : mp3).c_str()));
+    const int a = output->playClip(memory, 0.8f, round % 4 == 0, round % 8);
+    const int b = output->playClip(streamed, 1.0f, false, 1);
+    const int c = output->playClip(mono, 0.5f, true, 2);
+    plays += (a >= 0) + (b >= 0) + (c >= 0);
+    output->pauseClip(a);
+    output->setClipVolume(b, 0.3f);
+    output->resumeClip(a);
+    if (round % 2) output->stopClip(memory);
+    if (round % 3 == 0) output->stopClip(c);
+    output->pauseClip(streamed);
+    output->resumeClips();
+    output->setTrackVolume(float(round % 10) / 10.0f, round % 8);
+    EXPECT_LE(output->getPlayingClipCount(1), 3);
+    output->isClipPlaying(b);
+    output->isClipPlaying(mono);
+    if (round % 25 == 0) {
+      output->stopOutput();
+      output->startOutput();
+    }
+    if (round % 40 == 0) output->stopClips();
+    lang::Thread::sleep(1);
+  }
+  EXPECT_GT(plays, 100);
+  output->stopClips();
+  for (int track = 0; track < 8; ++track) EXPECT_EQ(0, output->getPlayingClipCount(track));
+  output = nullptr;
+  EXPECT_FALSE(framework::audio_thread_failed);
+  EXPECT_EQ(0, audio::AudioReader::decoderUsers()) << "every MP3 reader was released, on whichever thread";
+}
+
+TEST_F(AudioThreads, PumpKeepsBuffersFilledAndStops) {
+  const Bytes data = audiotest::ramp(200000);
+  Ptr<audio::AudioClip> clip = rawClip(data);
+  Ptr<audio::AudioBufferPump> pump = new audio::AudioBufferPump();
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor();
+    Ptr<audio::AudioBuffer> buffer = new audio::AudioBuffer(pump, clip, 8192, cursor);
+    pump->start();
+    pump->start();
+    EXPECT_TRUE(pump->isRunning());
+    // The reader takes what the pump thread prefetched, and fills itself when it finds the ring short.
+    Bytes got;
+    Bytes piece(3000);
+    for (;;) {
+      const int n = buffer->getData(piece.data(), int(piece.size()));
+      got.insert(got.end(), piece.begin(), piece.begin() + n);
+      if (n < int(piece.size())) break;
+      if (got.size() % 30000 == 0) lang::Thread::sleep(3);
+    }
+    EXPECT_EQ(data, got) << "cycle " << cycle;
+    pump->stop();
+    EXPECT_FALSE(pump->isRunning());
+    pump->stop();
+  }
+  pump->start();
+  pump = nullptr;  // stops the thread in the destructor
+  EXPECT_FALSE(framework::audio_thread_failed);
+}
+
+// A clip whose reading fails.
+class FailingClip : public audio::AudioClip {
+ public:
+  FailingClip() : audio::AudioClip(nullptr, "\0\0\0\0", 4, STEREO16) {}
+  int getData(void*, int, audio::AudioClipCursor*) override { lang::throwError(lang::Exception("no more data")); }
+};
+
+TEST_F(AudioThreads, PumpFailureRaisesTheFlagAndEndsTheThread) {
+  Ptr<audio::AudioBufferPump> pump = new audio::AudioBufferPump();
+  Ptr<audio::AudioClip> failing = new FailingClip();
+  audio::AudioClipCursor cursor;
+  Ptr<audio::AudioBuffer> buffer = new audio::AudioBuffer(pump, failing, 1024, &cursor);
+  pump->start();
+  EXPECT_TRUE(audiotest::waitUntil([] { return framework::audio_thread_failed.load(); }));
+  pump->stop();
+}
+
+// Makes MP3 readers and hands each to the next thread, which destroys it.
+class ReaderChurn {
+ public:
+  explicit ReaderChurn(const Bytes& mp3) : m_mp3(mp3) {}
+  void run() {
+    for (int i = 0; i < 20; ++i) {
+      io::ByteArrayInputStream in(m_mp3.data(), int(m_mp3.size()));
+      Ptr<audio::AudioReader> reader = new audio::AudioReader(&in, io::FILEFORMAT_MP3);
+      Bytes block(4096);
+      reader->readData(block.data(), 0, 4096);
+      reader = nullptr;
+    }
+  }
+
+ private:
+  const Bytes& m_mp3;
+};
+
+TEST_F(AudioThreads, Mp3ReadersComeAndGoOnManyThreads) {
+  const Bytes mp3 = audiotest::encodedMp3(22050, 1, 0.2, "-b 32");
+  ASSERT_FALSE(mp3.empty());
+  std::vector<ReaderChurn> churns(4, ReaderChurn(mp3));
+  {
+    std::vector<Ptr<lang::Thread>> threads;
+    for (ReaderChurn& churn : churns)
+      threads.push_back(new lang::Thread(lang::Functor(&churn, &ReaderChurn::run), true));
+  }
+  EXPECT_EQ(0, audio::AudioReader::decoderUsers());
+}
+
+}  // namespace

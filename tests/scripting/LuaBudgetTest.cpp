@@ -1,0 +1,113 @@
+// Bounds on script code: an instruction budget, a memory limit and a time limit for a scope, which script
+// code can neither escape nor outlive, and which leave the interpreter as it was.
+#include <lua/LuaBudget.h>
+#include <scripting/LuaStateTesting.h>
+
+#include <chrono>
+#include <string>
+
+using lua::LuaBudget;
+using lua::LuaState;
+using luatest::global;
+using luatest::luaError;
+using luatest::run;
+
+namespace {
+
+// A script that allocates about the given number of bytes in strings it keeps.
+std::string growBy(int bytes) {
+  return "kept = {} for i = 1, " + std::to_string(bytes / 1024) + " do kept[i] = string.rep('x', 1000) .. i end";
+}
+
+// After a scope the interpreter runs without bounds again: no hook, no limit, string methods in place.
+void expectUnbounded(LuaState& state) {
+  EXPECT_EQ(lua_gethook(state.interpreter()), nullptr);
+  EXPECT_EQ(state.memoryLimit(), 0u);
+  run(state, "n = 0 for i = 1, 150000 do n = n + 1 end");
+  EXPECT_EQ(global(state, "n"), "150000");
+}
+
+TEST(LuaBudget, ScriptCodePastABoundFailsAndTheInterpreterCarriesOn) {
+  struct {
+    char const* name;
+    long long instructions;
+    size_t memory;
+    double seconds;
+    std::string script;
+    std::string message;
+  } const cases[] = {
+      {"loop", 100000, 0, 0, "while true do end", "Lua code ran past its budget of 100000 instructions\nCall stack:\n"},
+      {"budget below the step", 10, 0, 0, "for i = 1, 20 do end", "Lua code ran past its budget of 10 instructions"},
+      {"caught by pcall", 100000, 0, 0, "while true do pcall(function() while true do end end) end",
+       "Lua code ran past its budget of 100000 instructions"},
+      {"coroutine made inside", 100000, 0, 0, "coroutine.wrap(function() while true do end end)()",
+       "test.lua\"]:1: Lua code ran past its budget of 100000 instructions"},
+      {"memory", 0, 1 << 20, 0, growBy(4 << 20),
+       "Lua code needed more memory than its limit of 1048576 bytes (call stack not available)"},
+      {"time", 0, 0, 0.05, "while true do end", "Lua code ran past its time limit of 0.05 seconds\nCall stack:\n"},
+  };
+  for (auto const& c : cases) {
+    LuaState state;
+    int top = state.top();
+    std::string message;
+    {
+      LuaBudget budget(&state, c.instructions, c.memory, c.seconds);
+      message = luaError([&] { run(state, c.script); });
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+    EXPECT_EQ(state.top(), top) << c.name;
+    expectUnbounded(state);
+    // What failed under the bound runs without it.
+    if (c.memory != 0) {
+      run(state, growBy(4 << 20));
+      EXPECT_GT(state.memoryUsed(), size_t(4) << 20) << c.name;
+    }
+  }
+}
+
+TEST(LuaBudget, CountsTheInstructionsRunInsideTheScope) {
+  LuaState state;
+  LuaBudget budget(&state, 1000000, 0);
+  run(state, "for i = 1, 10000 do end");  // one FORLOOP per iteration
+  EXPECT_GE(budget.instructionsUsed(), 9000);
+  EXPECT_LE(budget.instructionsUsed(), 11000);
+}
+
+TEST(LuaBudget, InnerScopeSpendsFromTheOuterOne) {
+  LuaState state;
+  LuaBudget outer(&state, 50000, 0);
+  {
+    LuaBudget inner(&state, 1000000, 0);
+    run(state, "for i = 1, 30000 do end");
+  }
+  // About 20 000 instructions are left of the outer budget, though the inner one allowed far more.
+  run(state, "for i = 1, 15000 do end");
+  EXPECT_EQ(luaError([&] { run(state, "for i = 1, 10000 do end"); }).substr(0, 50),
+            "Lua code ran past its budget of 50000 instructions");
+}
+
+TEST(LuaBudget, MemoryLimitOfTheWholeInterpreter) {
+  LuaState state;
+  size_t base = state.memoryUsed();
+  EXPECT_GT(base, 0u);
+  run(state, growBy(1 << 20));
+  EXPECT_GT(state.memoryUsed(), base + (size_t(1) << 20));
+  run(state, "kept = nil");
+  state.collectGarbage();
+  EXPECT_LT(state.memoryUsed(), base + (size_t(256) << 10));
+
+  // A limit holds for everything the interpreter does, compiling included, until it is lifted.
+  state.setMemoryLimit(state.memoryUsed() + (size_t(1) << 20));
+  EXPECT_EQ(luaError([&] { run(state, growBy(2 << 20)); }).substr(0, 44),
+            "Lua code needed more memory than its limit o");
+  EXPECT_LE(state.memoryUsed(), state.memoryLimit());
+  state.setMemoryLimit(0);
+  run(state, "kept = nil");
+  state.collectGarbage();
+  state.setMemoryLimit(state.memoryUsed() + (size_t(1) << 20));
+  run(state, growBy(256 << 10));
+  state.setMemoryLimit(0);
+  run(state, growBy(2 << 20));
+}
+
+}  // namespace

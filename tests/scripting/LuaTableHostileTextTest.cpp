@@ -1,0 +1,135 @@
+// Save files and levels come from outside, and a Lua text is code: texts made to loop, to eat memory, to
+// reach functions or to make the compiler slow must fail like damaged files, quickly, and leave the
+// interpreter as it was, so that the game can go on starting up.
+#include <scripting/LuaStateTesting.h>
+
+#include <cmath>
+#include <string>
+
+using lua::LuaState;
+using lua::LuaTable;
+using luatest::global;
+using luatest::load;
+using luatest::luaError;
+using luatest::run;
+using luatest::saved;
+
+namespace {
+
+std::string repeat(std::string const& piece, int times, std::string const& separator = "") {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += (i > 0 ? separator : "") + piece;
+  return text;
+}
+
+// Reads the text into a fresh table; the error message, or "" when it read.
+std::string readError(LuaState& state, std::string const& text, LuaTable::ReadLimits const& limits) {
+  LuaTable table(&state);
+  io::ByteArrayInputStream in(text.data(), int(text.size()));
+  try {
+    table.read(&in, limits);
+  } catch (lua::LuaException const& e) {
+    return luatest::text(e);
+  }
+  return "";
+}
+
+// The interpreter after a failed read: unbounded again, string methods back, stack where it was, and what
+// the text built given back once its table is gone (the interpreter's concatenation buffer shrinks by half
+// in each collection, so a few megabytes may stay for a while).
+void expectUsable(LuaState& state, int top) {
+  state.collectGarbage();
+  EXPECT_LT(state.memoryUsed(), size_t(8) << 20);
+  EXPECT_EQ(state.top(), top);
+  EXPECT_EQ(state.memoryLimit(), 0u);
+  EXPECT_EQ(lua_gethook(state.interpreter()), nullptr);
+  run(state, "upper = ('ok'):upper()");
+  EXPECT_EQ(global(state, "upper"), "OK");
+  EXPECT_EQ(load(state, "volume = 3").getNumber("volume"), 3.0f);
+}
+
+TEST(LuaTableHostileText, FailsWithinTheDefaultLimits) {
+  struct {
+    char const* name;
+    std::string text;
+    char const* message;
+  } const cases[] = {
+      {"endless loop", "while true do end", "Lua code ran past its budget of 20000000 instructions\nCall stack:\n"},
+      {"doubling string", "s = 'xxxxxxxxxxxxxxxx' " + repeat("s = s .. s", 30, " "),
+       "Lua code needed more memory than its limit of 67108864 bytes"},
+      // A pattern search that would take years, and string.rep, are out of reach.
+      {"string method", "x = ('a'):rep(40):find(('(.-)'):rep(30) .. 'b')", "attempt to index a string value"},
+      {"library", "x = string.rep('x', 1e9)", "attempt to index global 'string' (a nil value)"},
+  };
+  for (auto const& c : cases) {
+    LuaState state;
+    int top = state.top();
+    std::string message = readError(state, c.text, LuaTable::ReadLimits());
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+    expectUsable(state, top);
+  }
+}
+
+// Strings that the interpreter hashes alike (it hashes at most 32 of a long string's characters) make
+// each new string compare with all before it: compiling such a text is quadratic, and only the time limit
+// ends it.
+std::string collidingStrings(int count) {
+  int const length = 64, step = (length >> 5) + 1;
+  std::string hashed(length, 0);
+  for (int i = length; i >= step; i -= step) hashed[i - 1] = 1;
+  std::string text = "x = {";
+  for (int k = 0; k < count; ++k) {
+    std::string s(length, 'z');
+    for (int pos = length - 1, v = k; pos >= 0 && v > 0; --pos) {
+      if (hashed[pos]) continue;
+      s[pos] = char('a' + v % 26);
+      v /= 26;
+    }
+    text += "\"" + s + "\",\n";
+  }
+  return text + "}";
+}
+
+TEST(LuaTableHostileText, CompilingIsBoundedInTime) {
+  LuaState state;
+  int top = state.top();
+  LuaTable::ReadLimits limits;
+  limits.seconds = 0.05;
+  EXPECT_EQ(readError(state, collidingStrings(20000), limits),
+            "Error while compiling Lua: Lua code ran past its time limit of 0.05 seconds");
+  expectUsable(state, top);
+}
+
+// Long chains of "and", "or" and "elseif" used to compile in quadratic time (seconds for these); they
+// compile to the same values in linear time. (Far longer chains reach the interpreter's limit on the length
+// of a jump, 131071 instructions.)
+TEST(LuaTableHostileText, LongChainsCompileToTheirValues) {
+  LuaState state;
+  int const n = 20000;
+  LuaTable t = load(state, "a = 1 all = " + repeat("a", n, " and ") + " any = " + repeat("nil", n, " or ") + " or a\n" +
+                               "if a == 0 then which = 0 " + repeat("elseif a == 2 then which = 2", n, " ") +
+                               " elseif a == 1 then which = 1 end");
+  EXPECT_EQ(t.getNumber("all"), 1.0f);
+  EXPECT_EQ(t.getNumber("any"), 1.0f);
+  EXPECT_EQ(t.getNumber("which"), 1.0f);
+}
+
+// Keys and values at and beyond the ends of the int range: the interpreter converts them without
+// undefined behaviour (the sanitizers would stop the test otherwise), and they survive a save.
+TEST(LuaTableHostileText, NumbersBeyondTheIntRangeAsKeys) {
+  LuaState state;
+  LuaTable t = load(state,
+                    "low = -2147483648\n"
+                    "keys = {[1e30] = 'huge', [-1e30] = 'tiny', [-2147483648] = 'min', [2147483648] = 'max',"
+                    " [0.5] = 'half', [-0.0] = 'zero'}\n");
+  EXPECT_EQ(t.getNumber("low"), -2147483648.0f);
+  state.globals().setTable("back", load(state, saved(t)));
+  run(state, R"lua(
+    local k = back.keys
+    result = table.concat({k[1e30], k[-1e30], k[-2^31], k[2^31], k[0.5], k[0]}, ' ')
+    low = back.low)lua");
+  EXPECT_EQ(global(state, "result"), "huge tiny min max half zero");
+  EXPECT_EQ(global(state, "low"), "-2.14748e+09");
+}
+
+}  // namespace
