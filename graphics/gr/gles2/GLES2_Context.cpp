@@ -6,6 +6,7 @@
 #include <gr/gles2/GLES2_Context.h>
 #include <gr/gles2/GLES2_Image.h>
 #include <gr/gles2/GLES2_Palette.h>
+#include <gr/gles2/GLES2_Shader_Platform.h>
 #include <gr/gles2/GLES2_State.h>
 #include <gr/gles2/GLES2_Texture.h>
 #include <img/ImageReader.h>
@@ -71,7 +72,9 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_time(0.f),
       m_fovScaleBias(1.f, 0.f) {
   glFrontFace(GL_CW);
-  GLES2_State().begin(true);
+  // The GL context may have served an earlier engine context: start from a known state on both sides.
+  GLES2_State::forceDefaults();
+  GLES2_Shader_Platform::sm_currentPlatformShader = nullptr;
   reset(width, height);
   setOrientation(orientation);
 }
