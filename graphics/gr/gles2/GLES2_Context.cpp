@@ -70,7 +70,8 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_orientation(ORIENTATION_0),
       m_renderTarget(nullptr),
       m_time(0.f),
-      m_fovScaleBias(1.f, 0.f) {
+      m_fovScaleBias(1.f, 0.f),
+      m_link(new GLES2_ContextLink(this)) {
   glFrontFace(GL_CW);
   // The GL context may have served an earlier engine context: start from a known state on both sides.
   GLES2_State::forceDefaults();
@@ -80,6 +81,8 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
 }
 
 GLES2_Context::~GLES2_Context() {
+  // From here on nothing that outlives the context reaches it.
+  m_link->clear();
   m_batcher.reset();
   m_plainShader = nullptr;
   m_plainAlphaShader = nullptr;
@@ -331,27 +334,29 @@ Shader* GLES2_Context::createShader(const String& name, int flags) {
   // The cache is keyed by the effect file's path, so that same-named effects of two folders stay apart.
   const String path(io::PathName(directory, key + ".fx").fullPath());
 
-  lang::Ptr<GLES2_Shader> effect;
-  if (m_effectCache.containsKey(path) && m_effectCache.get(path)) {
-    effect = static_cast<GLES2_Shader*>(m_effectCache.get(path)->clone());
-  } else {
-    effect = new GLES2_Shader(this, key, path, flags);
+  if (!m_effectCache.containsKey(path) || !m_effectCache.get(path)) {
+    lang::Ptr<GLES2_Shader> effect = new GLES2_Shader(this, key, path, flags);
     m_effectCache[path] = effect;
+    m_effects.add(effect);
+    return effect;
   }
-  dropUnusedEffects();
+  const GLES2_Shader* cached = m_effectCache.get(path);
+  if (GLES2_Shader* idle = idleClone(path, cached)) {
+    idle->copyFrom(*cached);
+    return idle;
+  }
+  lang::Ptr<GLES2_Shader> effect = static_cast<GLES2_Shader*>(cached->clone());
   m_effects.add(effect);
-  // The list and maybe the cache keep their references; the caller takes its own.
   return effect;
 }
 
-void GLES2_Context::dropUnusedEffects() {
-  int kept = 0;
-  for (int i = 0; i < m_effects.size(); ++i) {
-    GLES2_Shader* effect = m_effects[i];
-    const bool unused = effect->references() == 1 && effect != m_batcher.getShader();
-    if (!unused) m_effects[kept++] = m_effects[i];
+GLES2_Shader* GLES2_Context::idleClone(const String& path, const GLES2_Shader* cached) const {
+  for (const lang::Ptr<GLES2_Shader>& effect : m_effects) {
+    if (effect != cached && effect->references() == 1 && effect != m_batcher.getShader() &&
+        effect->filePath() == path)
+      return effect;
   }
-  m_effects.resize(kept);
+  return nullptr;
 }
 
 void GLES2_Context::reloadShaders() {

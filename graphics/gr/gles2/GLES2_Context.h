@@ -4,6 +4,7 @@
 #include <gr/Rect.h>
 #include <gr/RenderState2D.h>
 #include <gr/SortBuffer.h>
+#include <gr/gles2/GLES2_ContextLink.h>
 #include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
 #include <gr/gles2/GLES2_Shader.h>
@@ -39,15 +40,20 @@ class GLES2_Context : public Context {
   /// Forces GL into the default render state and sets the viewport to the whole surface. callback is kept
   /// for the platform and never called.
   GLES2_Context(int width, int height, OrientationType orientation, void (*callback)() = nullptr);
-  /// Drops the pending 2D batch without drawing. Textures that outlive the context stop reporting to it.
+  /// Drops the pending 2D batch without drawing. Textures, images, materials and primitives that outlive the
+  /// context stop reaching it.
   ~GLES2_Context() override;
 
   // Factories.
 
   /// The effect of the file name + ".fx" (the name's directory and base name; callers put the shader path
   /// in front). The first request for a file reads and compiles it and returns the cached effect itself;
-  /// later requests for the same file return clones of it. The context keeps every effect it handed out
-  /// while anybody else holds it, so that reloadShaders reaches it. Throws what reading the effect throws.
+  /// later requests for the same file return clones of it. Every effect handed out stays in the context's
+  /// list, counted, as long as the context lives, so that a caller may keep a plain pointer and
+  /// reloadShaders reaches it. A clone that nobody but the list holds any more is handed out again (made
+  /// a fresh copy of the cached effect) in place of a new one, so that requests whose results are dropped
+  /// do not pile up; keep what you use through lang::Ptr to keep it your own. Throws what reading the effect
+  /// throws.
   Shader* createShader(const lang::String& name, int flags) override;
   Palette* createPalette(int entries) override;
   /// A texture loaded from an image file, every mip level of it, in the device format of the file's.
@@ -202,8 +208,10 @@ class GLES2_Context : public Context {
 
   /// The pooled client-memory primitives, in pool order.
   const lang::Array<lang::Ptr<GLES2_Primitive>>& dynamicPrimitives() const { return m_dynamicPrimitives; }
-  /// The effects handed out that somebody still holds (and the cached ones).
+  /// Every effect handed out, in the order of first hand-out.
   const lang::Array<lang::Ptr<GLES2_Shader>>& effects() const { return m_effects; }
+  /// What images, materials and primitives of this context hold to reach it.
+  GLES2_ContextLink* link() const { return m_link; }
 
   /// Context-loss hooks of the platform; nothing to do here.
   void createBackBuffer() {}
@@ -240,10 +248,13 @@ class GLES2_Context : public Context {
   lang::Array<GLES2_Texture*> m_textures;
   lang::Array<lang::Ptr<GLES2_Shader>> m_effects;
 
+  lang::Ptr<GLES2_ContextLink> m_link;
+
   /// The built-in effect of that name under the shader path, loaded into member when null.
   Shader* builtInShader(lang::Ptr<Shader>& member, const char* name);
-  /// Drops the effects that nobody but the effect list holds.
-  void dropUnusedEffects();
+  /// A clone of the effect file at path, other than the cached effect, that only the effect list holds and
+  /// no pending batch uses; null when there is none.
+  GLES2_Shader* idleClone(const lang::String& path, const GLES2_Shader* cached) const;
   /// The clip-space position of the point (u, v) pixels from the anchor (x, y) under the 2D render state.
   math::float3 place2D(int x, int y, float u, float v) const;
   /// The plain effect for the colour under the current alpha factor, and the colour on the 0..255 scale.
