@@ -8,6 +8,7 @@
 #include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
 #include <gr/gles2/GLES2_Shader.h>
+#include <img/ImageReader.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
@@ -56,16 +57,20 @@ class GLES2_Context : public Context {
   /// throws.
   Shader* createShader(const lang::String& name, int flags) override;
   Palette* createPalette(int entries) override;
-  /// A texture loaded from an image file, every mip level of it, in the device format of the file's.
+  /// A texture loaded from an image file, every mip level of it, in the device format of the file's. Files
+  /// declaring more than the device's largest texture, or more pixels than the readers' memory limit, are
+  /// refused before anything of their size is allocated.
   Texture* createTexture(const lang::String& path) override;
-  /// A GLES2_Texture in the device format of the requested one (R8G8B8 becomes B8G8R8; A8R8G8B8, P4 and P8
-  /// become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks ETC1), kept in the texture registry. Adds 1 to
-  /// statistics counter 8 and the texture's memory to counter 7.
+  /// A GLES2_Texture in the device format of the requested one (toDeviceSurfaceFormat), kept in the texture
+  /// registry. Adds 1 to statistics counter 8 and the texture's memory to counter 7. Throws
+  /// gr::GraphicsException "Textures in {0} are not supported on this device" for a format that has no device
+  /// format.
   Texture* createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette,
                          int usage) override;
   /// Throws gr::GraphicsException "Cube textures not supported".
   CubeTexture* createCubeTexture(const lang::String& path) override;
   /// An image decoded from the stream; the name's extension gives the file format. The stream stays open.
+  /// Refuses what createTexture of a path refuses.
   Image* createImage(io::InputStream& in, const lang::String& name) override;
   /// A GLES2_Image in the device format. Adds 1 to statistics counter 10 and its memory to counter 9.
   Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) override;
@@ -182,9 +187,18 @@ class GLES2_Context : public Context {
   /// Textures this context made that still live.
   const lang::Array<GLES2_Texture*>& textures() const { return m_textures; }
 
-  /// The format a texture or image of the requested format is stored in: R8G8B8 becomes B8G8R8; A8R8G8B8,
-  /// P4 and P8 become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks the ETC1 extension; others stay.
+  /// The format a texture or image of the requested format is stored in, one GL takes holding every bit of
+  /// the requested one: B8G8R8, A8B8G8R8, R5G6B5, L8, A8L8, R4G4B4A4 and R5G5B5A1 stay; R8G8B8, X8R8G8B8,
+  /// X8B8G8R8 and R6G6B6 become B8G8R8; A8R8G8B8, P4, P8, the A8R3 formats, DXT and the floating-point
+  /// formats A8B8G8R8; the 8-bit colour formats R5G6B5; R5G5B5 and the A1 formats R5G5B5A1; X4R4G4B4 and
+  /// the A4 formats R4G4B4A4 (the same channel widths, opaque where the source has no alpha); A8 becomes
+  /// A8L8. ETC1 becomes R5G6B5 where GL lacks ETC1; the PVRTC formats stay
+  /// where GL takes them. UNKNOWN for what has no device format: the depth formats, UNKNOWN and PVRTC on a
+  /// GL without it.
   static SurfaceFormat toDeviceSurfaceFormat(const SurfaceFormat& format);
+  /// What the image readers of this context take: the largest texture GL makes, and the readers' memory
+  /// limit.
+  static img::ImageReader::Limits readerLimits();
   /// One A8R8G8B8 colour (0xAARRGGBB) as red, green, blue and alpha in 0..1.
   static void getColorF(unsigned color, float* rgba);
   /// True when the name occurs as a whole word in GL's extension string; false for an empty name or one
