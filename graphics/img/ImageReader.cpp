@@ -1,4 +1,5 @@
 #include <gr/GraphicsException.h>
+#include <gr/PixelConverter.h>
 #include <img/ImageReader.h>
 #include <io/IOException.h>
 #include <lang/Debug.h>
@@ -786,16 +787,18 @@ void ImageReader::readRows(unsigned char* dst, int dstPitch, int width, int heig
     return;
   const int pixels = std::min(width, m_width);
   m_rowBuffer.resize(std::max(2 * m_rowPitch, 1));
+  // One converter for every row: palettes and channel moves are worked out once.
+  const gr::PixelConverter converter(dstFormat, dstPaletteFormat, dstPalette, m_format, m_paletteFormat,
+                                     m_paletteData);
   for (int row = 0; row < m_height; ++row) {
     readRow(m_rowBuffer.data());
     const int y = m_bottomUp ? m_height - 1 - row : row;
-    if (y >= height) continue;
+    if (y >= height || pixels <= 0) continue;
     unsigned char* d = dst + (long long)y * dstPitch;
     if (dstFormat == m_format)
       std::memcpy(d, m_rowBuffer.data(), (pixels * m_bitsPerPixel + 7) / 8);
     else
-      dstFormat.copyPixels(d, dstPaletteFormat, dstPalette, m_format, m_rowBuffer.data(), m_paletteFormat,
-                           m_paletteData, pixels);
+      converter.convert(d, m_rowBuffer.data(), pixels);
   }
 }
 
