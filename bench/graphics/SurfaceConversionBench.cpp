@@ -2,7 +2,8 @@
 // uncompressed formats, and the conversions image loading performs from the readers' formats (palettes,
 // 16- and 32-bit BMP and TGA pixels, NTX formats, ETC1 blocks) into the device's. Each is measured beside a
 // memcpy of the larger of its two images in the same run; at the end a table lists every pair with its time,
-// the memcpy time and the ratio, and marks the conversions image loading performs.
+// the memcpy time and the ratio, and marks the conversions image loading performs. On a busy machine run it
+// with --benchmark_repetitions=5: the table takes the fastest repetition of each.
 #include <benchmark/benchmark.h>
 #include <gr/SurfaceFormat.h>
 #include <gr/gles2/GLES2_Context.h>
@@ -116,13 +117,17 @@ std::vector<Pair> pairs() {
   return out;
 }
 
-/// Collects the time of every run while the console reporter prints them as usual.
+/// Collects the time of every run while the console reporter prints them as usual; with repetitions the
+/// fastest one counts, which a busy machine disturbs least.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the run's unit, milliseconds
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const double ms = run.GetAdjustedRealTime();  // in the run's unit, milliseconds
+      auto it = times.find(run.run_name.function_name);
+      if (it == times.end() || ms < it->second) times[run.run_name.function_name] = ms;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

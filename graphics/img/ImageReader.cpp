@@ -88,8 +88,16 @@ struct PngHeader {
 // Reads the chunks up to the image data and sets up the transforms: 8 bits per channel, palette and grey
 // images below 8 bits expanded, transparency of grey and RGB images as an alpha channel. An 8-bit palette
 // image stays indexed; its tRNS alpha values go into the palette.
-bool pngReadInfo(png_structp png, png_infop info, PngHeader* h) {
+// Before the first chunk: libpng skips, without keeping them, every chunk the reader does not use (text,
+// colour profiles, unknown chunks), and allocates no chunk larger than chunkLimit bytes, so that a chunk
+// length the file cannot hold costs no memory.
+bool pngReadInfo(png_structp png, png_infop info, PngHeader* h, png_alloc_size_t chunkLimit) {
   if (setjmp(png_jmpbuf(png))) return false;
+  static const png_byte IGNORED[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0"
+                                    "sRGB\0sTER\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IGNORED, int(sizeof IGNORED / 5));
+  png_set_chunk_malloc_max(png, chunkLimit);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
   int interlace = 0;
@@ -477,8 +485,11 @@ void ImageReader::readPngHeader() {
     fail(lang::Format("PNG error while loading \"{0}\": {1}", name, ctx.message));
   };
 
+  // No chunk is larger than what is left of the file; 8 MB where the stream does not know.
+  const int left = m_stream->available();
+  const png_alloc_size_t chunkLimit = left >= 0 && left < (8 << 20) ? png_alloc_size_t(left) + 1 : png_alloc_size_t(8 << 20);
   PngHeader h;
-  if (!pngReadInfo(s.png, s.info, &h)) failPng();
+  if (!pngReadInfo(s.png, s.info, &h, chunkLimit)) failPng();
 
   switch (h.colorType) {
     case PNG_COLOR_TYPE_GRAY:

@@ -693,6 +693,32 @@ TEST(ImageReaderRefusalTest, PngCutShortAllocatesOnlyWhatArrived) {
   EXPECT_LT(in.peak - before, size_t(8) << 20);
 }
 
+// A chunk the reader does not use, declaring about 2 GB in a file of a few bytes, is skipped as it is read,
+// not allocated: the file fails at its end at once.
+TEST(ImageReaderRefusalTest, PngChunksLongerThanTheFileCostNoMemory) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr = {0, 0, 0, 7, 0, 0, 0, 5, 8, 2, 0, 0, 0};
+  imagetest::putPngChunk(png, "IHDR", ihdr);
+  for (const char* type : {"tEXt", "iCCP", "zzZz"}) {
+    SCOPED_TRACE(type);
+    Bytes file = png;
+    file.insert(file.end(), {0x7F, 0xFF, 0xFF, 0x00});
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), {'a', 0, 'b'});
+    HeapWatchingStream in(file);
+    const size_t before = __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0;
+    try {
+      img::ImageReader reader(&in, io::FILEFORMAT_PNG);
+      ADD_FAILURE() << "accepted";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(0u, imagetest::messageOf(e).find("Failed to read")) << imagetest::messageOf(e);
+    }
+    if (__sanitizer_get_current_allocated_bytes) {
+      EXPECT_LT(in.peak - before, size_t(1) << 20);
+    }
+  }
+}
+
 TEST(ImageReaderRefusalTest, CompressedNtxDataMustHoldItsUnits) {
   Bytes file = ntxFile(4, 4, SurfaceFormat::A8R8G8B8, 0, Bytes(64, 9), true);
   Bytes garbage(file.begin(), file.begin() + 18);
