@@ -77,21 +77,6 @@ int bitCount(unsigned v) {
   return n;
 }
 
-inline uint32_t readLE(const uint8_t* p, int bytes) {
-  switch (bytes) {
-    case 1:
-      return p[0];
-    case 2:
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    case 3:
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    case 4:
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    default:
-      return 0;
-  }
-}
-
 // The P4 pixel i of a row: the high nibble of byte i / 2 for even i, the low nibble for odd i.
 inline unsigned readNibble(const uint8_t* rowStart, int i) {
   uint8_t b = rowStart[i >> 1];
@@ -354,7 +339,8 @@ void SurfaceFormat::getPixel(int x, int y, const void* data, int pitch, const Su
     }
     uint8_t converted[4] = {0, 0, 0, 0};
     SurfaceFormat(A8R8G8B8).copyPixels(converted, SurfaceFormat(), nullptr, *this, pixel, paletteFormat, palette, 1);
-    argbValue = readLE(converted, 4);
+    argbValue = uint32_t(converted[0]) | uint32_t(converted[1]) << 8 | uint32_t(converted[2]) << 16 |
+                uint32_t(converted[3]) << 24;
   }
   out[0] = float((argbValue >> 16) & 0xFF) / 255.f;
   out[1] = float((argbValue >> 8) & 0xFF) / 255.f;

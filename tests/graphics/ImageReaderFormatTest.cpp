@@ -665,6 +665,20 @@ class HeapWatchingStream : public io::ByteArrayInputStream {
   size_t peak = 0;
 };
 
+// Reads a PNG that must be refused for ending early; the most heap the reader held while it read, or -1
+// where the sanitizer runtime gives no count.
+long long heapOfPngCutShort(const Bytes& file) {
+  HeapWatchingStream in(file);
+  const size_t before = __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0;
+  try {
+    img::ImageReader reader(&in, io::FILEFORMAT_PNG);
+    ADD_FAILURE() << "accepted";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(0u, imagetest::messageOf(e).find("Failed to read")) << imagetest::messageOf(e);
+  }
+  return __sanitizer_get_current_allocated_bytes ? (long long)(in.peak - before) : -1;
+}
+
 // Rows are stored as they arrive: a file that declares a large image but holds one row fails at its end
 // having allocated little, not the declared size.
 TEST(ImageReaderRefusalTest, PngCutShortAllocatesOnlyWhatArrived) {
@@ -681,16 +695,9 @@ TEST(ImageReaderRefusalTest, PngCutShortAllocatesOnlyWhatArrived) {
                 static_cast<unsigned char>(~rowBytes), static_cast<unsigned char>(~rowBytes >> 8)};
   zlib.resize(zlib.size() + rowBytes, 0);
   imagetest::putPngChunk(png, "IDAT", zlib);
-  HeapWatchingStream in(png);
-  const size_t before = __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0;
-  try {
-    img::ImageReader reader(&in, io::FILEFORMAT_PNG);
-    ADD_FAILURE() << "accepted";
-  } catch (const io::IOException& e) {
-    EXPECT_EQ(0u, imagetest::messageOf(e).find("Failed to read")) << imagetest::messageOf(e);
-  }
-  if (!__sanitizer_get_current_allocated_bytes) GTEST_SKIP() << "no heap count without the sanitizer runtime";
-  EXPECT_LT(in.peak - before, size_t(8) << 20);
+  const long long heap = heapOfPngCutShort(png);
+  if (heap < 0) GTEST_SKIP() << "no heap count without the sanitizer runtime";
+  EXPECT_LT(heap, 8ll << 20);
 }
 
 // A chunk the reader does not use, declaring about 2 GB in a file of a few bytes, is skipped as it is read,
@@ -705,17 +712,7 @@ TEST(ImageReaderRefusalTest, PngChunksLongerThanTheFileCostNoMemory) {
     file.insert(file.end(), {0x7F, 0xFF, 0xFF, 0x00});
     file.insert(file.end(), type, type + 4);
     file.insert(file.end(), {'a', 0, 'b'});
-    HeapWatchingStream in(file);
-    const size_t before = __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0;
-    try {
-      img::ImageReader reader(&in, io::FILEFORMAT_PNG);
-      ADD_FAILURE() << "accepted";
-    } catch (const io::IOException& e) {
-      EXPECT_EQ(0u, imagetest::messageOf(e).find("Failed to read")) << imagetest::messageOf(e);
-    }
-    if (__sanitizer_get_current_allocated_bytes) {
-      EXPECT_LT(in.peak - before, size_t(1) << 20);
-    }
+    EXPECT_LT(heapOfPngCutShort(file), 1ll << 20);
   }
 }
 
