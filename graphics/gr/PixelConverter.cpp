@@ -421,16 +421,17 @@ GR_VECTOR_LOOP void lookUp4(uint8_t* __restrict d, const uint8_t* __restrict s, 
   if (count & 1) store<D, uint32_t>(d + (count - 1) * D, c.table()[s[bytes] >> 4]);
 }
 
-// A half float as a float where the result matters after clamping to 0..1 and truncating to 8 bits: normal
-// numbers, infinities and NaN exactly, subnormal numbers (below 1/255 whatever their sign) as 0.
-__attribute__((always_inline)) inline float halfToFloatClamped(uint32_t h) {
-  const uint32_t exponent = h & 0x7C00u;
-  const uint32_t special = (h & 0x3FFu) ? 0x7FC00000u : 0x7F800000u;
-  uint32_t bits = exponent == 0 ? 0u : (exponent == 0x7C00u ? special : ((h & 0x7FFFu) << 13) + (112u << 23));
-  bits |= (h & 0x8000u) << 16;
+// A half float as an 8-bit channel: clamped to 0..1 (NaN as 0), times 255, truncated. Only the values
+// between the smallest normal number and 1 need the multiplication; the rest are decided on the bits
+// (negative numbers, subnormal numbers below 1/255 and NaN give 0, 1 and more give 255).
+__attribute__((always_inline)) inline uint32_t halfToByte(uint32_t h) {
+  const uint32_t bits = ((h & 0x7FFFu) << 13) + (112u << 23);
   float f;
   std::memcpy(&f, &bits, 4);
-  return f;
+  uint32_t byte = uint32_t(int32_t(f * 255.f));
+  byte = h >= 0x3C00u ? 255u : byte;
+  byte = (h < 0x0400u || h > 0x7C00u) ? 0u : byte;  // small, negative (sign bit set: above 0x7C00) or NaN
+  return byte;
 }
 
 // Channel CH (red, green, blue, alpha) of a floating-point pixel as an 8-bit value: clamped to 0..1 (NaN
@@ -441,15 +442,13 @@ __attribute__((always_inline)) inline uint32_t floatChannel(const uint8_t* pixel
   constexpr int POSITION = ROW.position[CH];
   if constexpr (POSITION < 0) {
     return CH == 3 ? 255u : 0u;
+  } else if constexpr (ROW.componentBits == 16) {
+    uint16_t h;
+    std::memcpy(&h, pixel + 2 * POSITION, 2);
+    return halfToByte(h);
   } else {
     float f;
-    if constexpr (ROW.componentBits == 16) {
-      uint16_t h;
-      std::memcpy(&h, pixel + 2 * POSITION, 2);
-      f = halfToFloatClamped(h);
-    } else {
-      std::memcpy(&f, pixel + 4 * POSITION, 4);
-    }
+    std::memcpy(&f, pixel + 4 * POSITION, 4);
     // min keeps a NaN, max then gives 0 for it (each returns its first operand unless the comparison holds),
     // the way the vector units' minimum and maximum do. A signed conversion, which vector units have too:
     // the value is 0..255 whatever f was.
