@@ -110,7 +110,8 @@ TEST_F(LuaResourcesHeadlessTest, AScriptDrawsAndPlaysItsAssets) {
 }
 
 TEST_F(LuaResourcesHeadlessTest, WhatTheGameHoldsDrawsAfterTheScriptReleasesAndReloads) {
-  run("res.setPath('" + dir.path() + "') res.createSpriteSheet('images/art.dat') res.createCompoSpriteSet('images/pair.dat')");
+  run("res.setPath('" + dir.path() +
+      "') res.createSpriteSheet('images/art.dat') res.createCompoSpriteSet('images/pair.dat')");
   game::Resources* res = binding->getResources();
   Ptr<game::Sprite> green = res->getSprite("GREEN");
   Ptr<game::CompoSprite> pair = res->getCompoSprite("PAIR");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "RecordingContext.h"
+#include "ResourcesTestSupport.h"
 #include "ToolkitTestSupport.h"
 #include "audio/AudioTestSupport.h"
 
@@ -47,11 +48,7 @@ class ResourcesAudioTest : public ::testing::Test {
 };
 
 TEST_F(ResourcesAudioTest, WithoutAnOutputPlayingFailsAndQueriesAnswerNothing) {
-  struct Case {
-    const char* message;
-    void (*call)(Resources&);
-  };
-  const Case cases[] = {
+  const std::vector<toolkittest::Failure> cases = {
       {"Trying to play audio clip but no audio output has been created",
        [](Resources& r) { r.playAudio("k", 1.f, false, 0); }},
       {"Trying to stop audio clip but no audio output has been created", [](Resources& r) { r.stopAudio("k"); }},
@@ -59,23 +56,14 @@ TEST_F(ResourcesAudioTest, WithoutAnOutputPlayingFailsAndQueriesAnswerNothing) {
        [](Resources& r) { r.createAudio("s.wav", "k", true); }},
       {"Trying to create audio but no audio output has been created",
        [](Resources& r) { r.createAudio("k", "\0\0\0\0", 4, STEREO16); }},
-      {"Trying to start audio output but no audio output has been created",
-       [](Resources& r) { r.startAudioOutput(); }},
+      {"Trying to start audio output but no audio output has been created", [](Resources& r) { r.startAudioOutput(); }},
       {"Trying to start audio input but no audio input has been created", [](Resources& r) { r.startAudioInput(); }},
-      {"Trying to pause all audio clips but no audio output has been created",
-       [](Resources& r) { r.pauseAllAudio(); }},
+      {"Trying to pause all audio clips but no audio output has been created", [](Resources& r) { r.pauseAllAudio(); }},
       {"Trying to resume all audio clips but no audio output has been created",
        [](Resources& r) { r.resumeAllAudio(); }},
       {"Trying to stop all audio clips but no audio output has been created", [](Resources& r) { r.stopAllAudio(); }},
   };
-  for (const Case& c : cases) {
-    try {
-      c.call(*res);
-      ADD_FAILURE() << c.message;
-    } catch (const lang::Exception& e) {
-      EXPECT_EQ(message(e), c.message);
-    }
-  }
+  toolkittest::expectFailures(*res, cases);
   EXPECT_FALSE(res->getAudioClip("k"));
   EXPECT_FALSE(res->isAudioPlaying("k"));
   EXPECT_FALSE(res->isAudioPlaying(0));
