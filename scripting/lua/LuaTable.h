@@ -195,7 +195,7 @@ class LuaTable : public lang::Object {
   void setTableValue(Key const& key, LuaTable const* table);
   void setNilValue(Key const& key);
 
-  void release();
+  void dropReference();
   void traverseRecursively(LuaTableVisitor& visitor, std::vector<void const*>& path) const;
 
   static void writeChar(std::string& out, char c);
