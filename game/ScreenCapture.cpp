@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <string>
 
 std::vector<unsigned char> ScreenCapture::readPixels(gr::Context* context, int* width, int* height,
                                                      lang::String* why) {
