@@ -15,15 +15,15 @@ LuaFunction::LuaFunction(LuaFunction const& other) : lang::Object(), m_state(nul
 LuaFunction& LuaFunction::operator=(LuaFunction const& other) {
   int ref = LuaState::copyReference(other.m_state, other.m_ref);
   LuaState* state = ref >= 0 ? other.m_state : nullptr;
-  release();
+  dropReference();
   m_state = state;
   m_ref = ref;
   return *this;
 }
 
-LuaFunction::~LuaFunction() { release(); }
+LuaFunction::~LuaFunction() { dropReference(); }
 
-void LuaFunction::release() {
+void LuaFunction::dropReference() {
   LuaState::releaseReference(m_state, m_ref);
   m_state = nullptr;
   m_ref = -1;

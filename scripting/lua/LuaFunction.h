@@ -37,7 +37,7 @@ class LuaFunction : public lang::Object {
   LuaState* m_state;
   int m_ref;
 
-  void release();
+  void dropReference();
 };
 
 }  // namespace lua

@@ -187,15 +187,15 @@ LuaTable::LuaTable(LuaTable const& other) : lang::Object(), m_state(nullptr), m_
 LuaTable& LuaTable::operator=(LuaTable const& other) {
   int ref = LuaState::copyReference(other.m_state, other.m_ref);
   LuaState* state = ref >= 0 ? other.m_state : nullptr;
-  release();
+  dropReference();
   m_state = state;
   m_ref = ref;
   return *this;
 }
 
-LuaTable::~LuaTable() { release(); }
+LuaTable::~LuaTable() { dropReference(); }
 
-void LuaTable::release() {
+void LuaTable::dropReference() {
   LuaState::releaseReference(m_state, m_ref);
   m_state = nullptr;
   m_ref = -1;
