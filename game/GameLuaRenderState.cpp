@@ -99,9 +99,7 @@ void resetRenderState(gr::Context* context) {
 
 // --- Background colour and camera ---
 
-void GameLua::setBGColor(float r, float g, float b) {
-  bgColor = int(channel(r) << 16 | channel(g) << 8 | channel(b));
-}
+void GameLua::setBGColor(float r, float g, float b) { bgColor = int(channel(r) << 16 | channel(g) << 8 | channel(b)); }
 
 int GameLua::getBGColor() const {
   const float r = float((unsigned(bgColor) >> 16) & 255);
@@ -138,8 +136,7 @@ void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, fl
   context->drawLine2D(argb(r, g, b, a), int(x0), int(y0), int(x1), int(y1), int(width));
 }
 
-void GameLua::drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g, float b,
-                            float a) {
+void GameLua::drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) {
   const unsigned colour = argb(r, g, b, a);
   const int left = int(x0), top = int(y0), right = int(x1), bottom = int(y1), w = int(width);
   context->drawLine2D(colour, left, top, right, top, w);

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <string>
 
-std::vector<unsigned char> ScreenCapture::readPixels(gr::Context* context, int* width, int* height,
-                                                     lang::String* why) {
+std::vector<unsigned char> ScreenCapture::readPixels(gr::Context* context, int* width, int* height, lang::String* why) {
   std::vector<unsigned char> rgb;
   if (context->platform() != gr::Context::PLATFORM_GLES2) {
     *why = "this context cannot be read back";

@@ -63,7 +63,8 @@ TEST_F(AppFrameTest, KeyEdgesReachTheScriptsOnceAndTheHeldStateWhileHeld) {
   EXPECT_EQ(tables("A"), "false,false,false");
   for (Key key : GameApp::MIRRORED_KEYS) press(key);
   run.frame();
-  for (Key key : GameApp::MIRRORED_KEYS) EXPECT_EQ(tables(GameApp::toString(key)), "true,false,true") << GameApp::toString(key);
+  for (Key key : GameApp::MIRRORED_KEYS)
+    EXPECT_EQ(tables(GameApp::toString(key)), "true,false,true") << GameApp::toString(key);
   EXPECT_EQ(run.eval("keyHold.A"), "false");
 
   // Activation releases every key.
@@ -177,8 +178,8 @@ TEST_F(AppFrameTest, ZoomTweensEaseOutToTheirTargetWithinTheLimits) {
     float zoom;
   };
   const Case cases[] = {
-      {"setZoom(1, 3, -3)", 1.f},          {"setZoom(1, 3, 7)", 3.f},     {"setZoom(0, 1000, 1)", 100.f},
-      {"setZoom(0, 0.001, 1)", 0.01f},     {"toggleZoom(1, 3)", 3.f},     {"toggleZoom(1, 3)", 1.f},
+      {"setZoom(1, 3, -3)", 1.f},      {"setZoom(1, 3, 7)", 3.f}, {"setZoom(0, 1000, 1)", 100.f},
+      {"setZoom(0, 0.001, 1)", 0.01f}, {"toggleZoom(1, 3)", 3.f}, {"toggleZoom(1, 3)", 1.f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -227,8 +228,9 @@ TEST_F(AppFrameTest, TheWheelStartsOrExtendsAHalfSecondTween) {
 TEST_F(AppFrameTest, ControlsSoftQuitAndActivationReachTheScripts) {
   EXPECT_TRUE(run.app().setControlsPresent(true));
   EXPECT_TRUE(run.app().setControlsPresent(false));
-  EXPECT_EQ(run.eval("#controlsPresent .. ',' .. _G.tostring(controlsPresent[1]) .. ',' .. _G.tostring(controlsPresent[2])"),
-            "2,true,false");
+  EXPECT_EQ(
+      run.eval("#controlsPresent .. ',' .. _G.tostring(controlsPresent[1]) .. ',' .. _G.tostring(controlsPresent[2])"),
+      "2,true,false");
   run.app().softQuit();
   EXPECT_EQ(run.eval("softQuits"), "1");
   run.app().activate(false);

@@ -53,8 +53,7 @@ TEST(GameAppStartup, TheScriptsSeeEveryStepInItsOrder) {
 
   // The names themselves are emptied once the logic is compiled; the game table and the data path keep them.
   for (const lang::String* name :
-       {&gDataPath, &gImagePath, &gFontPath, &gAudioPath, &gLocalizationPath, &gLevelPath, &gScriptPath,
-        &gDeviceModel})
+       {&gDataPath, &gImagePath, &gFontPath, &gAudioPath, &gLocalizationPath, &gLevelPath, &gScriptPath, &gDeviceModel})
     EXPECT_EQ(std::string(name->c_str()), "");
   EXPECT_EQ(run.eval("scriptPath"), "scripts");
   EXPECT_EQ(std::string(run.app().path("scripts/x.lua").c_str()), sandbox.root() + "/data/scripts/x.lua");
@@ -82,8 +81,7 @@ TEST(GameAppStartup, FilesListedInTheResourcePackAreReadFromThePack) {
   std::ifstream stars(sandbox.data("scripts/starLimits.lua"), std::ios::binary);
   const std::string packaged((std::istreambuf_iterator<char>(stars)), std::istreambuf_iterator<char>());
   std::ofstream(sandbox.data("pack.bin"), std::ios::binary) << "padding" << packaged;
-  std::ofstream(sandbox.data("bundleIndex.idx"))
-      << "pack.bin,scripts/blocks.lua,7," << packaged.size() << "\n";
+  std::ofstream(sandbox.data("bundleIndex.idx")) << "pack.bin,scripts/blocks.lua,7," << packaged.size() << "\n";
   {
     AppRun run(sandbox);
     shelltest::LogCapture::clear();
@@ -117,7 +115,8 @@ TEST(GameAppStartup, TheStoredVolumeBecomesTheMasterVolume) {
     AppRun run(sandbox);
     run.start();
     EXPECT_FLOAT_EQ(run.app().getVolume(), c.volume);
-    EXPECT_EQ(run.eval("settings.audioEnabled"), c.settings && std::string(c.settings).find("audio") == 0 ? "true" : "nil");
+    EXPECT_EQ(run.eval("settings.audioEnabled"),
+              c.settings && std::string(c.settings).find("audio") == 0 ? "true" : "nil");
   }
 }
 
@@ -147,8 +146,7 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
        "/data/scripts/gamelogic.lua could not be loaded"},
       {"the star limits are missing", [](AppSandbox& s) { fs::remove(s.data("scripts/starLimits.lua")); },
        "starLimits.lua"},
-      {"the block table is missing", [](AppSandbox& s) { fs::remove(s.data("scripts/blocks.lua")); },
-       "blocks.lua"},
+      {"the block table is missing", [](AppSandbox& s) { fs::remove(s.data("scripts/blocks.lua")); }, "blocks.lua"},
       {"a 2D effect is missing", [](AppSandbox& s) { fs::remove(s.data("shaders/2d-sprite-alpha-masked.fx")); },
        "2d-sprite-alpha-masked"},
       {"the asset key is missing", [](AppSandbox& s) { fs::remove(s.data("asset.key")); }, "asset.key"},
@@ -168,7 +166,8 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
     // The reason reaches the log, the App is unregistered and no pack is left behind.
     bool logged = false;
     for (const std::string& line : shelltest::LogCapture::lines())
-      logged = logged || (line.rfind("ERROR: The game could not start: ", 0) == 0 && line.find(c.message) != std::string::npos);
+      logged = logged ||
+               (line.rfind("ERROR: The game could not start: ", 0) == 0 && line.find(c.message) != std::string::npos);
     EXPECT_TRUE(logged);
     EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
     EXPECT_EQ(io::FileInputStream::sm_fileBundle, nullptr);

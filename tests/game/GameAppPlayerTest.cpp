@@ -94,10 +94,10 @@ TEST(GameAppPlayer, TheTestGameRunsItsFramesWithTheInputAndEndsWell) {
   for (const std::string& line : lines) EXPECT_NE(line.rfind("frame 19 ", 0), 0u) << "a frame after the limit";
 
   std::string why;
-  EXPECT_TRUE(run.loggedInOrder({"INFO: Creating GLES2 context", "Can't find bundle, using files directly...",
-                                 "INFO: Entering main loop", "INFO: SDLK_REMOTE_POWER", "Exiting main loop",
-                                 "INFO: App::deleteApp()", "INFO: Game_Main2() -> 0"},
-                                &why))
+  EXPECT_TRUE(run.loggedInOrder(
+      {"INFO: Creating GLES2 context", "Can't find bundle, using files directly...", "INFO: Entering main loop",
+       "INFO: SDLK_REMOTE_POWER", "Exiting main loop", "INFO: App::deleteApp()", "INFO: Game_Main2() -> 0"},
+      &why))
       << why;
   // The teardown saved the settings.
   EXPECT_TRUE(std::filesystem::exists(sandbox.save + "/settings.lua"));
@@ -123,20 +123,23 @@ TEST(GameAppPlayer, TheDrawnFrameAndItsCaptureShowTheShapesAtTheirPixels) {
     int x, y;
     RGB colour;
   };
+  // clang-format off
   const Probe probes[] = {
       {1000, 800, background},
-      {10, 10, red},           {29, 19, red},          {30, 10, background}, {10, 20, background},
-      {200, 100, green},       {200, 96, background},  {200, 104, background},
+      {10, 10, red},          {29, 19, red},          {30, 10, background},  {10, 20, background},
+      {200, 100, green},      {200, 96, background},  {200, 104, background},
       // The outline's sides, one pixel wide (a vertical line's pixel column is the one left of its x).
-      {450, 400, blue},        {450, 500, blue},       {399, 450, blue},       {499, 450, blue},
-      {450, 450, background},  {450, 401, background}, {401, 450, background},
-      {610, 610, white},       {639, 639, white},      {10, 610, background},  // translated inside the pushed state
-      {10, 710, black},        {610, 710, background},                          // after the pop: not translated
+      {450, 400, blue},       {450, 500, blue},       {399, 450, blue},      {499, 450, blue},
+      {450, 450, background}, {450, 401, background}, {401, 450, background},
+      // Translated inside the pushed state; after the pop, not.
+      {610, 610, white},      {639, 639, white},      {10, 610, background},
+      {10, 710, black},       {610, 710, background},
   };
+  // clang-format on
   for (const Picture* picture : {&screen, &capture})
     for (const Probe& p : probes)
-      EXPECT_EQ(picture->at(p.x, p.y), p.colour) << (picture == &screen ? "screen" : "capture") << " at " << p.x
-                                                 << "," << p.y;
+      EXPECT_EQ(picture->at(p.x, p.y), p.colour)
+          << (picture == &screen ? "screen" : "capture") << " at " << p.x << "," << p.y;
   // The capture is the frame as it was presented.
   EXPECT_EQ(capture.width, screen.width);
   EXPECT_EQ(capture.height, screen.height);
@@ -145,7 +148,8 @@ TEST(GameAppPlayer, TheDrawnFrameAndItsCaptureShowTheShapesAtTheirPixels) {
 
 TEST(GameAppPlayer, AGameLogicThatDoesNotCompileEndsTheRunWithItsName) {
   GameSandbox sandbox;
-  std::filesystem::copy_file(sandbox.data + "/data/scripts/brokenlogic.lua", sandbox.data + "/data/scripts/gamelogic.lua",
+  std::filesystem::copy_file(sandbox.data + "/data/scripts/brokenlogic.lua",
+                             sandbox.data + "/data/scripts/gamelogic.lua",
                              std::filesystem::copy_options::overwrite_existing);
   const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
   EXPECT_EQ(run.exitCode, 1);
@@ -155,7 +159,8 @@ TEST(GameAppPlayer, AGameLogicThatDoesNotCompileEndsTheRunWithItsName) {
                                      "/data/scripts/gamelogic.lua could not be loaded",
                                  "INFO: Game_Main2() -> exception"},
                                 &why))
-      << why << "\n" << run.output;
+      << why << "\n"
+      << run.output;
   EXPECT_FALSE(run.logged("INFO: Entering main loop"));
 }
 

@@ -164,7 +164,8 @@ TEST_F(RenderStateTest, DrawRectFillsItsCornersInScreenPixelsUnlessAskedToKeepTh
     EXPECT_NEAR(got[1], 38, 1);
     EXPECT_NEAR(got[2], 38, 1);
   }
-  for (auto [x, y] : {std::pair{9, 10}, {30, 10}, {10, 9}, {10, 20}, {110, 110}}) EXPECT_EQ(pixel(x, y), BLACK) << x << "," << y;
+  for (auto [x, y] : {std::pair{9, 10}, {30, 10}, {10, 9}, {10, 20}, {110, 110}})
+    EXPECT_EQ(pixel(x, y), BLACK) << x << "," << y;
 
   // Inside the state: moved by the translation.
   run.lua("setRenderState(100, 100) drawRect(0, 1, 0, 1, 10, 10, 30, 20, true)");
@@ -251,7 +252,8 @@ TEST_F(RenderStateTest, ACaptureIsWrittenAsAPngOfTheSurfaceIntoTheSaveDirectory)
     EXPECT_FALSE(ScreenCapture::writeToSaveDirectory(run.context.ptr(), name));
     const std::vector<std::string> lines = shelltest::LogCapture::lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind(std::string("ERROR: Screen capture \"") + name + "\" failed: ", 0), 0u) << lines.back();
+    EXPECT_EQ(lines.back().rfind(std::string("ERROR: Screen capture \"") + name + "\" failed: ", 0), 0u)
+        << lines.back();
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.saveDirectory() + "/../outside.png"));
 }
