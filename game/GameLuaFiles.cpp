@@ -49,15 +49,19 @@ lang::String messageOf(const lang::Throwable& e) { return e.getMessage().format(
 // --- Packaged game logic and start-up assets ---
 
 void GameLua::compile(const lang::String& path) {
+  const char* step = "reading";
   try {
     lang::Ptr<io::ZipEntryInputStream> text = PackagedFile::open(path, assetKey);
+    step = "running";
     state()->compile(text, text->available(), path, this);
+    step = "calling updateValues";
     call("updateValues");
     scriptsCompiled = true;
   } catch (const lang::Exception& e) {
     // The game goes on without its logic; the application decides whether that may start.
     e.showExceptionDialog();
-    framework::Log::printf("ERROR: The game logic %s did not load: %s\n", path.c_str(), messageOf(e).c_str());
+    framework::Log::printf("ERROR: The game logic %s did not load (%s): %s\n", path.c_str(), step,
+                           messageOf(e).c_str());
   }
 }
 
