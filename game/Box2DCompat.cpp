@@ -54,6 +54,20 @@ b2BodyDef Box2DCompat::bodyDef(float x, float y, bool dynamic) {
   return def;
 }
 
+void Box2DCompat::ensureMass(b2Body* body) {
+  if (body->GetType() != b2_dynamicBody || body->GetMass() > 0.0f) return;
+  b2MassData mass;
+  mass.mass = 1.0f;
+  mass.center.SetZero();
+  mass.I = 0.0f;
+  body->SetMassData(&mass);
+}
+
+void Box2DCompat::setBodyType(b2Body* body, b2BodyType type) {
+  body->SetType(type);
+  ensureMass(body);
+}
+
 char const* Box2DCompat::boxProblem(float width, float height) {
   if (!finite(width) || !finite(height)) return "the width and height must be finite numbers";
   if (width < WELD_DISTANCE || height < WELD_DISTANCE) return "a box must be at least 0.025 units wide and high";

@@ -26,6 +26,9 @@
 //   first and refuses bad script input with an error, so that no script value can stop the program.
 // - The maximum distance a body moves in one step is a run-time setting in both (setMaxTranslation); the build
 //   patches 2.4.1 to hold it in a variable.
+// - A dynamic body whose fixtures have no mass was given a mass of 1; 2.4.1 leaves it at 0, a body that neither
+//   falls nor gives way and that turns a distance joint's open limit into 0 x infinity. The game keeps the older
+//   rule (setBodyType, ensureMass).
 // - The contact filter's ray test is gone from 2.4.1; the game casts no rays.
 #pragma once
 
@@ -49,6 +52,11 @@ class Box2DCompat {
   /// The game's body definition: static (density 0) or dynamic at (x, y), angle 0, at rest, linear damping 0,
   /// angular damping 1, sleeping allowed, awake, enabled, no bullet, rotation free.
   static b2BodyDef bodyDef(float x, float y, bool dynamic);
+  /// Gives a dynamic body without mass from its fixtures a mass of 1 (and no rotational inertia), as the older
+  /// interface did; other bodies are left alone.
+  static void ensureMass(b2Body* body);
+  /// Changes the body's type; a dynamic body gets a mass as ensureMass gives it.
+  static void setBodyType(b2Body* body, b2BodyType type);
   /// Makes the record the fixture's user data.
   static void setFixtureRecord(b2FixtureDef& def, void* record) { def.userData.pointer = uintptr_t(record); }
   /// The record stored by setFixtureRecord; null for a fixture without one.

@@ -123,6 +123,7 @@ b2Body* GameLua::createBody(RenderObjectData* record, float x, float y, b2Shape 
   fixtureDef.filter = b2Filter();
   Box2DCompat::setFixtureRecord(fixtureDef, record);
   body->CreateFixture(&fixtureDef);
+  Box2DCompat::ensureMass(body);
   return body;
 }
 
@@ -369,7 +370,7 @@ void GameLua::setObjectParameter(const lang::String& name, float code, float val
     record->lateDraw = std::trunc(value) == 1.0f;
   } else if (kind == 2.0f) {
     refuseWhileStepping("setObjectParameter");
-    record->body->SetType(value == 0.0f ? b2_staticBody : b2_dynamicBody);
+    Box2DCompat::setBodyType(record->body, value == 0.0f ? b2_staticBody : b2_dynamicBody);
     // The body's mass changed: springs made with its old mass would be too stiff or not springs at all.
     for (b2JointEdge* edge = record->body->GetJointList(); edge; edge = edge->next) retuneDistanceJoint(edge->joint);
   } else if (kind == 5.0f) {

@@ -159,6 +159,21 @@ TEST_F(Box2DCompatTest, ForcesAndImpulsesWakeDynamicBodies) {
   EXPECT_EQ(ground->GetLinearVelocity(), b2Vec2(0, 0));
 }
 
+TEST_F(Box2DCompatTest, DynamicBodiesWithoutMassWeighOne) {
+  b2Body* plank = box(0, 0, 2, 1, 0);
+  EXPECT_EQ(plank->GetMass(), 0.0f);
+  Box2DCompat::setBodyType(plank, b2_dynamicBody);
+  EXPECT_EQ(plank->GetMass(), 1.0f);
+  EXPECT_EQ(plank->GetInertia(), 0.0f);
+  step(30);
+  EXPECT_NEAR(plank->GetPosition().y, 20.0f * 30 * 31 / 2 / 900, 1e-3f);  // it falls like any body
+
+  b2Body* crate = box(5, 0, 2, 1, 3);
+  Box2DCompat::setBodyType(crate, b2_staticBody);
+  Box2DCompat::setBodyType(crate, b2_dynamicBody);
+  EXPECT_FLOAT_EQ(crate->GetMass(), 6.0f);  // its fixture's mass, untouched
+}
+
 TEST(Box2DCompatShapes, BoxesCirclesAndMaterials) {
   EXPECT_EQ(Box2DCompat::boxProblem(1, 2), nullptr);
   EXPECT_EQ(Box2DCompat::boxProblem(0.025f, 0.025f), nullptr);
