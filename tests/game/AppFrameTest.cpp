@@ -91,6 +91,12 @@ TEST(AppVolumeKeys, EachPressStepsTheVolumeTheGameKeepsAndStoresIt) {
       {"down stops at 0", "volume = 0.05\n", {Key::VOLUME_DOWN}, "", 0.f},
       {"ADD set by the scripts", "volume = 0.5\n", {}, "keyPressed.ADD = true", 0.6f},
       {"SUBTRACT set by the scripts", "volume = 0.5\n", {}, "keyPressed.SUBTRACT = true", 0.4f},
+      {"from what the scripts stored", "volume = 0.5\n", {Key::VOLUME_UP}, "settings.volume = 0.25", 0.35f},
+      {"from the last step when the scripts dropped it",
+       "volume = 0.5\n",
+       {Key::VOLUME_UP},
+       "settings.volume = nil",
+       0.6f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
