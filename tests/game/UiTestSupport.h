@@ -14,6 +14,7 @@
 #include <io/InputStream.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,15 +113,38 @@ inline void buildAsset(const std::string& output, const std::string& source) {
   mustRun(std::string(ASSETBUILD) + " '" + src + "' '" + output + "'");
 }
 
-/// A monospaced font in the folder: every character of CHARS is a 10 x 20 glyph with its baseline 16 pixels
-/// below its top (ascending 16, descending 4), no tracking; characters it lacks measure 0.
+/// Copies into folder the files that build made in a folder of its own, running build once per test run and
+/// key (the tools are slow under the sanitizers).
+inline void cached(const std::string& key, const std::string& folder,
+                   const std::function<void(const std::string&)>& build) {
+  static testsupport::TempDir cache("uitest-assets");
+  const std::string made = cache.file(key);
+  if (!std::filesystem::exists(made + "/.done")) {
+    std::filesystem::remove_all(made);
+    std::filesystem::create_directories(made);
+    build(made);
+    if (::testing::Test::HasFatalFailure()) return;
+    gametest::writeText(made + "/.done", "");
+  }
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(made))
+    if (entry.path().filename() != ".done")
+      std::filesystem::copy(entry.path(), folder + "/" + entry.path().filename().string(),
+                            std::filesystem::copy_options::overwrite_existing);
+}
+
+/// A monospaced font NAME.dat (and its image) in the folder: every character of FONT_CHARS is a 10 x 20 glyph
+/// with its baseline 16 pixels below its top (ascending 16, descending 4), no tracking; characters it lacks
+/// measure 0.
 const char* const FONT_CHARS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -.,!?";
 inline void buildFont(const std::string& folder, const std::string& name) {
-  const int count = int(std::string(FONT_CHARS).size());
-  mustRun("mkdir -p '" + folder + "' && convert -size " + std::to_string(10 * count) +
-          "x20 xc:white -define png:color-type=6 '" + folder + "/" + name + ".png'");
-  buildAsset(folder + "/" + name + ".dat",
-             "font " + name + ".png\ngrid 10 20 16 " + std::to_string(count) + " \"" + FONT_CHARS + "\"\n");
+  cached("font-" + name, folder, [&](const std::string& dir) {
+    const int count = int(std::string(FONT_CHARS).size());
+    mustRun("convert -size " + std::to_string(10 * count) + "x20 xc:white -define png:color-type=6 '" + dir + "/" +
+            name + ".png'");
+    buildAsset(dir + "/" + name + ".dat",
+               "font " + name + ".png\ngrid 10 20 16 " + std::to_string(count) + " \"" + FONT_CHARS + "\"\n");
+  });
 }
 
 /// The game object over a fresh interpreter and asset binding drawing into a DrawRecorder, on the sandbox's
@@ -135,7 +159,7 @@ class UiHarness {
         game(new GameLua(&app, res, state, &context)) {
     resources().setPath((sandbox.root() + "/data").c_str());
   }
-  ~UiHarness() {
+  ~UiHarness() noexcept {
     game = nullptr;
     res = nullptr;
   }
