@@ -1,8 +1,9 @@
 // UI text: the text items the scripts describe as tables, drawn as one string under a scale, rotation and
 // alpha, or as wrapped lines that draw themselves when they can be seen; the visibility test of a string; and
-// the word wrap that prepares the lines (clipText).
+// the word wrap that prepares the lines (clipText, through TextWrap).
 
 #include <GameLua.h>
+#include <TextWrap.h>
 #include <game/Anchor.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
@@ -35,109 +36,6 @@ class AlphaScope {
 
  private:
   GameLua& m_game;
-};
-
-// The word wrap works on UTF-16 code units, as the fonts measure them.
-const short LINE_FEED = 10;
-const short SPACE = 32;
-const short HYPHEN = 45;
-const short ZERO_WIDTH_SPACE = short(0x200B);
-
-bool isHighSurrogate(short unit) { return (unsigned short)unit >= 0xD800 && (unsigned short)unit <= 0xDBFF; }
-
-class Wrapper {
- public:
-  Wrapper(const game::Resources& resources, const lang::String& text, float maxWidth)
-      : m_resources(resources), m_text(text), m_maxWidth(maxWidth), m_units(size_t(text.length()) + 1) {
-    m_n = text.getUTF16(m_units.data(), int(m_units.size()));
-  }
-
-  int size() const { return m_n; }
-
-  /// Where the word at i ends: before the first line feed, space or zero-width space, after the first hyphen,
-  /// or at the end of the text.
-  int wordEnd(int i) const {
-    for (; i < m_n; ++i) {
-      const short c = m_units[size_t(i)];
-      if (c == LINE_FEED || c == SPACE || c == ZERO_WIDTH_SPACE) return i;
-      if (c == HYPHEN) return i + 1;
-    }
-    return m_n;
-  }
-
-  float width(int start, int count) const { return float(m_resources.getStringWidth(m_text, start, count)); }
-  bool fits(int start, int end) const { return width(start, end - start) < m_maxWidth; }
-  short at(int i) const { return m_units[size_t(i)]; }
-
-  /// The next line from pos: [pos, *lineEnd), and where the line after it starts (*next). Always ends past pos
-  /// or consumes something, so the wrap makes progress whatever the width.
-  void nextLine(int pos, int* lineEnd, int* next) const {
-    int end = wordEnd(pos);
-    bool extended = false;
-    int rememberedEnd = pos;
-    int wordStart = pos;
-    for (;;) {
-      if (fits(pos, end)) {
-        if (end == m_n || at(end) == LINE_FEED) {
-          *lineEnd = end;
-          *next = end;
-          return;
-        }
-        int skip = end;
-        while (skip < m_n && (at(skip) == SPACE || at(skip) == ZERO_WIDTH_SPACE)) ++skip;
-        if (skip == m_n) {
-          *lineEnd = end;
-          *next = m_n;
-          return;
-        }
-        // Try to take the next word onto the line, with the spaces before it.
-        extended = true;
-        rememberedEnd = end;
-        wordStart = skip;
-        end = wordEnd(skip);
-        continue;
-      }
-      if (extended) {
-        *lineEnd = rememberedEnd;
-        *next = wordStart;
-        return;
-      }
-      // Not even an empty run fits (a width of 0 or less): a line feed ends an empty line, a space is dropped.
-      if (end == pos) {
-        *lineEnd = pos;
-        *next = at(pos) == LINE_FEED ? pos : pos + 1;
-        return;
-      }
-      // One word wider than the line: split it where it stops fitting, keeping at least one character on
-      // the line (even when not one fits) and a surrogate pair whole.
-      int k = 1;
-      while (pos + k < end && fits(pos, pos + k)) ++k;
-      int cut = pos + k - 1;
-      if (cut <= pos) cut = pos + 1;
-      if (isHighSurrogate(at(cut - 1)) && cut < m_n) {
-        if (cut - 1 > pos)
-          --cut;
-        else
-          ++cut;
-      }
-      *lineEnd = cut;
-      *next = cut;
-      return;
-    }
-  }
-
-  lang::String line(int start, int end) const {
-    std::vector<short> units(m_units.begin() + start, m_units.begin() + end);
-    units.push_back(0);
-    return lang::String::fromUTF16(units.data());
-  }
-
- private:
-  const game::Resources& m_resources;
-  const lang::String& m_text;
-  float m_maxWidth;
-  std::vector<short> m_units;
-  int m_n;
 };
 
 }  // namespace
@@ -245,18 +143,19 @@ bool GameLua::isStringOnScreen(const lang::String& text, float x, float y, float
 
 void GameLua::clipText(const lang::String& group, const lang::String& textId, float maxWidth) {
   const lang::String text = resources->getString(group, textId);
-  Wrapper wrap(*resources, text, maxWidth);
+  std::vector<short> units(size_t(text.length()) + 1);
+  const int n = text.getUTF16(units.data(), int(units.size()));
+  const lang::Array<TextWrap::Line> wrapped = TextWrap::wrap(
+      units.data(), n, maxWidth, [&](int start, int count) { return resources->getStringWidth(text, start, count); });
   lua::LuaTable lines(state());
-  int count = 0;
   int widest = 0;
-  for (int pos = 0; pos < wrap.size();) {
-    int lineEnd = pos, next = pos;
-    wrap.nextLine(pos, &lineEnd, &next);
-    const int width = resources->getStringWidth(text, pos, lineEnd - pos);
+  for (int i = 0; i < wrapped.size(); ++i) {
+    const TextWrap::Line& line = wrapped[i];
+    const int width = resources->getStringWidth(text, line.start, line.end - line.start);
     if (width > widest) widest = width;
-    lines.setString(++count, wrap.line(pos, lineEnd));
-    if (next < wrap.size() && wrap.at(next) == LINE_FEED) ++next;
-    pos = next;
+    std::vector<short> lineUnits(units.begin() + line.start, units.begin() + line.end);
+    lineUnits.push_back(0);
+    lines.setString(i + 1, lang::String::fromUTF16(lineUnits.data()));
   }
   clippedText.setNumber("widestLine", float(widest));
   clippedText.setTable("lines", lines);
