@@ -6,6 +6,7 @@
 #include <GameLua.h>
 #include <game/Resources.h>
 #include <gtest/gtest.h>
+#include <lang/Math.h>
 
 #include "AppTestSupport.h"
 #include "UiTestSupport.h"
@@ -28,6 +29,8 @@ void buildBoxSheet(const std::string& dataFolder) {
     const char* names[] = {"TL", "TM", "TR", "L", "C", "R", "BL", "BM", "BR"};
     for (int i = 0; i < 9; ++i)
       source += std::string("sprite ") + names[i] + " " + std::to_string(16 * i + 4) + " 4 8 8\n";
+    // A composite of two corners for the compo objects.
+    source += "compo CORNERS\npart TL 0 0\npart BR 20 0\n";
     uitest::buildAsset(dir + "/box.dat", source);
   });
 }
@@ -152,6 +155,7 @@ class UiBoxTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(buildBoxSheet(sandbox.data("")));
     h.resources().createSpriteSheet("images/box.dat", false);
+    h.resources().createCompoSpriteSet("images/box.dat", false);
     h.runLua(FRAME);
   }
 
@@ -186,6 +190,45 @@ TEST_F(UiBoxTest, PartsAreFlooredAndOptional) {
   // The colour table counts only as the eighth argument and only when it is a table.
   EXPECT_EQ(draws("drawBoxNative(frame, 100, 10, 50, 20, 'LEFT', 'TOP', 'red')"), 9u);
   EXPECT_EQ(draws("drawBoxNative(frame, 100, 10, 50, 20, 'LEFT', 'TOP', {})"), 8u);
+}
+
+TEST_F(UiBoxTest, CompoObjectsDrawTheirPartsAroundTheirPosition) {
+  gr::RenderState2D& state = h.context.getRenderState2D();
+  state.saturation = 0.5f;
+  h.runLua(R"(parts = {
+      {x = 10, y = 5, angle = 0, scale = 2, sprite = 'C'},
+      'not a part',
+      {x = -10, y = 0, scale = 1, sprite = 'CORNERS'},
+      {sprite = 'NOTHING', scale = 1},
+      {scale = 1}})");
+  try {
+    h.runLua("drawCompoObjectLua(100, 200, 0, 1, parts)");
+  } catch (const lang::Exception& e) {
+    // The drawing of compo objects in screen pixels comes with the world drawing.
+    if (testsupport::messageOf(e).find("not built yet") != std::string::npos) GTEST_SKIP() << testsupport::messageOf(e);
+    throw;
+  }
+  // A sprite part, and the two sprites of a composite part; names that resolve to nothing draw nothing.
+  ASSERT_EQ(h.context.draws.size(), 3u);
+  const uitest::Draw& sprite = h.context.draws[0];
+  EXPECT_EQ(sprite.screenPoint(0, 0), std::make_pair(110.f, 205.f));
+  EXPECT_FLOAT_EQ(sprite.state.scale[0], 2);
+  // Afterwards the render state is the default one, with the saturation kept.
+  EXPECT_EQ(state.translation[0], 0);
+  EXPECT_EQ(state.scale[0], 1);
+  EXPECT_EQ(state.rotationAngle, 0);
+  EXPECT_FLOAT_EQ(state.saturation, 0.5f);
+
+  // Turned a quarter and doubled: the part's offset turns and doubles with the object.
+  h.context.draws.clear();
+  h.runLua("drawCompoObjectLua(100, 200, " + std::to_string(lang::Math::PI / 2) +
+           ", 2, {{x = 10, y = 0, angle = 0, scale = 1, sprite = 'C'}})");
+  ASSERT_EQ(h.context.draws.size(), 1u);
+  const std::pair<float, float> pivot = h.context.draws[0].screenPoint(0, 0);
+  EXPECT_NEAR(pivot.first, 100, 1e-3);
+  EXPECT_NEAR(pivot.second, 220, 1e-3);
+  EXPECT_NEAR(h.context.draws[0].state.rotationAngle, lang::Math::PI / 2, 1e-6);
+  EXPECT_FLOAT_EQ(h.context.draws[0].state.scale[0], 2);
 }
 
 TEST_F(UiBoxTest, ArgumentsOfTheWrongTypeFailBeforeAnythingIsDrawn) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameTestSupport.h"
@@ -31,6 +32,14 @@ struct Draw {
   /// Where the point (x + dx, y + dy) of the quad lands on the screen on the axis-aligned path.
   float screenX(float dx) const { return (x + dx + state.translation[0]) * state.scale[0]; }
   float screenY(float dy) const { return (y + dy + state.translation[1]) * state.scale[1]; }
+  /// The same on either path: turned about the render state's pivot when its angle is not 0.
+  std::pair<float, float> screenPoint(float dx, float dy) const {
+    if (state.rotationAngle == 0) return {screenX(dx), screenY(dy)};
+    const float u = dx - state.pivot[0], v = dy - state.pivot[1];
+    const float cx = x + state.pivot[0] + state.translation[0], cy = y + state.pivot[1] + state.translation[1];
+    return {(cx + state.rotation[0] * u + state.rotation[2] * v) * state.scale[0],
+            (cy + state.rotation[1] * u + state.rotation[3] * v) * state.scale[1]};
+  }
 };
 
 class DrawRecorder;
