@@ -577,8 +577,7 @@ void ParticleSystem::renderDX(gr::Context* context, Camera* camera) {
     format.addTransformedPosition(gr::VertexFormat::V4_32);
     format.addDiffuse(gr::VertexFormat::V4_8);
     format.addTextureCoordinate(gr::VertexFormat::V2_32);
-    m_primitive = context->createPrimitive(gr::Primitive::PRIM_TRI, format, capacity * 6, 0,
-                                           gr::Context::USAGE_STATIC);
+    m_primitive = context->createPrimitive(gr::Primitive::PRIM_TRI, format, capacity * 6, 0, gr::Context::USAGE_STATIC);
   }
   gr::Primitive* primitive = m_primitive;
   primitive->setVertexRangeBegin(0);

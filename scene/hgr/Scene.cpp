@@ -109,8 +109,8 @@ void Scene::applyAnimations(float time, float dt) {
 void Scene::merge(Scene* other) {
   if (!other) return;
   if (other == this || hasParent(other))
-    lang::throwError(lang::Exception(lang::Format(
-        "Cannot merge scene \"{0}\" into \"{1}\", which lies in its own tree.", other->name(), name())));
+    lang::throwError(lang::Exception(
+        lang::Format("Cannot merge scene \"{0}\" into \"{1}\", which lies in its own tree.", other->name(), name())));
 
   for (lang::Ptr<Node> child = other->firstChild(); child;) {
     lang::Ptr<Node> following = child->nextSibling();

@@ -108,8 +108,7 @@ class ParticleRenderTest : public rendertest::SceneRenderTest {
     camera->linkTo(scene);
     white = context->createTexture(2, 2, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, 0);
     const unsigned pixels[4] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};
-    white->blt(0, 0, pixels, 8, 0, 2, 2, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr,
-               gr::SurfaceFormat());
+    white->blt(0, 0, pixels, 8, 0, 2, 2, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, gr::SurfaceFormat());
     effect = context->createShader((draw2dtest::shaderDirectory() + "/particle-alpha").c_str(), 0);
   }
 
@@ -163,9 +162,9 @@ class ParticleRenderTest : public rendertest::SceneRenderTest {
 
 }  // namespace
 
-// A seeded system of twelve particles in six emissions scattered in front of and behind the camera: every particle in front
-// becomes six vertices at the corners its projection gives, in the order emissions then particles; those
-// behind give none; each quad's centre pixel shows the particle's colour blended by its opacity.
+// A seeded system of twelve particles in six emissions scattered in front of and behind the camera: every particle in
+// front becomes six vertices at the corners its projection gives, in the order emissions then particles; those behind
+// give none; each quad's centre pixel shows the particle's colour blended by its opacity.
 TEST_F(ParticleRenderTest, SeededParticlesLieWhereTheProjectionPutsThem) {
   Keys k = single();
   k = with(k, "systemMaxEmissions", "6");
@@ -221,9 +220,10 @@ TEST_F(ParticleRenderTest, SeededParticlesLieWhereTheProjectionPutsThem) {
         EXPECT_EQ(std::memcmp(got.bgra, bgra, 4), 0) << what;
       }
       const float alpha = float(bgra[3]) / 255.f;
-      quads.push_back({float2(960.f + 960.f * c.x, 540.f - 540.f * c.y), a * 960.f,
-                       {int(std::lround(bgra[2] * alpha)), int(std::lround(bgra[1] * alpha)),
-                        int(std::lround(bgra[0] * alpha))}});
+      quads.push_back(
+          {float2(960.f + 960.f * c.x, 540.f - 540.f * c.y),
+           a * 960.f,
+           {int(std::lround(bgra[2] * alpha)), int(std::lround(bgra[1] * alpha)), int(std::lround(bgra[0] * alpha))}});
     }
   }
   EXPECT_EQ(v, vertices.size());
@@ -373,9 +373,9 @@ TEST_F(ParticleRenderTest, BuffersAreBoundedAndDrawnInBatches) {
 TEST_F(ParticleRenderTest, TurnedScreenSwapsTheHalfViewport) {
   ParticleSystem* s = system(single());
   s->update(.01f);
-  Ptr<gr::Texture> target = context->createTexture(
-      400, 200, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr,
-      gr::Context::USAGE_RENDERTARGET | gr::Context::USAGE_RENDERTARGET_UNROTATED);
+  Ptr<gr::Texture> target =
+      context->createTexture(400, 200, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr,
+                             gr::Context::USAGE_RENDERTARGET | gr::Context::USAGE_RENDERTARGET_UNROTATED);
   for (gr::Context::OrientationType orientation : {gr::Context::ORIENTATION_0, gr::Context::ORIENTATION_90}) {
     context->setOrientation(orientation);
     context->setRenderTarget(target);

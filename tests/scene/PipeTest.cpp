@@ -132,16 +132,17 @@ class PipeTest : public rendertest::SceneRenderTest {
 
   /// An effect with the techniques Default and GLOW, each a flat colour.
   std::string glowingEffect(const std::string& name, const std::string& base, const std::string& glow) {
-    const std::string vs = "uniform mat4 TOTALTM;\nattribute vec3 DT_POSITION;\nvoid main() {\n"
-                           "  gl_Position = TOTALTM * vec4(DT_POSITION, 1.0);\n}\n";
+    const std::string vs =
+        "uniform mat4 TOTALTM;\nattribute vec3 DT_POSITION;\nvoid main() {\n"
+        "  gl_Position = TOTALTM * vec4(DT_POSITION, 1.0);\n}\n";
     filetest::writeFile(dir / (name + ".vs"), vs);
     filetest::writeFile(dir / (name + "-base.fs"), base);
     filetest::writeFile(dir / (name + "-glow.fs"), glow);
     std::string fx = "#version 100\npriority = 2 ;\n";
     for (const char* technique : {"Default", "GLOW"}) {
       fx += std::string("technique ") + technique + "\n{\n\tpass P0\n\t{\n\t\tVertexShader = " + name +
-            ".vs ;\n\t\tPixelShader = " + name + (technique[0] == 'D' ? "-base" : "-glow") + ".fs ;\n" +
-            OPAQUE_STATE + "\t}\n}\n";
+            ".vs ;\n\t\tPixelShader = " + name + (technique[0] == 'D' ? "-base" : "-glow") + ".fs ;\n" + OPAQUE_STATE +
+            "\t}\n}\n";
     }
     filetest::writeFile(dir / (name + ".fx"), fx);
     return dir / name;
@@ -217,8 +218,7 @@ TEST_F(PipeTest, DefaultPipeDrawsItsWindowWithItsTechnique) {
 TEST_F(PipeTest, OverlayRunsEveryPassAndEndsOnFailure) {
   Ptr<RecordingShader> shader = new RecordingShader(0, 2);
   Ptr<FakePrimitive> quad = new FakePrimitive;
-  Ptr<gr::Texture> source =
-      context->createTexture(4, 4, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, 0);
+  Ptr<gr::Texture> source = context->createTexture(4, 4, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, 0);
 
   hgr::Pipe::renderOverlay(quad, shader, source);
   EXPECT_EQ(joined(shader->log), "set BASEMAP begin beginPass endPass beginPass endPass end");
@@ -248,8 +248,12 @@ TEST_F(PipeTest, OverlayQuadCoversTheTarget) {
   };
   const float h = 1.f / 512;
   const Case cases[] = {
-      {"gles2", gr::Context::PLATFORM_GLES2, {float4(0, 1, 0, 0), float4(1, 1, 0, 0), float4(0, 0, 0, 0), float4(1, 0, 0, 0)}},
-      {"dx", gr::Context::PLATFORM_DX, {float4(h, h, 0, 0), float4(1 + h, h, 0, 0), float4(h, 1 + h, 0, 0), float4(1 + h, 1 + h, 0, 0)}},
+      {"gles2",
+       gr::Context::PLATFORM_GLES2,
+       {float4(0, 1, 0, 0), float4(1, 1, 0, 0), float4(0, 0, 0, 0), float4(1, 0, 0, 0)}},
+      {"dx",
+       gr::Context::PLATFORM_DX,
+       {float4(h, h, 0, 0), float4(1 + h, h, 0, 0), float4(h, 1 + h, 0, 0), float4(1 + h, 1 + h, 0, 0)}},
   };
   const float4 positions[4] = {float4(-1, 1, .001f, 1), float4(1, 1, .001f, 1), float4(-1, -1, .001f, 1),
                                float4(1, -1, .001f, 1)};
@@ -272,8 +276,8 @@ TEST_F(PipeTest, OverlayQuadCoversTheTarget) {
 
 TEST_F(PipeTest, LinearFogOnTheScreen) {
   const std::string effect = rendertest::writeEffect(dir, "fogged", 2, OPAQUE_STATE, DEPTH_VS, FOG_FS);
-  square(effect, -2.5f, 0, 5, 1);   // centre at screen x 480
-  square(effect, 7.5f, 0, 15, 1);   // centre at screen x 1440
+  square(effect, -2.5f, 0, 5, 1);  // centre at screen x 480
+  square(effect, 7.5f, 0, 15, 1);  // centre at screen x 1440
   Ptr<PipeSetup> setup = new PipeSetup(context);
   Ptr<DefaultPipe> pipe = new DefaultPipe(setup, "Default", -100, 100);
 
@@ -324,7 +328,10 @@ TEST_F(PipeTest, GlowBlursAddsAndLeavesATrail) {
     expectColor(rendertest::texel(context, glow->glowTexture(), x, 128), {128 * lit, 64 * lit, 0}, "glow" + at);
     for (gr::Texture* pass : {glow->blurHTexture(), glow->blurVTexture(), glow->previousTrailTexture()})
       expectColor(rendertest::texel(context, pass, x, 128), {red[i], red[i] / 2, 0},
-                  (pass == glow->blurHTexture() ? "blurh" : pass == glow->blurVTexture() ? "blurv" : "trail") + at);
+                  (pass == glow->blurHTexture()   ? "blurh"
+                   : pass == glow->blurVTexture() ? "blurv"
+                                                  : "trail") +
+                      at);
   }
   EXPECT_EQ(glow->previousTrailTexture(), firstTrail);
 

@@ -207,9 +207,8 @@ inline lang::Ptr<gr::Primitive> square(gr::Context* context, gr::Shader* effect)
       context->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_STATIC);
   {
     gr::ContextObject::Lock lock(p, gr::ContextObject::LOCK_WRITE);
-    const math::float4 corners[6] = {math::float4(-1, 1, 0, 1), math::float4(1, 1, 0, 1),
-                                     math::float4(1, -1, 0, 1), math::float4(-1, 1, 0, 1),
-                                     math::float4(1, -1, 0, 1), math::float4(-1, -1, 0, 1)};
+    const math::float4 corners[6] = {math::float4(-1, 1, 0, 1), math::float4(1, 1, 0, 1),  math::float4(1, -1, 0, 1),
+                                     math::float4(-1, 1, 0, 1), math::float4(1, -1, 0, 1), math::float4(-1, -1, 0, 1)};
     p->setVertexPositions(0, corners, 6);
   }
   p->setBound(math::float3(-1, -1, 0), math::float3(1, 1, 0), 1.5f);

@@ -289,8 +289,7 @@ TEST(Scene, MergeThatWouldMakeACycleIsRefused) {
       inner->merge(other);
       FAIL() << "merged";
     } catch (const lang::Exception& e) {
-      EXPECT_NE(message(e).find("Cannot merge scene \"" + std::string(other->name().c_str()) + "\""),
-                std::string::npos)
+      EXPECT_NE(message(e).find("Cannot merge scene \"" + std::string(other->name().c_str()) + "\""), std::string::npos)
           << message(e);
     }
     EXPECT_EQ(walk(outer), "group inner leaf");
