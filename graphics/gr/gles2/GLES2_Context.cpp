@@ -1,5 +1,5 @@
-#include <ExtensionList.h>
 #include <GLES2/gl2.h>
+#include <ExtensionList.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
