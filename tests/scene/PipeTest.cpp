@@ -369,6 +369,30 @@ TEST_F(PipeTest, FirstTrailStartsBlack) {
   expectColor(rendertest::texel(context, glow->previousTrailTexture(), 10, 10), {0, 0, 0}, "trail");
 }
 
+TEST_F(PipeTest, SceneEffectsOfTheDataTreeCompile) {
+  struct Case {
+    const char* name;
+    int priority;
+    bool glow;
+  };
+  const Case cases[] = {{"lines-alpha", 1, false}, {"particle-alpha", 1, true}, {"particle-add", 1, true},
+                        {"pp-blurh", 0, false},    {"pp-blurv", 0, false},      {"pp-trail", 0, false},
+                        {"pp-add", 0, false},      {"pp-mula", 0, false}};
+  for (const Case& c : cases) {
+    Ptr<gr::Shader> effect;
+    try {
+      effect = context->createShader((draw2dtest::shaderDirectory() + "/" + c.name).c_str(), 0);
+    } catch (const lang::Throwable& e) {
+      ADD_FAILURE() << c.name << ": " << draw2dtest::message(e);
+      continue;
+    }
+    EXPECT_EQ(effect->priority(), c.priority) << c.name;
+    EXPECT_EQ(effect->begin(), 1) << c.name;
+    effect->end();
+    EXPECT_EQ(effect->hasTechnique("GLOW"), c.glow) << c.name;
+  }
+}
+
 TEST_F(PipeTest, GlowNeedsItsEffects) {
   context->setShaderPath(dir.path().c_str());
   Ptr<PipeSetup> setup = new PipeSetup(context);
