@@ -326,8 +326,6 @@ struct ParticleView {
 
 /// A particle after the projection: centre and corners in device units.
 struct ProjectedParticle {
-  /// Position in camera space.
-  math::float3 cameraPosition;
   /// Centre, x and y after the division by w.
   math::float2 centre;
   /// Depth after the division, and 1 / w.
@@ -382,7 +380,6 @@ bool project(const ParticleSystem::Particle& p, const ParticleView& v, Projected
   if (edge.w <= 1e-9f) return false;
   const float q = 1.f / edge.w;
   const math::float4 centre = v.projection.transform(math::float4(c, 1.f));
-  out->cameraPosition = c;
   out->centre = math::float2(centre.x * q, centre.y * q);
   out->z = centre.z * q;
   out->q = q;
@@ -433,29 +430,33 @@ short toShort(float value) {
   return short(value);
 }
 
-/// Vertex data pointers of a locked primitive.
+/// Vertex data pointers of a locked primitive of six vertices a quad.
 struct VertexWriter {
   unsigned char* position = nullptr;
   unsigned char* diffuse = nullptr;
   unsigned char* texture = nullptr;
   int positionPitch = 0, diffusePitch = 0, texturePitch = 0;
 
-  VertexWriter(gr::Primitive* primitive, gr::VertexFormat::DataType positionType) {
+  /// Takes the pointers of the locked primitive, whose positions are of the type.
+  void bind(gr::Primitive* primitive, gr::VertexFormat::DataType positionType) {
     primitive->getVertexDataPtr(positionType, &position, &positionPitch);
     primitive->getVertexDataPtr(gr::VertexFormat::DT_DIFFUSE, &diffuse, &diffusePitch);
     primitive->getVertexDataPtr(gr::VertexFormat::DT_TEX0, &texture, &texturePitch);
   }
 
-  void floats(unsigned char* base, int pitch, int vertex, const float* values, int count) {
-    std::memcpy(base + size_t(vertex) * size_t(pitch), values, sizeof(float) * size_t(count));
-  }
-  /// Position (x, y, z, q), packed colour and texture coordinate of one vertex.
-  void vertex(int index, const math::float2& xy, float z, float q, unsigned color, float u, float v) {
-    const float p[4] = {xy.x, xy.y, z, q};
-    floats(position, positionPitch, index, p, 4);
-    std::memcpy(diffuse + size_t(index) * size_t(diffusePitch), &color, sizeof(color));
-    const float t[2] = {u, v};
-    floats(texture, texturePitch, index, t, 2);
+  /// Quad number quad as two triangles (corners 0, 1, 2 and 0, 2, 3), corner 0 taking the frame's corner
+  /// (u, v) and the others going round the frame of edge f; every vertex with depth z, 1/w q and the colour.
+  void quad(int quad, const math::float2* corners, float z, float q, unsigned color, float u, float v, float f) {
+    static const int order[6] = {0, 1, 2, 0, 2, 3};
+    const float frame[4][2] = {{u, v}, {u + f, v}, {u + f, v + f}, {u, v + f}};
+    for (int i = 0; i < 6; ++i) {
+      const size_t index = size_t(quad * 6 + i);
+      const int corner = order[i];
+      const float p[4] = {corners[corner].x, corners[corner].y, z, q};
+      std::memcpy(position + index * size_t(positionPitch), p, sizeof(p));
+      std::memcpy(diffuse + index * size_t(diffusePitch), &color, sizeof(color));
+      std::memcpy(texture + index * size_t(texturePitch), frame[corner], sizeof(frame[corner]));
+    }
   }
 };
 
@@ -473,6 +474,27 @@ int ParticleSystem::batchCapacity() const {
   const double quads = double(d.systemMaxEmissions) * double(d.emissionMaxParticles);
   if (quads < 1.0) return 1;
   return quads < double(MAX_BATCH_PARTICLES) ? int(quads) : MAX_BATCH_PARTICLES;
+}
+
+template <class Prepare, class Write, class Finish>
+void ParticleSystem::drawInBatches(gr::Primitive* primitive, Prepare&& prepare, Write&& write, Finish&& finish) {
+  const int capacity = batchCapacity();
+  int emission = 0, particle = 0;
+  for (;;) {
+    int quads = 0;
+    {
+      gr::ContextObject::Lock lock(primitive, gr::ContextObject::LOCK_WRITE);
+      prepare();
+      for (; emission < m_emissionCount && quads < capacity; ++emission, particle = 0) {
+        const Emission& e = m_emissions[emission];
+        for (; particle < e.particleCount && quads < capacity; ++particle)
+          if (write(e.particles[particle], quads)) ++quads;
+        if (particle < e.particleCount) break;
+      }
+    }
+    if (quads > 0) finish(quads);
+    if (emission >= m_emissionCount) break;
+  }
 }
 
 void ParticleSystem::render(gr::Context* context, Camera* camera, int priority) {
@@ -506,63 +528,46 @@ void ParticleSystem::renderGLES2(gr::Context* context, Camera* camera) {
   format.addPosition(gr::VertexFormat::V4_32);
   format.addDiffuse(gr::VertexFormat::V4_8);
   format.addTextureCoordinate(gr::VertexFormat::V2_32);
-  const int capacity = batchCapacity();
   // The pool hands the buffer to others between draws: it is asked for again every time, never kept.
   const lang::Ptr<gr::Primitive> primitive =
-      context->getDynamicPrimitive(gr::Primitive::PRIM_TRI, format, capacity * 6, 0);
+      context->getDynamicPrimitive(gr::Primitive::PRIM_TRI, format, batchCapacity() * 6, 0);
   primitive->setVertexRangeBegin(0);
   const math::float4x4 identity(1.f);
-  const float f = d.frameSize;
+  VertexWriter out;
 
-  int emission = 0, particle = 0;
-  for (;;) {
-    int quads = 0;
-    {
-      gr::ContextObject::Lock lock(primitive, gr::ContextObject::LOCK_WRITE);
-      VertexWriter out(primitive, gr::VertexFormat::DT_POSITION);
-      for (; emission < m_emissionCount && quads < capacity; ++emission, particle = 0) {
-        const Emission& e = m_emissions[emission];
-        for (; particle < e.particleCount && quads < capacity; ++particle) {
-          const Particle& p = e.particles[particle];
-          ProjectedParticle s;
-          if (!project(p, view, &s)) continue;
-          math::float2 m = s.centre, a, b;
-          if (s.stretched) {
-            m = (s.k1 + s.k3) * 0.5f;
-            a = (s.k3 - s.k2) * 0.5f;
-            b = (s.k2 - s.k1) * 0.5f;
+  drawInBatches(
+      primitive, [&] { out.bind(primitive, gr::VertexFormat::DT_POSITION); },
+      [&](const Particle& p, int quad) {
+        ProjectedParticle s;
+        if (!project(p, view, &s)) return false;
+        math::float2 m = s.centre, a, b;
+        if (s.stretched) {
+          m = (s.k1 + s.k3) * 0.5f;
+          a = (s.k3 - s.k2) * 0.5f;
+          b = (s.k2 - s.k1) * 0.5f;
+        } else {
+          // The half axes in pixels, then in device units.
+          const float angle = p.rotation + view.viewAngle;
+          if (angle != 0.f) {
+            const float cosine = s.radius * std::cos(angle), sine = s.radius * std::sin(angle);
+            a = math::float2(cosine / view.halfWidth, sine / view.halfHeight);
+            b = math::float2(-sine / view.halfWidth, cosine / view.halfHeight);
           } else {
-            const float angle = p.rotation + view.viewAngle;
-            if (angle != 0.f) {
-              const float cosine = s.radius * std::cos(angle), sine = s.radius * std::sin(angle);
-              a = math::float2(cosine / view.halfWidth, sine / view.halfHeight);
-              b = math::float2(-sine / view.halfWidth, cosine / view.halfHeight);
-            } else {
-              a = math::float2(s.radius / view.halfWidth, 0.f);
-              b = math::float2(0.f, s.radius / view.halfHeight);
-            }
+            a = math::float2(s.radius / view.halfWidth, 0.f);
+            b = math::float2(0.f, s.radius / view.halfHeight);
           }
-          const math::float2 qv = a + b, rv = a - b;
-          float fu, fv;
-          frameCorner(d, p.frame, &fu, &fv);
-          const unsigned color = packedColor(p);
-          const int base = quads * 6;
-          out.vertex(base + 0, m - rv, s.z, s.q, color, fu, fv);
-          out.vertex(base + 1, m + qv, s.z, s.q, color, fu + f, fv);
-          out.vertex(base + 2, m + rv, s.z, s.q, color, fu + f, fv + f);
-          out.vertex(base + 3, m - rv, s.z, s.q, color, fu, fv);
-          out.vertex(base + 4, m + rv, s.z, s.q, color, fu + f, fv + f);
-          out.vertex(base + 5, m - qv, s.z, s.q, color, fu, fv + f);
-          ++quads;
         }
-        if (particle < e.particleCount) break;
-      }
-      primitive->setVertexRangeEnd(quads * 6);
-    }
-    if (primitive->vertexRangeEnd() > 0)
-      drawBatch(shader, primitive, [&] { shader->setMatrix(gr::Shader::PROJTM, identity); });
-    if (emission >= m_emissionCount) break;
-  }
+        const math::float2 qv = a + b, rv = a - b;
+        const math::float2 corners[4] = {m - rv, m + qv, m + rv, m - qv};
+        float fu, fv;
+        frameCorner(d, p.frame, &fu, &fv);
+        out.quad(quad, corners, s.z, s.q, packedColor(p), fu, fv, d.frameSize);
+        return true;
+      },
+      [&](int quads) {
+        primitive->setVertexRangeEnd(quads * 6);
+        drawBatch(shader, primitive, [&] { shader->setMatrix(gr::Shader::PROJTM, identity); });
+      });
 }
 
 void ParticleSystem::renderDX(gr::Context* context, Camera* camera) {
@@ -571,66 +576,50 @@ void ParticleSystem::renderDX(gr::Context* context, Camera* camera) {
   if (!shader) return;
   const ParticleView view = viewOf(context, camera, d.textureView, false);
 
-  const int capacity = batchCapacity();
   if (!m_primitive) {
     gr::VertexFormat format;
     format.addTransformedPosition(gr::VertexFormat::V4_32);
     format.addDiffuse(gr::VertexFormat::V4_8);
     format.addTextureCoordinate(gr::VertexFormat::V2_32);
-    m_primitive = context->createPrimitive(gr::Primitive::PRIM_TRI, format, capacity * 6, 0, gr::Context::USAGE_STATIC);
+    m_primitive =
+        context->createPrimitive(gr::Primitive::PRIM_TRI, format, batchCapacity() * 6, 0, gr::Context::USAGE_STATIC);
   }
   gr::Primitive* primitive = m_primitive;
   primitive->setVertexRangeBegin(0);
-  const float f = d.frameSize;
   // Device units to pixels, y downwards.
   auto pixels = [&view](const math::float2& ndc) {
     return math::float2(view.centreX + view.halfWidth * ndc.x, view.centreY - view.halfHeight * ndc.y);
   };
+  VertexWriter out;
 
-  int emission = 0, particle = 0;
-  for (;;) {
-    int quads = 0;
-    {
-      gr::ContextObject::Lock lock(primitive, gr::ContextObject::LOCK_WRITE);
-      VertexWriter out(primitive, gr::VertexFormat::DT_POSITIONT);
-      for (; emission < m_emissionCount && quads < capacity; ++emission, particle = 0) {
-        const Emission& e = m_emissions[emission];
-        for (; particle < e.particleCount && quads < capacity; ++particle) {
-          const Particle& p = e.particles[particle];
-          ProjectedParticle s;
-          if (!project(p, view, &s)) continue;
-          math::float2 m = pixels(s.centre), a, b;
-          if (s.stretched) {
-            const math::float2 k1 = pixels(s.k1), k2 = pixels(s.k2), k3 = pixels(s.k3);
-            m = (k1 + k3) * 0.5f;
-            a = (k3 - k2) * 0.5f;
-            b = (k2 - k1) * 0.5f;
-          } else {
-            const float angle = p.rotation + view.viewAngle;
-            const float cosine = s.radius * std::cos(angle), sine = s.radius * std::sin(angle);
-            a = math::float2(cosine, sine);
-            b = math::float2(-sine, cosine);
-          }
-          const math::float2 qv = a + b, rv = a - b;
-          float fu, fv;
-          frameCorner(d, p.frame, &fu, &fv);
-          const unsigned color = packedColor(p);
-          const int base = quads * 6;
-          out.vertex(base + 0, m - qv, s.z, s.q, color, fu, fv);
-          out.vertex(base + 1, m + rv, s.z, s.q, color, fu + f, fv);
-          out.vertex(base + 2, m + qv, s.z, s.q, color, fu + f, fv + f);
-          out.vertex(base + 3, m - qv, s.z, s.q, color, fu, fv);
-          out.vertex(base + 4, m + qv, s.z, s.q, color, fu + f, fv + f);
-          out.vertex(base + 5, m - rv, s.z, s.q, color, fu, fv + f);
-          ++quads;
+  drawInBatches(
+      primitive, [&] { out.bind(primitive, gr::VertexFormat::DT_POSITIONT); },
+      [&](const Particle& p, int quad) {
+        ProjectedParticle s;
+        if (!project(p, view, &s)) return false;
+        math::float2 m = pixels(s.centre), a, b;
+        if (s.stretched) {
+          const math::float2 k1 = pixels(s.k1), k2 = pixels(s.k2), k3 = pixels(s.k3);
+          m = (k1 + k3) * 0.5f;
+          a = (k3 - k2) * 0.5f;
+          b = (k2 - k1) * 0.5f;
+        } else {
+          const float angle = p.rotation + view.viewAngle;
+          const float cosine = s.radius * std::cos(angle), sine = s.radius * std::sin(angle);
+          a = math::float2(cosine, sine);
+          b = math::float2(-sine, cosine);
         }
-        if (particle < e.particleCount) break;
-      }
-      primitive->setVertexRangeEnd(quads * 6);
-    }
-    if (primitive->vertexRangeEnd() > 0) drawBatch(shader, primitive, [] {});
-    if (emission >= m_emissionCount) break;
-  }
+        const math::float2 qv = a + b, rv = a - b;
+        const math::float2 corners[4] = {m - qv, m + rv, m + qv, m - rv};
+        float fu, fv;
+        frameCorner(d, p.frame, &fu, &fv);
+        out.quad(quad, corners, s.z, s.q, packedColor(p), fu, fv, d.frameSize);
+        return true;
+      },
+      [&](int quads) {
+        primitive->setVertexRangeEnd(quads * 6);
+        drawBatch(shader, primitive, [] {});
+      });
 }
 
 void ParticleSystem::renderN3D(gr::Context* context, Camera* camera) {
@@ -653,78 +642,67 @@ void ParticleSystem::renderN3D(gr::Context* context, Camera* camera) {
   primitive->setIndexRangeBegin(0);
   const float f = d.frameSize;
   const math::float4x4 identity(1.f);
+  unsigned char *positions = nullptr, *coordinates = nullptr;
+  int positionPitch = 0, coordinatePitch = 0, indexPitch = 0;
+  unsigned short* indices = nullptr;
+  auto vertex = [&](int index, const math::float3& position, float u, float v) {
+    const short xyz[3] = {toShort(position.x), toShort(position.y), toShort(position.z)};
+    std::memcpy(positions + size_t(index) * size_t(positionPitch), xyz, sizeof(xyz));
+    const short uv[2] = {toShort(u * 4096.f), toShort(v * 4096.f)};
+    std::memcpy(coordinates + size_t(index) * size_t(coordinatePitch), uv, sizeof(uv));
+  };
 
-  int emission = 0, particle = 0;
-  for (;;) {
-    int quads = 0;
-    {
-      gr::ContextObject::Lock lock(primitive, gr::ContextObject::LOCK_WRITE);
-      unsigned char *positions = nullptr, *coordinates = nullptr;
-      int positionPitch = 0, coordinatePitch = 0, indexPitch = 0;
-      unsigned short* indices = nullptr;
-      primitive->getVertexDataPtr(gr::VertexFormat::DT_POSITION, &positions, &positionPitch);
-      primitive->getVertexDataPtr(gr::VertexFormat::DT_TEX0, &coordinates, &coordinatePitch);
-      primitive->getIndexDataPtr(&indices, &indexPitch);
-      auto vertex = [&](int index, const math::float3& position, float u, float v) {
-        const short xyz[3] = {toShort(position.x), toShort(position.y), toShort(position.z)};
-        std::memcpy(positions + size_t(index) * size_t(positionPitch), xyz, sizeof(xyz));
-        const short uv[2] = {toShort(u * 4096.f), toShort(v * 4096.f)};
-        std::memcpy(coordinates + size_t(index) * size_t(coordinatePitch), uv, sizeof(uv));
-      };
-
-      for (; emission < m_emissionCount && quads < capacity; ++emission, particle = 0) {
-        const Emission& e = m_emissions[emission];
-        for (; particle < e.particleCount && quads < capacity; ++particle) {
-          const Particle& p = e.particles[particle];
-          const math::float3 c = view.view.transform(p.position);
-          if (c.z < view.nearLimit) continue;
-          const float h = p.size * 0.5f;
-          math::float3 a, b;
-          const float angle = p.rotation + view.viewAngle;
-          if (p.elasticity != 0.f) {
-            a = view.view.rotate(p.velocity) * p.elasticity;
-            b = math::normalize0(math::float3(-a.y, a.x, 0.f)) * h;
-          } else if (d.particleAlignedToUserNormal) {
-            const math::float3x3& basis = p.basis;
-            math::float3 first(basis.m[0][0], basis.m[1][0], basis.m[2][0]);
-            math::float3 second(basis.m[0][1], basis.m[1][1], basis.m[2][1]);
-            if (angle != 0.f) {
-              // Turned about the basis' third column.
-              const float cosine = std::cos(angle), sine = std::sin(angle);
-              const math::float3 turnedFirst = first * cosine + second * sine;
-              second = second * cosine - first * sine;
-              first = turnedFirst;
-            }
-            a = view.view.rotate(first) * h;
-            b = view.view.rotate(second) * h;
-          } else {
+  drawInBatches(
+      primitive,
+      [&] {
+        primitive->getVertexDataPtr(gr::VertexFormat::DT_POSITION, &positions, &positionPitch);
+        primitive->getVertexDataPtr(gr::VertexFormat::DT_TEX0, &coordinates, &coordinatePitch);
+        primitive->getIndexDataPtr(&indices, &indexPitch);
+      },
+      [&](const Particle& p, int quad) {
+        const math::float3 c = view.view.transform(p.position);
+        if (c.z < view.nearLimit) return false;
+        const float h = p.size * 0.5f;
+        const float angle = p.rotation + view.viewAngle;
+        math::float3 a, b;
+        if (p.elasticity != 0.f) {
+          a = view.view.rotate(p.velocity) * p.elasticity;
+          b = math::normalize0(math::float3(-a.y, a.x, 0.f)) * h;
+        } else if (d.particleAlignedToUserNormal) {
+          math::float3 first = p.basis.getColumn(0), second = p.basis.getColumn(1);
+          if (angle != 0.f) {
+            // Turned about the basis' third column.
             const float cosine = std::cos(angle), sine = std::sin(angle);
-            a = math::float3(h * cosine, h * sine, 0.f);
-            b = math::float3(-h * sine, h * cosine, 0.f);
+            const math::float3 turned = first * cosine + second * sine;
+            second = second * cosine - first * sine;
+            first = turned;
           }
-          float fu, fv;
-          frameCorner(d, p.frame, &fu, &fv);
-          const int base = quads * 4;
-          vertex(base + 0, c - a + b, fu, fv);
-          vertex(base + 1, c + a + b, fu + f, fv);
-          vertex(base + 2, c + a - b, fu + f, fv + f);
-          vertex(base + 3, c - a - b, fu, fv + f);
-          const unsigned short corners[6] = {0, 2, 1, 0, 3, 2};
-          for (int i = 0; i < 6; ++i) indices[quads * 6 + i] = static_cast<unsigned short>(base + corners[i]);
-          ++quads;
+          a = view.view.rotate(first) * h;
+          b = view.view.rotate(second) * h;
+        } else {
+          const float cosine = std::cos(angle), sine = std::sin(angle);
+          a = math::float3(h * cosine, h * sine, 0.f);
+          b = math::float3(-h * sine, h * cosine, 0.f);
         }
-        if (particle < e.particleCount) break;
-      }
-      primitive->setIndexRangeEnd(quads * 6);
-      primitive->setVertexRangeEnd(quads * 4);
-    }
-    if (primitive->vertexRangeEnd() > 0)
-      drawBatch(shader, primitive, [&] {
-        shader->setMatrix(gr::Shader::WORLDTM, identity);
-        shader->setMatrix(gr::Shader::VIEWTM, identity);
+        float fu, fv;
+        frameCorner(d, p.frame, &fu, &fv);
+        const int base = quad * 4;
+        vertex(base + 0, c - a + b, fu, fv);
+        vertex(base + 1, c + a + b, fu + f, fv);
+        vertex(base + 2, c + a - b, fu + f, fv + f);
+        vertex(base + 3, c - a - b, fu, fv + f);
+        static const unsigned short corners[6] = {0, 2, 1, 0, 3, 2};
+        for (int i = 0; i < 6; ++i) indices[quad * 6 + i] = static_cast<unsigned short>(base + corners[i]);
+        return true;
+      },
+      [&](int quads) {
+        primitive->setIndexRangeEnd(quads * 6);
+        primitive->setVertexRangeEnd(quads * 4);
+        drawBatch(shader, primitive, [&] {
+          shader->setMatrix(gr::Shader::WORLDTM, identity);
+          shader->setMatrix(gr::Shader::VIEWTM, identity);
+        });
       });
-    if (emission >= m_emissionCount) break;
-  }
 }
 
 ParticleSystem::KillType ParticleSystem::toKillType(const char* text) {

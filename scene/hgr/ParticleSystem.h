@@ -259,6 +259,11 @@ class ParticleSystem : public Visual {
   lang::Ptr<gr::Primitive> m_primitive;
 
   void initState();
+  /// Runs over the live particles, emissions first, in batches of at most batchCapacity() quads: for each
+  /// batch, prepare() under a write lock of the primitive, then write(particle, quad) for each particle
+  /// (true when it wrote quad number quad), and after the lock finish(quads) when the batch holds any.
+  template <class Prepare, class Write, class Finish>
+  void drawInBatches(gr::Primitive* primitive, Prepare&& prepare, Write&& write, Finish&& finish);
   void launchEmission(Emission& emission);
   void launchParticle(Particle& particle, const Emission& emission, const math::float3x4& world);
 };

@@ -29,17 +29,12 @@ using lang::Ptr;
 using math::float3;
 using math::float4;
 using rendertest::FakePrimitive;
+using rendertest::joined;
 using rendertest::ProbeVisual;
 using rendertest::RecordingShader;
 using rendertest::translation;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string s;
-  for (const std::string& item : items) s += (s.empty() ? "" : " ") + item;
-  return s;
-}
 
 int count(const std::vector<std::string>& log, const std::string& entry) {
   return int(std::count(log.begin(), log.end(), entry));

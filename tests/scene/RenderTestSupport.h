@@ -230,6 +230,13 @@ inline std::string writeEffect(const filetest::ScratchDir& dir, const std::strin
   return dir / name;
 }
 
+/// The items joined by single spaces.
+inline std::string joined(const std::vector<std::string>& items) {
+  std::string s;
+  for (const std::string& item : items) s += (s.empty() ? "" : " ") + item;
+  return s;
+}
+
 inline math::float3x4 translation(float x, float y, float z) {
   return math::float3x4(math::float3x3(1.f), math::float3(x, y, z));
 }
