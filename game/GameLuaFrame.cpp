@@ -5,6 +5,7 @@
 #include <GameLua.h>
 
 #include <Box2DCompat.h>
+#include <GameApp.h>
 #include <Particles.h>
 #include <audio/AudioOutput.h>
 #include <framework/App.h>
@@ -43,13 +44,16 @@ struct RollingSound {
 };
 
 // What the frame reads of the game application: its audio switch and its zoom. Another application (a test's)
-// has no audio switch and no zoom.
+// has no audio switch and no zoom of its own.
 class ApplicationView {
  public:
-  explicit ApplicationView(framework::App*) {}
-  bool audioActive() const { return false; }
-  float zoom() const { return 1.0f; }
-  float zoomReference() const { return 1.0f; }
+  explicit ApplicationView(framework::App* app) : m_app(dynamic_cast<GameApp*>(app)) {}
+  bool audioActive() const { return m_app && m_app->isAudioActive(); }
+  float zoom() const { return m_app ? m_app->getZoom() : 1.0f; }
+  float zoomReference() const { return m_app ? m_app->getPreviousZoom() : 1.0f; }
+
+ private:
+  GameApp* m_app;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "PhysicsTestSupport.h"
 
 namespace {
@@ -298,6 +299,53 @@ TEST_F(PhysicsTest, RollingSoundsLoopOncePerMaterial) {
   game.update(STEP);
   EXPECT_FALSE(resources->isAudioPlaying("rock_rolling"));
   EXPECT_EQ(output->getPlayingClipCount(2), 0);
+}
+
+// In the game application the frame follows the application's zoom and starts its audio output.
+TEST(FrameInTheApplication, FollowsTheZoomAndStartsTheAudio) {
+  apptest::AppSandbox sandbox;
+  apptest::AppRun run(sandbox);
+  run.start();
+  auto zoomLevel = [&] { return std::stof(run.eval("zoomLevel")); };
+
+  run.lua("zoomLevel = 1");
+  run.app().mouseWheel(1);  // a wheel step starts a zoom tween from the zoom it keeps as the reference
+  run.frame();
+  float reference = run.app().getPreviousZoom();
+  float first = run.app().getZoom();
+  ASSERT_GT(first, reference);
+  EXPECT_NEAR(zoomLevel(), 1 + (first - reference) * 0.5f, 1e-5f);
+  run.frame();
+  EXPECT_NEAR(zoomLevel(), 1 + (first - reference) * 0.5f + (run.app().getZoom() - reference) * 0.5f, 1e-5f);
+  while (run.app().isZoomTweening()) run.frame();
+  run.lua("setWorldScale(2)");  // the scripts end it
+  float settled = zoomLevel();
+  run.frame();
+  EXPECT_EQ(zoomLevel(), settled);
+
+  game::Resources* resources = run.game().resources;
+  audio::AudioOutput* output = resources->getAudioOutput();
+  ASSERT_NE(output, nullptr);
+  audio::AudioConfiguration format = output->configuration();
+  std::vector<char> silence(size_t(format.channels * format.bitsPerSample / 8 * 100), 0);
+  audio::AudioClip* clip = resources->createAudio("beep", silence.data(), int(silence.size()), format);
+  run.app().activateAudio(true);
+  struct Case {
+    const char* settings;
+    bool started;
+  } const cases[] = {{"settings.audioEnabled = true", true},
+                     {"settings.audioEnabled = false", false},
+                     {"settings.audioEnabled = 'yes'", false},
+                     {"settings = nil", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    run.lua(std::string("settings = {} ") + c.settings);
+    resources->stopAudioOutput();
+    run.frame();
+    int id = output->playClip(clip, 1, false, 0);
+    EXPECT_EQ(id >= 0, c.started);
+    if (id >= 0) output->stopClip(id);
+  }
 }
 
 }  // namespace
