@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -234,6 +236,45 @@ TEST(Box2DCompatShapes, PolygonsAreKeptAsGivenOrRefused) {
       EXPECT_GT(mass.mass, 0.0f) << c.what;
     }
   }
+}
+
+// Random vertex lists, many of them near the edge cases (close, flat, tiny): whatever is accepted goes through
+// Box2D's hull unchanged in size and gives a body with mass, so no script polygon can reach an assertion.
+TEST(Box2DCompatShapes, AcceptedRandomPolygonsAreValidForBox2D) {
+  std::mt19937 random(20240607);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> count(3, 8);
+  b2World world(b2Vec2(0, 0));
+  int accepted = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    float scale = std::pow(10.0f, unit(random) * 2.5f);  // about 0.003 to 300 units
+    int n = count(random);
+    std::vector<b2Vec2> points;
+    if (trial % 2 == 0) {
+      // Around a circle: convex unless the radius wobbles too much; sometimes nearly flat.
+      float squash = trial % 10 == 0 ? 1e-4f : 1.0f;
+      float start = unit(random) * PI;
+      for (int i = 0; i < n; ++i) {
+        float angle = start + 2 * PI * (i + 0.3f * unit(random)) / n;
+        float radius = 1.0f + 0.2f * unit(random);
+        points.emplace_back(scale * radius * std::cos(angle), scale * squash * radius * std::sin(angle));
+      }
+    } else {
+      for (int i = 0; i < n; ++i) points.emplace_back(scale * unit(random), scale * unit(random));
+    }
+    if (Box2DCompat::polygonProblem(points.data(), n)) continue;
+    ++accepted;
+    b2PolygonShape shape;
+    Box2DCompat::setPolygon(shape, points.data(), n);
+    ASSERT_EQ(shape.m_count, n) << "trial " << trial;
+    b2BodyDef def = Box2DCompat::bodyDef(0, 0, true);
+    b2Body* body = world.CreateBody(&def);
+    body->CreateFixture(&shape, 1.0f);
+    ASSERT_GT(body->GetMass(), 0.0f) << "trial " << trial;
+    ASSERT_GT(body->GetInertia(), 0.0f) << "trial " << trial;
+    world.DestroyBody(body);
+  }
+  EXPECT_GT(accepted, 5000);
 }
 
 TEST(Box2DCompatJoints, LimitsAndAxes) {
