@@ -1,8 +1,7 @@
 // The mapping of the game's physics onto Box2D 2.4.1: each difference between the older interface and 2.4.1 as
 // the game decided it, checked against what a body or joint does in a world.
-#include <gtest/gtest.h>
-
 #include <Box2DCompat.h>
+#include <gtest/gtest.h>
 #include <lang/Exception.h>
 
 #include <cmath>
@@ -59,7 +58,7 @@ TEST_F(Box2DCompatTest, FreeFallGainsTwentyThirtiethsPerStep) {
 
 TEST_F(Box2DCompatTest, MaximumTranslationCapsTheSpeed) {
   b2Body* body = box(0, 0, 1, 1, 1);
-  step(150);  // free fall would reach 100 units per second
+  step(150);                                               // free fall would reach 100 units per second
   EXPECT_NEAR(body->GetLinearVelocity().y, 60.0f, 0.01f);  // 2 units per 1/30 s step
 
   Box2DCompat::setMaxTranslation(4.0f);
@@ -76,9 +75,9 @@ TEST_F(Box2DCompatTest, MaximumTranslationMustBePositiveAndFinite) {
 }
 
 TEST_F(Box2DCompatTest, RestingBodySleepsAfterAQuarterSecond) {
-  box(0, 10.5f, 40, 1, 0);                      // ground, top at y = 10
+  box(0, 10.5f, 40, 1, 0);                       // ground, top at y = 10
   b2Body* body = box(0, 9.5f - 0.05f, 1, 1, 1);  // resting on it, inside the contact skin
-  step(3);                                        // 0.1 s
+  step(3);                                       // 0.1 s
   EXPECT_TRUE(body->IsAwake());
   step(9);  // 0.4 s
   EXPECT_FALSE(body->IsAwake());

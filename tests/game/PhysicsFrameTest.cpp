@@ -90,10 +90,8 @@ TEST_F(PhysicsTest, AnglesAreInterpolatedTheShortWayRound) {
   struct Case {
     float previous, current, drawn;
   } const cases[] = {
-      {1.0f, 2.0f, 1.5f},
-      {3.1f, -3.1f, -PI},        // through pi, not back through 0
-      {-3.1f, 3.1f, PI},
-      {0.0f, PI, 1.5f * PI},     // exactly half a turn goes round
+      {1.0f, 2.0f, 1.5f},     {3.1f, -3.1f, -PI},     // through pi, not back through 0
+      {-3.1f, 3.1f, PI},      {0.0f, PI, 1.5f * PI},  // exactly half a turn goes round
       {PI, 0.0f, -0.5f * PI},
   };
   for (const Case& c : cases) {
@@ -107,8 +105,9 @@ TEST_F(PhysicsTest, AnglesAreInterpolatedTheShortWayRound) {
 
 TEST_F(PhysicsTest, ObjectStateAndMotionFlags) {
   auto flags = [&] {
-    return eval("_G.tostring(hasMovingObjects) .. ' ' .. _G.tostring(hasAwakeObjects) .. ' ' .. "
-                "_G.tostring(hasMovingObjectsAboveTolerance)");
+    return eval(
+        "_G.tostring(hasMovingObjects) .. ' ' .. _G.tostring(hasAwakeObjects) .. ' ' .. "
+        "_G.tostring(hasMovingObjectsAboveTolerance)");
   };
   frames(1);
   EXPECT_EQ(flags(), "false false false");
@@ -141,8 +140,9 @@ TEST_F(PhysicsTest, ObjectStateAndMotionFlags) {
       {"fast", "setVelocity('right', 3.1, 0)", "true true true"},
       {"spinning counter-clockwise", "setAngularVelocity('right', 0.5)", "true true false"},
       {"spinning clockwise", "setAngularVelocity('right', -0.5)", "true true false"},
-      {"spinning on a joint", "createJoint({type = 3, name = 'pin', end1 = 'right', end2 = 'staticDeep'}) "
-                              "setAngularVelocity('right', -0.5)",
+      {"spinning on a joint",
+       "createJoint({type = 3, name = 'pin', end1 = 'right', end2 = 'staticDeep'}) "
+       "setAngularVelocity('right', -0.5)",
        "false true false"},
       {"projectile drifting", "createCircle('shot', '', 6, 0, 0.5, 1, 0, 0, true, 0) setVelocity('shot', 0.5, 0)",
        "false true false"},
