@@ -286,12 +286,16 @@ void GameApp::applyVolumeKeys() {
 }
 
 void GameApp::changeVolume(float step) {
-  // The step starts from the volume this application set last: the output's own master volume is a stub
-  // that reads 0 on this platform, and stepping from it would replace the player's setting.
-  const float volume = clamp(m_volume + step, 0.f, 1.f);
+  // The step starts from the stored setting (which the scripts may have changed), else from the volume set
+  // last: the output's own master volume is a stub that reads 0 on this platform, and stepping from it would
+  // replace the player's setting.
+  const bool stored = m_gameLua->isTable("settings");
+  lua::LuaTable settings = stored ? m_gameLua->getTable("settings") : lua::LuaTable();
+  const float current = stored && settings.isNumber("volume") ? settings.getNumber("volume") : m_volume;
+  const float volume = clamp(current + step, 0.f, 1.f);
   m_volume = volume;
   m_luaResources->getResources()->setMasterVolume(volume);
-  if (m_gameLua->isTable("settings")) m_gameLua->getTable("settings").setNumber("volume", volume);
+  if (stored) settings.setNumber("volume", volume);
 }
 
 void GameApp::applyResolutionRequest(gr::Context* context) {

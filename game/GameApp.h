@@ -123,7 +123,8 @@ class GameApp : public framework::App {
   void setZoomLevels(float zoom);
   /// The last value given to activateAudio.
   bool isAudioActive() const { return m_audioActive; }
-  /// The master volume the application keeps: the stored setting at start, then each volume key's result.
+  /// The master volume the application set last: the stored setting at start, then each volume key's result
+  /// (stepped from `volume` in `settings` when that is a number, else from this).
   float getVolume() const { return m_volume; }
   /// Whether a zoom tween runs.
   bool isZoomTweening() const { return m_tweenTime > -1.f; }

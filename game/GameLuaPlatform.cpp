@@ -19,6 +19,17 @@
 
 // --- Time ---
 
+namespace {
+
+// A script's number as an int: toward zero, the int range's nearest end beyond it, 0 for NaN.
+int toInt(float value) {
+  if (value >= 2147483648.0f) return 2147483647;
+  if (value <= -2147483648.0f) return -2147483647 - 1;
+  return value == value ? int(value) : 0;
+}
+
+}  // namespace
+
 lua::LuaTable GameLua::getCurrentTime() {
   std::time_t now = std::time(nullptr);
   std::tm local = {};
@@ -36,12 +47,13 @@ lua::LuaTable GameLua::getCurrentTime() {
 std::time_t GameLua::readDate(lua::LuaState* state, int index) {
   lua::LuaTable date = state->toTable(index);
   std::tm local = {};
-  local.tm_year = int(date.getNumber("year")) - 1900;
-  local.tm_mon = int(date.getNumber("month")) - 1;
-  local.tm_mday = int(date.getNumber("day"));
-  local.tm_hour = date.isNumber("hour") ? int(date.getNumber("hour")) : 0;
-  local.tm_min = date.isNumber("minutes") ? int(date.getNumber("minutes")) : 0;
-  local.tm_sec = date.isNumber("seconds") ? int(date.getNumber("seconds")) : 0;
+  // The offsets apply before the conversion, so that an extreme year or month stays within the int range.
+  local.tm_year = toInt(date.getNumber("year") - 1900);
+  local.tm_mon = toInt(date.getNumber("month") - 1);
+  local.tm_mday = toInt(date.getNumber("day"));
+  local.tm_hour = date.isNumber("hour") ? toInt(date.getNumber("hour")) : 0;
+  local.tm_min = date.isNumber("minutes") ? toInt(date.getNumber("minutes")) : 0;
+  local.tm_sec = date.isNumber("seconds") ? toInt(date.getNumber("seconds")) : 0;
   // The zone's rules decide whether daylight saving applies at that date: a date in summer is summer time.
   local.tm_isdst = -1;
   return std::mktime(&local);
@@ -49,7 +61,8 @@ std::time_t GameLua::readDate(lua::LuaState* state, int index) {
 
 int GameLua::getTimeDifference(lua::LuaState* state) {
   double seconds = std::fabs(std::difftime(readDate(state, 1), readDate(state, 2)));
-  unsigned long s = static_cast<unsigned long>(seconds);
+  // Dates far apart (or beyond what the calendar converts) keep their difference within the integer's range.
+  unsigned long long s = seconds < 1e18 ? static_cast<unsigned long long>(seconds) : 1000000000000000000ull;
   lua::LuaTable difference(state);
   difference.setNumber("days", float(s / 86400));
   difference.setNumber("hours", float(s / 3600 % 24));

@@ -30,7 +30,7 @@ lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void
   lua::LuaTable table(state);
   try {
     SaveText text(name, data, count);
-    table.read(&text);
+    table.read(&text, SaveFile::readLimits());
     return table;
   } catch (const lua::LuaException&) {
   }

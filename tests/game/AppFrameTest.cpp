@@ -91,6 +91,12 @@ TEST(AppVolumeKeys, EachPressStepsTheVolumeTheGameKeepsAndStoresIt) {
       {"down stops at 0", "volume = 0.05\n", {Key::VOLUME_DOWN}, "", 0.f},
       {"ADD set by the scripts", "volume = 0.5\n", {}, "keyPressed.ADD = true", 0.6f},
       {"SUBTRACT set by the scripts", "volume = 0.5\n", {}, "keyPressed.SUBTRACT = true", 0.4f},
+      {"from what the scripts stored", "volume = 0.5\n", {Key::VOLUME_UP}, "settings.volume = 0.25", 0.35f},
+      {"from the last step when the scripts dropped it",
+       "volume = 0.5\n",
+       {Key::VOLUME_UP},
+       "settings.volume = nil",
+       0.6f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,25 +258,25 @@ TEST_F(AppFrameTest, TheAudioSwitchIsRecordedForTheFrames) {
 TEST_F(AppFrameTest, OnlyTheExactDeviceModelAsksForAResolution) {
   struct Case {
     const char* script;
-    const char* resolution;  // null: none asked
+    const char* resolution;  // the OS interface's call; null: none
   };
   const Case cases[] = {
-      {"deviceModel = 'iphone4' changeResolution = true wantedResolution = 'FULL'", "1920x1080"},
-      {"deviceModel = 'iphone4' changeResolution = true wantedResolution = 'HALF'", "960x540"},
+      {"deviceModel = 'iphone4' changeResolution = true wantedResolution = 'FULL'", "setResolution 1920 1080"},
+      {"deviceModel = 'iphone4' changeResolution = true wantedResolution = 'HALF'", "setResolution 960 540"},
       {"deviceModel = 'iphone4s' changeResolution = true", nullptr},
       {"deviceModel = 'iphone4' changeResolution = 'yes'", nullptr},
       {"deviceModel = 'smarttv' changeResolution = true", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    run.os.resolutions.clear();
+    run.os.calls.clear();
     run.lua(c.script);
     run.frame();
     if (c.resolution) {
-      EXPECT_EQ(run.os.resolutions, std::vector<std::string>{c.resolution});
+      EXPECT_EQ(run.os.calls, std::vector<std::string>{c.resolution});
       EXPECT_EQ(run.eval("changeResolution"), "false");
     } else {
-      EXPECT_TRUE(run.os.resolutions.empty());
+      EXPECT_TRUE(run.os.calls.empty());
     }
   }
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 // The game application in a test: a copy of the application test tree (appgame/, packed by the build) with a
-// save directory of its own, a headless OpenGL ES 2.0 context, an OS interface that records what the game
-// asks of it, and the application started through the game's two hooks as the shell starts it. Also the
+// save directory of its own, a headless OpenGL ES 2.0 context, the recording OS interface of the game object's
+// tests, and the application started through the game's two hooks as the shell starts it. Also the
 // pixels of PNG files, for the screenshots and captures.
 
 #include <GameApp.h>
 #include <GameLua.h>
-#include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <lang/Ptr.h>
 #include <support/SharedTestSupport.h>
@@ -17,40 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "GameTestSupport.h"
+
 namespace apptest {
 
-/// An OS interface over a data directory that records setResolution calls ("640x360") and answers the
-/// pointer capture and the silent profile from its fields.
-class TestOS : public framework::OSInterface {
+/// The game object tests' recording OS interface, with a silent profile to switch.
+class TestOS : public gametest::RecordingOS {
  public:
-  explicit TestOS(std::string dataPath) : m_dataPath(std::move(dataPath)) {}
+  using gametest::RecordingOS::RecordingOS;
 
-  bool mouseCaptured = false;
   bool silentProfile = false;
-  std::vector<std::string> resolutions;
 
-  void loadShaders(const lang::String&, bool) override {}
-  lang::String getDefaultDataPath() override { return m_dataPath.c_str(); }
-  void setResolution(int width, int height) override {
-    resolutions.push_back(std::to_string(width) + "x" + std::to_string(height));
-  }
-  void setOrientation(gr::Context::OrientationType) override {}
-  void allowSleep(bool) override {}
   bool isSilentProfile() override { return silentProfile; }
-  void startUpdate() override {}
-  void stopUpdate() override {}
-  void setFullscreen(bool) override {}
-  bool isFullscreen() const override { return true; }
-  bool captureMouse(bool capture) override {
-    mouseCaptured = capture;
-    return true;
-  }
-  bool isMouseCaptured() const override { return mouseCaptured; }
-  bool setMousePosition(int, int) override { return true; }
-  void setCursor(const lang::String&) override {}
-
- private:
-  std::string m_dataPath;
 };
 
 /// A copy of the packed application test tree (the player's DATA_DIR; the game reads its "data" folder) and a

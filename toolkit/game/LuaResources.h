@@ -62,11 +62,10 @@ class LuaResources : public lua::LuaObject {
   // The script functions, in registration order. Typed members take their arguments from the bridge; the
   // int(lua::LuaState*) members read their own and answer how many results they pushed.
   void setPath(const lang::String& path);
-  int createSpriteSheet(lua::LuaState* state);
-  int createCompoSpriteSet(lua::LuaState* state);
-  int createBitmapFont(lua::LuaState* state);
-  int createSystemFont(lua::LuaState* state);
-  int createTextGroupSet(lua::LuaState* state);
+  /// createSpriteSheet, createCompoSpriteSet, createBitmapFont, createSystemFont and createTextGroupSet: the file,
+  /// and the reload flag.
+  template <auto Create>
+  int create(lua::LuaState* state);
   void createAudioOutput(int channels, int bitsPerSample, int samplesPerSecond);
   void createAudioInput(int channels, int bitsPerSample, int samplesPerSecond);
   int createAudio(lua::LuaState* state);
