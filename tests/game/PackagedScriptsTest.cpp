@@ -232,6 +232,25 @@ TEST(PackagedScripts, WithoutTheTextSetTheDefaultLocaleIsUsed) {
   EXPECT_EQ(h.res->getResources()->getLocale(), "en_EN");
 }
 
+TEST(PackagedScripts, TheLocaleIsThePreferredLanguageTheTextsOffer) {
+  Sandbox sandbox;
+  std::string source = sandbox.data("texts.assets");
+  gametest::writeText(source,
+                      "texts fi_FI en_EN\n"
+                      "text MENU_PLAY\n"
+                      "  fi_FI \"Pelaa\"\n"
+                      "  en_EN \"Play\"\n");
+  gametest::CommandResult built = run(std::string(ASSETBUILD) + " " + source + " " + sandbox.data("TEXTS_BASIC.dat"));
+  ASSERT_EQ(built.status, 0) << built.output;
+  Harness h(sandbox);
+  game::Resources* resources = h.res->getResources();
+  ASSERT_NE(resources->createTextGroupSet(sandbox.data("TEXTS_BASIC.dat").c_str(), false), nullptr);
+  resources->useLocale("fi_FI");
+  h.runLua("getCurrentLocale()");
+  EXPECT_EQ(resources->getLocale(), "en_EN");
+  EXPECT_EQ(resources->getString("TEXTS_BASIC", "MENU_PLAY"), "Play");
+}
+
 TEST(PackagedScripts, TheDynamicHandlerIsMadeOnce) {
   Sandbox sandbox;
   Harness h(sandbox);
