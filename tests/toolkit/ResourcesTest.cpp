@@ -422,11 +422,7 @@ TEST_F(ResourcesTest, TextsComeFromTheLoadedGroupOfTheCurrentLocale) {
 }
 
 TEST_F(ResourcesTest, TextOperationsNeedACurrentFont) {
-  struct Case {
-    const char* message;
-    void (*call)(Resources&);
-  };
-  const Case cases[] = {
+  const std::vector<toolkittest::Failure> cases = {
       {"No font is set while trying to get string width", [](Resources& r) { r.getStringWidth("A", 0, 1); }},
       {"No font is set while trying to get font height!", [](Resources& r) { r.getFontHeight(); }},
       {"No font is set while trying to get font leading", [](Resources& r) { r.getFontLeading(); }},
@@ -441,14 +437,7 @@ TEST_F(ResourcesTest, TextOperationsNeedACurrentFont) {
   };
   res->createBitmapFont("F.dat", false);
   res->useFont("Missing");
-  for (const Case& c : cases) {
-    try {
-      c.call(*res);
-      ADD_FAILURE() << c.message;
-    } catch (const lang::Exception& e) {
-      EXPECT_EQ(message(e), c.message);
-    }
-  }
+  toolkittest::expectFailures(*res, cases);
 
   res->useFont("F");
   EXPECT_EQ(res->getFontName(), "F");

@@ -3,7 +3,11 @@
 // glyphs and a text file of two locales.
 #pragma once
 
+#include <game/Resources.h>
+#include <lang/Exception.h>
+
 #include <string>
+#include <vector>
 
 #include "ToolkitTestSupport.h"
 
@@ -34,6 +38,24 @@ write('F.dat', container(font('glyphs.png', 3, 1, [(c, 8 * i, 0, 8, 12, 10) for 
 write('T.dat', container(text(ldat(['en_EN', 'fi_FI']), lids(['HELLO', 'BYE']), txgp(['Hello', 'Bye']),
                               txgp(['Hei', 'Moi']))))
 )PY";
+}
+
+/// One call on the manager and the message of the lang::Exception it throws.
+struct Failure {
+  const char* message;
+  void (*call)(game::Resources&);
+};
+
+/// Expects every call to throw its message.
+inline void expectFailures(game::Resources& res, const std::vector<Failure>& cases) {
+  for (const Failure& c : cases) {
+    try {
+      c.call(res);
+      ADD_FAILURE() << "no exception: " << c.message;
+    } catch (const lang::Exception& e) {
+      EXPECT_EQ(message(e), c.message);
+    }
+  }
 }
 
 }  // namespace toolkittest

@@ -27,16 +27,22 @@ int toInt(float value) {
 
 }  // namespace
 
+template <auto Create>
+int LuaResources::create(lua::LuaState* state) {
+  (m_resources.ptr()->*Create)(state->toString(1), reloadFlag(state));
+  return 0;
+}
+
 LuaResources::LuaResources(lua::LuaState* state, gr::Context* context)
     : lua::LuaObject(state), m_resources(new Resources(context)), m_launcher(nullptr) {
   // The script functions in the order scripts look them up.
   static const lua::LuaMethod<LuaResources> methods[] = {
       {"setPath", &LuaResources::setPath},
-      {"createSpriteSheet", &LuaResources::createSpriteSheet},
-      {"createCompoSpriteSet", &LuaResources::createCompoSpriteSet},
-      {"createBitmapFont", &LuaResources::createBitmapFont},
-      {"createSystemFont", &LuaResources::createSystemFont},
-      {"createTextGroupSet", &LuaResources::createTextGroupSet},
+      {"createSpriteSheet", &LuaResources::create<&Resources::createSpriteSheet>},
+      {"createCompoSpriteSet", &LuaResources::create<&Resources::createCompoSpriteSet>},
+      {"createBitmapFont", &LuaResources::create<&Resources::createBitmapFont>},
+      {"createSystemFont", &LuaResources::create<&Resources::createSystemFont>},
+      {"createTextGroupSet", &LuaResources::create<&Resources::createTextGroupSet>},
       {"createAudioOutput", &LuaResources::createAudioOutput},
       {"createAudioInput", &LuaResources::createAudioInput},
       {"createAudio", &LuaResources::createAudio},
@@ -98,31 +104,6 @@ lang::String LuaResources::boundsName(lua::LuaState* state) { return state->toSt
 // Assets.
 
 void LuaResources::setPath(const lang::String& path) { m_resources->setPath(path); }
-
-int LuaResources::createSpriteSheet(lua::LuaState* state) {
-  m_resources->createSpriteSheet(state->toString(1), reloadFlag(state));
-  return 0;
-}
-
-int LuaResources::createCompoSpriteSet(lua::LuaState* state) {
-  m_resources->createCompoSpriteSet(state->toString(1), reloadFlag(state));
-  return 0;
-}
-
-int LuaResources::createBitmapFont(lua::LuaState* state) {
-  m_resources->createBitmapFont(state->toString(1), reloadFlag(state));
-  return 0;
-}
-
-int LuaResources::createSystemFont(lua::LuaState* state) {
-  m_resources->createSystemFont(state->toString(1), reloadFlag(state));
-  return 0;
-}
-
-int LuaResources::createTextGroupSet(lua::LuaState* state) {
-  m_resources->createTextGroupSet(state->toString(1), reloadFlag(state));
-  return 0;
-}
 
 void LuaResources::releaseSpriteSheet(const lang::String& fileOrKey) { m_resources->releaseSpriteSheet(fileOrKey); }
 

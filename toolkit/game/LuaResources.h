@@ -44,6 +44,10 @@ class LuaResources : public lua::LuaObject {
   /// Releases the manager (its sounds before its audio output), then the script object.
   ~LuaResources() override;
 
+  /// Held by lang::Ptr: the reference count of lang::Object (the script table's handle hides its own
+  /// reference release of the same name).
+  using lang::Object::release;
+
   /// The manager the functions reach; valid while this object lives.
   Resources* getResources() const { return m_resources.ptr(); }
   /// The manager's master volume (0 without an audio output).
@@ -62,11 +66,10 @@ class LuaResources : public lua::LuaObject {
   // The script functions, in registration order. Typed members take their arguments from the bridge; the
   // int(lua::LuaState*) members read their own and answer how many results they pushed.
   void setPath(const lang::String& path);
-  int createSpriteSheet(lua::LuaState* state);
-  int createCompoSpriteSet(lua::LuaState* state);
-  int createBitmapFont(lua::LuaState* state);
-  int createSystemFont(lua::LuaState* state);
-  int createTextGroupSet(lua::LuaState* state);
+  /// createSpriteSheet, createCompoSpriteSet, createBitmapFont, createSystemFont and createTextGroupSet: the file,
+  /// and the reload flag.
+  template <auto Create>
+  int create(lua::LuaState* state);
   void createAudioOutput(int channels, int bitsPerSample, int samplesPerSecond);
   void createAudioInput(int channels, int bitsPerSample, int samplesPerSecond);
   int createAudio(lua::LuaState* state);

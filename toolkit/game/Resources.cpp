@@ -66,8 +66,9 @@ lang::String Resources::pathOf(const lang::String& fileName) const {
 
 namespace {
 
-template <class T>
-bool releaseClaim(T& registered, const lang::String& path) {
+/// Whether releasing by the path lets the entry go.
+template <class Entry>
+bool releaseClaim(Entry& registered, const lang::String& path) {
   for (int i = 0; i < registered.claims.size(); ++i) {
     if (registered.claims[i] == path) {
       registered.claims.remove(i);
@@ -77,9 +78,43 @@ bool releaseClaim(T& registered, const lang::String& path) {
   return true;
 }
 
-template <class T>
-void addClaim(T& registered, const lang::String& path) {
+template <class Entry>
+void addClaim(Entry& registered, const lang::String& path) {
   if (!contains(registered.claims, path)) registered.claims.add(path);
+}
+
+/// The object registered under the key, unless reload asks for a new one: then make() reads it (nothing has
+/// changed when it throws), replace(old, new) updates the sprite names, and the new object is stored. Either way
+/// the path claims the key. *made tells whether a new object was read.
+template <class Registry, class Make, class Replace>
+auto obtain(Registry& registry, const lang::String& key, const lang::String& path, bool reload, Make make,
+            Replace replace, bool* made = nullptr) -> decltype(make().ptr()) {
+  if (made != nullptr) *made = false;
+  if (!reload && registry.containsKey(key)) {
+    auto& registered = registry[key];
+    addClaim(registered, path);
+    return registered.object.ptr();
+  }
+  auto object = make();
+  auto& registered = registry[key];
+  replace(registered.object.ptr(), object.ptr());
+  registered.object = object;
+  addClaim(registered, path);
+  if (made != nullptr) *made = true;
+  return object.ptr();
+}
+
+/// Unregisters the key of the argument, unless other profiles still claim it; forget(object) runs first, with
+/// the object still alive.
+template <class Registry, class Forget>
+void unregister(Registry& registry, const lang::String& key, const lang::String& path, const char* trace,
+                const lang::String& argument, Forget forget) {
+  if (!registry.containsKey(key)) return;
+  if (!releaseClaim(registry[key], path)) return;
+  lang::Debug::printf(trace, argument.c_str());
+  auto object = registry.get(key).object;
+  forget(object.ptr());
+  registry.remove(key);
 }
 
 }  // namespace
@@ -121,68 +156,43 @@ void Resources::registerNames(const lang::String& key, const CompoSpriteSet* set
 SpriteSheet* Resources::createSpriteSheet(const lang::String& fileName, bool reload) {
   const lang::String key = keyOf(fileName);
   const lang::String path = pathOf(fileName);
-  if (!reload && m_sheets.containsKey(key)) {
-    Registered<SpriteSheet>& registered = m_sheets[key];
-    addClaim(registered, path);
-    return registered.object.ptr();
-  }
-  lang::Ptr<SpriteSheet> sheet = new SpriteSheet(m_context, path);
-  Registered<SpriteSheet>& registered = m_sheets[key];
-  removeNames(registered.object.ptr());
-  registerNames(key, sheet.ptr());
-  registered.object = sheet;
-  addClaim(registered, path);
-  return sheet.ptr();
+  return obtain(
+      m_sheets, key, path, reload, [&] { return lang::Ptr<SpriteSheet>(new SpriteSheet(m_context, path)); },
+      [&](SpriteSheet* old, SpriteSheet* made) {
+        removeNames(old);
+        registerNames(key, made);
+      });
 }
 
 CompoSpriteSet* Resources::createCompoSpriteSet(const lang::String& fileName, bool reload) {
   const lang::String key = keyOf(fileName);
   const lang::String path = pathOf(fileName);
-  if (!reload && m_compoSets.containsKey(key)) {
-    Registered<CompoSpriteSet>& registered = m_compoSets[key];
-    addClaim(registered, path);
-    return registered.object.ptr();
-  }
-  lang::Ptr<CompoSpriteSet> set = new CompoSpriteSet(path, this);
-  Registered<CompoSpriteSet>& registered = m_compoSets[key];
-  removeNames(registered.object.ptr());
-  registerNames(key, set.ptr());
-  registered.object = set;
-  addClaim(registered, path);
-  return set.ptr();
+  return obtain(
+      m_compoSets, key, path, reload, [&] { return lang::Ptr<CompoSpriteSet>(new CompoSpriteSet(path, this)); },
+      [&](CompoSpriteSet* old, CompoSpriteSet* made) {
+        removeNames(old);
+        registerNames(key, made);
+      });
 }
 
 IFont* Resources::createBitmapFont(const lang::String& fileName, bool reload) {
-  const lang::String key = keyOf(fileName);
   const lang::String path = pathOf(fileName);
-  if (!reload && m_fonts.containsKey(key)) {
-    Registered<IFont>& registered = m_fonts[key];
-    addClaim(registered, path);
-    return registered.object.ptr();
-  }
-  lang::Ptr<IFont> font = new BitmapFont(m_context, path);
-  Registered<IFont>& registered = m_fonts[key];
-  registered.object = font;
-  addClaim(registered, path);
-  return font.ptr();
+  return obtain(
+      m_fonts, keyOf(fileName), path, reload, [&] { return lang::Ptr<IFont>(new BitmapFont(m_context, path)); },
+      [](IFont*, IFont*) {});
 }
 
 IFont* Resources::createSystemFont(const lang::String&, bool) { return nullptr; }
 
 TextGroupSet* Resources::createTextGroupSet(const lang::String& fileName, bool reload) {
-  const lang::String key = keyOf(fileName);
   const lang::String path = pathOf(fileName);
-  if (!reload && m_texts.containsKey(key)) {
-    Registered<TextGroupSet>& registered = m_texts[key];
-    addClaim(registered, path);
-    return registered.object.ptr();
-  }
-  lang::Ptr<TextGroupSet> set = new TextGroupSet(path);
-  Registered<TextGroupSet>& registered = m_texts[key];
-  registered.object = set;
-  addClaim(registered, path);
-  set->loadLocaleCodes();
-  return set.ptr();
+  bool made = false;
+  TextGroupSet* set = obtain(
+      m_texts, keyOf(fileName), path, reload, [&] { return lang::Ptr<TextGroupSet>(new TextGroupSet(path)); },
+      [](TextGroupSet*, TextGroupSet*) {}, &made);
+  // Registered before its locale list is read, so a set whose list fails to read stays, with no locales.
+  if (made) set->loadLocaleCodes();
+  return set;
 }
 
 void Resources::addSpriteSheet(const lang::String& key, SpriteSheet* sheet) {
@@ -206,40 +216,22 @@ void Resources::addCompoSpriteSet(const lang::String& key, CompoSpriteSet* set) 
 // Release.
 
 void Resources::releaseSpriteSheet(const lang::String& fileOrKey) {
-  const lang::String key = keyOf(fileOrKey);
-  if (!m_sheets.containsKey(key)) return;
-  if (!releaseClaim(m_sheets[key], pathOf(fileOrKey))) return;
-  lang::Debug::printf("Releasing spritesheet %s\n", fileOrKey.c_str());
-  // The sheet stays alive until its names are gone: removeNames walks its table.
-  lang::Ptr<SpriteSheet> sheet = m_sheets.get(key).object;
-  removeNames(sheet.ptr());
-  m_sheets.remove(key);
+  unregister(m_sheets, keyOf(fileOrKey), pathOf(fileOrKey), "Releasing spritesheet %s\n", fileOrKey,
+             [&](SpriteSheet* sheet) { removeNames(sheet); });
 }
 
 void Resources::releaseCompoSpriteSet(const lang::String& fileOrKey) {
-  const lang::String key = keyOf(fileOrKey);
-  if (!m_compoSets.containsKey(key)) return;
-  if (!releaseClaim(m_compoSets[key], pathOf(fileOrKey))) return;
-  lang::Debug::printf("Releasing spritesheet %s\n", fileOrKey.c_str());
-  lang::Ptr<CompoSpriteSet> set = m_compoSets.get(key).object;
-  removeNames(set.ptr());
-  m_compoSets.remove(key);
+  unregister(m_compoSets, keyOf(fileOrKey), pathOf(fileOrKey), "Releasing spritesheet %s\n", fileOrKey,
+             [&](CompoSpriteSet* set) { removeNames(set); });
 }
 
 void Resources::releaseFont(const lang::String& fileOrKey) {
-  const lang::String key = keyOf(fileOrKey);
-  if (!m_fonts.containsKey(key)) return;
-  if (!releaseClaim(m_fonts[key], pathOf(fileOrKey))) return;
-  lang::Debug::printf("Releasing font %s\n", fileOrKey.c_str());
-  m_fonts.remove(key);
+  unregister(m_fonts, keyOf(fileOrKey), pathOf(fileOrKey), "Releasing font %s\n", fileOrKey, [](IFont*) {});
 }
 
 void Resources::releaseTextGroupSet(const lang::String& fileOrKey) {
-  const lang::String key = keyOf(fileOrKey);
-  if (!m_texts.containsKey(key)) return;
-  if (!releaseClaim(m_texts[key], pathOf(fileOrKey))) return;
-  lang::Debug::printf("Releasing textgroupset %s\n", fileOrKey.c_str());
-  m_texts.remove(key);
+  unregister(m_texts, keyOf(fileOrKey), pathOf(fileOrKey), "Releasing textgroupset %s\n", fileOrKey,
+             [](TextGroupSet*) {});
 }
 
 // Lookups.
@@ -442,7 +434,7 @@ int Resources::getFontMaxDescending() const { return requireFont("get font max d
 
 // Texts.
 
-const lang::String& Resources::getString(const lang::String& setKey, const lang::String& id) const {
+lang::String Resources::getString(const lang::String& setKey, const lang::String& id) const {
   TextGroupSet* set = getTextGroupSet(setKey);
   if (set == nullptr) return id;
   return set->getTextGroup(m_locale)->get(id);

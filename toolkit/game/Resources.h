@@ -247,8 +247,8 @@ class Resources : public lang::Object, public SpriteProvider {
 
   /// The text of the id in the current locale's group of the text group set under the key. An unregistered key
   /// answers the id itself; a registered set whose current-locale group is not loaded throws the set's
-  /// exception. The reference is to a text of the group (valid until the group is released) or to the id.
-  const lang::String& getString(const lang::String& setKey, const lang::String& id) const;
+  /// exception. A copy, so that it outlives a release of the group and a temporary id.
+  lang::String getString(const lang::String& setKey, const lang::String& id) const;
   /// Makes the locale code current; loads nothing.
   void useLocale(const lang::String& locale);
   /// The current locale code ("en_EN" at first).
