@@ -1,8 +1,8 @@
 #include <gr/GraphicsException.h>
+#include <gr/PixelConverter.h>
 #include <gr/SurfaceFormat.h>
 #include <lang/Array.h>
 #include <lang/throwError.h>
-#include <math/half.h>
 
 #include <climits>
 #include <cstdint>
@@ -67,18 +67,6 @@ const FormatRow FORMATS[SurfaceFormat::SURFACE_FORMAT_COUNT] = {
     {"D24S8", 32, {0, 0, 0, 0}},
 };
 
-// Floating-point formats R16F .. A32B32G32R32F: bits per component and the position of the red, green, blue
-// and alpha component in the pixel (-1 when absent).
-struct FloatRow {
-  int componentBits;
-  int position[4];
-};
-
-const FloatRow FLOAT_FORMATS[6] = {
-    {16, {0, -1, -1, -1}}, {16, {0, 1, -1, -1}}, {16, {0, 1, 2, 3}},
-    {32, {0, -1, -1, -1}}, {32, {0, 1, -1, -1}}, {32, {0, 1, 2, 3}},
-};
-
 bool validType(int t) { return t >= 0 && t < SurfaceFormat::SURFACE_FORMAT_COUNT; }
 
 const FormatRow& row(SurfaceFormat::SurfaceFormatType t) { return FORMATS[validType(t) ? t : 0]; }
@@ -89,152 +77,11 @@ int bitCount(unsigned v) {
   return n;
 }
 
-int lowestBit(unsigned v) {
-  if (!v) return 32;
-  int n = 0;
-  while (!(v & 1u)) {
-    v >>= 1;
-    ++n;
-  }
-  return n;
-}
-
-// 8-bit value of a float channel: clamped to 0..1 (a NaN counts as 0), times 255, truncated.
-inline uint8_t floatToByte(float f) {
-  float v = f > 0.f ? (f < 1.f ? f : 1.f) : 0.f;
-  return uint8_t(v * 255.f);
-}
-
-inline uint32_t readLE(const uint8_t* p, int bytes) {
-  switch (bytes) {
-    case 1:
-      return p[0];
-    case 2:
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    case 3:
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    case 4:
-      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    default:
-      return 0;
-  }
-}
-
-inline void writeLE(uint8_t* p, int bytes, uint32_t v) {
-  for (int i = 0; i < bytes && i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 // The P4 pixel i of a row: the high nibble of byte i / 2 for even i, the low nibble for odd i.
 inline unsigned readNibble(const uint8_t* rowStart, int i) {
   uint8_t b = rowStart[i >> 1];
   return (i & 1) ? (b & 0xFu) : (b >> 4);
 }
-
-inline void writeNibble(uint8_t* rowStart, int i, unsigned v) {
-  uint8_t& b = rowStart[i >> 1];
-  if (i & 1)
-    b = uint8_t((b & 0xF0u) | (v & 0xFu));
-  else
-    b = uint8_t((b & 0x0Fu) | (v & 0xFu) << 4);
-}
-
-// A decoded colour. Integer formats give 8-bit channels and which channels the format has bits for;
-// floating-point formats give their components as they are.
-struct Colour {
-  bool isFloat;
-  uint8_t c[4];
-  bool present[4];
-  float f[4];
-};
-
-// Shifts and widths of an integer format's channels, ready for packing and unpacking.
-struct Layout {
-  SurfaceFormat::SurfaceFormatType type;
-  int bits;
-  int bytes;
-  unsigned mask[4];
-  int shift[4];
-  int width[4];
-  unsigned outside;  // bits outside all four masks
-  const FloatRow* floatRow;
-
-  explicit Layout(SurfaceFormat::SurfaceFormatType t) {
-    const FormatRow& r = row(t);
-    type = t;
-    bits = r.bits;
-    bytes = r.bits / 8;
-    unsigned all = 0;
-    for (int ch = 0; ch < 4; ++ch) {
-      mask[ch] = r.mask[ch];
-      shift[ch] = lowestBit(r.mask[ch]);
-      width[ch] = bitCount(r.mask[ch]);
-      all |= r.mask[ch];
-    }
-    outside = ~all;
-    floatRow = (t >= SurfaceFormat::R16F && t <= SurfaceFormat::A32B32G32R32F) ? &FLOAT_FORMATS[t - SurfaceFormat::R16F]
-                                                                               : nullptr;
-  }
-
-  void decode(const uint8_t* p, Colour* out) const {
-    if (floatRow) {
-      out->isFloat = true;
-      for (int ch = 0; ch < 4; ++ch) {
-        out->c[ch] = 0;
-        out->present[ch] = true;
-        int pos = floatRow->position[ch];
-        if (pos < 0) {
-          out->f[ch] = ch == 3 ? 1.f : 0.f;
-        } else if (floatRow->componentBits == 16) {
-          out->f[ch] = math::halfToFloat(uint16_t(readLE(p + 2 * pos, 2)));
-        } else {
-          std::memcpy(&out->f[ch], p + 4 * pos, 4);
-        }
-      }
-      return;
-    }
-    uint32_t v = readLE(p, bytes);
-    out->isFloat = false;
-    for (int ch = 0; ch < 4; ++ch) {
-      out->f[ch] = 0.f;
-      out->present[ch] = mask[ch] != 0;
-      out->c[ch] = mask[ch] ? uint8_t(((v & mask[ch]) >> shift[ch]) << (8 - width[ch])) : 0;
-    }
-  }
-
-  // The 8-bit channels of a colour: float components clamped, absent integer channels 0.
-  static void toBytes(const Colour& col, uint8_t out[4]) {
-    for (int ch = 0; ch < 4; ++ch) out[ch] = col.isFloat ? floatToByte(col.f[ch]) : col.c[ch];
-  }
-
-  // The integer pixel value of a colour. Channels the colour's format lacks, and bits outside the masks,
-  // are ones; floating-point colours have all four channels.
-  uint32_t pack(const Colour& col) const {
-    uint32_t v = outside;
-    for (int ch = 0; ch < 4; ++ch) {
-      if (!mask[ch]) continue;
-      if (col.isFloat)
-        v |= (uint32_t(floatToByte(col.f[ch])) >> (8 - width[ch])) << shift[ch];
-      else if (!col.present[ch])
-        v |= mask[ch];
-      else
-        v |= (uint32_t(col.c[ch]) >> (8 - width[ch])) << shift[ch];
-    }
-    return v;
-  }
-
-  void storeFloat(uint8_t* p, const Colour& col) const {
-    for (int ch = 0; ch < 4; ++ch) {
-      int pos = floatRow->position[ch];
-      if (pos < 0) continue;
-      float f = col.isFloat ? col.f[ch] : float(col.c[ch]) * 0.003921569f;
-      if (floatRow->componentBits == 16) {
-        writeLE(p + 2 * pos, 2, math::floatToHalf(f));
-      } else {
-        std::memcpy(p + 4 * pos, &f, 4);
-      }
-    }
-  }
-};
 
 // ---- block decoders; every decoded pixel is an A8R8G8B8 value ----
 
@@ -347,239 +194,6 @@ bool isDxt(SurfaceFormat::SurfaceFormatType t) {
 
 int dxtBlockBytes(SurfaceFormat::SurfaceFormatType t) { return t == SurfaceFormat::DXT1 ? 8 : 16; }
 
-// ---- fast paths of the pairs every loaded sprite sheet takes ----
-
-// Exchanges red and blue of 32-bit pixels (A8R8G8B8 <-> A8B8G8R8).
-void swapRedBlue32(uint8_t* d, const uint8_t* s, int count) {
-  for (int i = 0; i < count; ++i) {
-    uint32_t v;
-    std::memcpy(&v, s + 4 * i, 4);
-    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-    std::memcpy(d + 4 * i, &v, 4);
-  }
-}
-
-// R8G8B8 (in memory B, G, R) to A8B8G8R8 (in memory R, G, B, A) with opaque alpha. The rows of a conversion
-// never overlap (the pixel sizes differ), which lets the compiler schedule the byte moves freely.
-void r8g8b8ToA8B8G8R8(uint8_t* __restrict d, const uint8_t* __restrict s, int count) {
-  for (int i = 0; i < count; ++i) {
-    d[4 * i] = s[3 * i + 2];
-    d[4 * i + 1] = s[3 * i + 1];
-    d[4 * i + 2] = s[3 * i];
-    d[4 * i + 3] = 0xFF;
-  }
-}
-
-// R8G8B8 <-> B8G8R8: the outer bytes change places.
-void swap24(uint8_t* d, const uint8_t* s, int count) {
-  for (int i = 0; i < count; ++i) {
-    uint8_t b0 = s[3 * i], b1 = s[3 * i + 1], b2 = s[3 * i + 2];
-    d[3 * i] = b2;
-    d[3 * i + 1] = b1;
-    d[3 * i + 2] = b0;
-  }
-}
-
-// True when the pair has a fast path, which then has converted the row.
-bool fastPath(SurfaceFormat::SurfaceFormatType dst, SurfaceFormat::SurfaceFormatType src, uint8_t* d, const uint8_t* s,
-              int count) {
-  using SF = SurfaceFormat;
-  if ((src == SF::A8R8G8B8 && dst == SF::A8B8G8R8) || (src == SF::A8B8G8R8 && dst == SF::A8R8G8B8)) {
-    swapRedBlue32(d, s, count);
-    return true;
-  }
-  if (src == SF::R8G8B8 && dst == SF::A8B8G8R8) {
-    r8g8b8ToA8B8G8R8(d, s, count);
-    return true;
-  }
-  if ((src == SF::R8G8B8 && dst == SF::B8G8R8) || (src == SF::B8G8R8 && dst == SF::R8G8B8)) {
-    swap24(d, s, count);
-    return true;
-  }
-  return false;
-}
-
-// Palette entries (16 or 256, whatever the palette's own format), decoded when first used: a source palette
-// is read only at the indices the pixels use, a destination palette is read whole for the nearest search.
-class DecodedPalette {
- public:
-  DecodedPalette(const SurfaceFormat& paletteFormat, const void* palette, int n, bool whole)
-      : m_layout(paletteFormat.type()), m_data(static_cast<const uint8_t*>(palette)), m_count(n) {
-    std::memset(m_ready, 0, sizeof(m_ready));
-    if (whole)
-      for (int i = 0; i < n; ++i) entry(i);
-  }
-
-  const Colour& entry(int i) const {
-    if (!m_ready[i]) {
-      const int step = m_layout.bits / 8;
-      if (step > 0)
-        m_layout.decode(m_data + i * step, &m_entries[i]);
-      else
-        m_entries[i] = Colour{false, {0, 0, 0, 0}, {false, false, false, false}, {0, 0, 0, 0}};
-      Layout::toBytes(m_entries[i], m_bytes[i]);
-      m_ready[i] = true;
-    }
-    return m_entries[i];
-  }
-
-  // The first entry nearest (sum of squared channel differences) to the colour; an exact match ends the
-  // search.
-  int nearest(const uint8_t c[4]) const {
-    int best = 0;
-    unsigned bestDistance = ~0u;
-    for (int i = 0; i < m_count; ++i) {
-      unsigned d = 0;
-      for (int ch = 0; ch < 4; ++ch) {
-        int diff = int(c[ch]) - int(m_bytes[i][ch]);
-        d += unsigned(diff * diff);
-      }
-      if (d == 0) return i;
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = i;
-      }
-    }
-    return best;
-  }
-
- private:
-  Layout m_layout;
-  const uint8_t* m_data;
-  int m_count;
-  mutable bool m_ready[256];
-  mutable Colour m_entries[256];
-  mutable uint8_t m_bytes[256][4];
-};
-
-// Converts rows from one format into another; palettes are decoded once, when the converter is made.
-class RowConverter {
- public:
-  RowConverter(const SurfaceFormat& destinationFormat, const SurfaceFormat& destinationPaletteFormat,
-               const void* destinationPalette, const SurfaceFormat& sourceFormat,
-               const SurfaceFormat& sourcePaletteFormat, const void* sourcePalette)
-      : m_dstFormat(destinationFormat),
-        m_srcFormat(sourceFormat),
-        m_dst(destinationFormat.type()),
-        m_src(sourceFormat.type()) {
-    m_skip = destinationFormat.compressed() || sourceFormat.compressed() ||
-             (sourceFormat.paletted() && !sourcePalette && destinationFormat != sourceFormat);
-    if (m_skip || destinationFormat == sourceFormat) return;
-    prepareIntegerPair();
-    if (sourceFormat.paletted())
-      m_srcPalette.reset(newPalette(sourcePaletteFormat, sourcePalette, sourceFormat.paletteEntries(), false));
-    if (destinationFormat.paletted() && destinationPalette)
-      m_dstPalette.reset(
-          newPalette(destinationPaletteFormat, destinationPalette, destinationFormat.paletteEntries(), true));
-  }
-
-  void convert(uint8_t* d, const uint8_t* s, int count) const {
-    if (count <= 0) return;
-    const SurfaceFormat::SurfaceFormatType dstType = m_dstFormat.type();
-    const SurfaceFormat::SurfaceFormatType srcType = m_srcFormat.type();
-    if (dstType == srcType) {
-      const int bits = m_dst.bits;
-      std::memmove(d, s, size_t((long long)count * bits / 8));
-      if (dstType == SurfaceFormat::P4 && (count & 1)) writeNibble(d, count - 1, readNibble(s, count - 1));
-      return;
-    }
-    if (m_skip) return;
-    if (fastPath(dstType, srcType, d, s, count)) return;
-    if (m_integerPair) {
-      convertIntegers(d, s, count);
-      return;
-    }
-
-    Colour colour;
-    for (int i = 0; i < count; ++i) {
-      if (m_srcPalette)
-        colour = m_srcPalette->entry(srcType == SurfaceFormat::P8 ? s[i] : int(readNibble(s, i)));
-      else
-        m_src.decode(s + (long long)i * m_src.bytes, &colour);
-
-      if (m_dst.floatRow) {
-        m_dst.storeFloat(d + (long long)i * m_dst.bytes, colour);
-        continue;
-      }
-      uint32_t value;
-      if (m_dstPalette) {
-        uint8_t c[4];
-        Layout::toBytes(colour, c);
-        value = uint32_t(m_dstPalette->nearest(c));
-      } else {
-        value = m_dst.pack(colour);
-      }
-      if (m_dst.bits == 4)
-        writeNibble(d, i, value);
-      else
-        writeLE(d + (long long)i * m_dst.bytes, m_dst.bytes, value);
-    }
-  }
-
- private:
-  SurfaceFormat m_dstFormat;
-  SurfaceFormat m_srcFormat;
-  Layout m_dst;
-  Layout m_src;
-  bool m_skip;
-  std::unique_ptr<DecodedPalette> m_srcPalette;
-  std::unique_ptr<DecodedPalette> m_dstPalette;
-  // Between two integer formats of 8 to 32 bits without palettes each destination channel is a fixed
-  // shift of a source channel, its ones, or zero.
-  bool m_integerPair = false;
-  struct ChannelMove {
-    uint32_t sourceMask;
-    int sourceShift;  // moves the source channel down to bit 0
-    int leftShift;    // then left by this (negative: right)
-    uint32_t destinationMask;
-  } m_moves[4];
-  uint32_t m_constantBits = 0;
-  int m_moveCount = 0;
-
-  void prepareIntegerPair() {
-    const SurfaceFormat& sf = m_srcFormat;
-    const SurfaceFormat& df = m_dstFormat;
-    if (sf.paletted() || df.paletted() || sf.floatingPoint() || df.floatingPoint()) return;
-    if (m_src.bytes < 1 || m_src.bytes > 4 || m_dst.bytes < 1 || m_dst.bytes > 4) return;
-    m_constantBits = m_dst.outside;
-    for (int ch = 0; ch < 4; ++ch) {
-      if (!m_dst.mask[ch]) continue;
-      if (!m_src.mask[ch]) {
-        m_constantBits |= m_dst.mask[ch];
-        continue;
-      }
-      // value = ((v & sm) >> ss) << (8 - sw) is the 8-bit channel; (value >> (8 - dw)) << ds is written.
-      ChannelMove& m = m_moves[m_moveCount++];
-      m.sourceMask = m_src.mask[ch];
-      m.sourceShift = m_src.shift[ch];
-      m.leftShift = (8 - m_src.width[ch]) - (8 - m_dst.width[ch]) + m_dst.shift[ch];
-      m.destinationMask = m_dst.mask[ch];
-    }
-    m_integerPair = true;
-  }
-
-  void convertIntegers(uint8_t* d, const uint8_t* s, int count) const {
-    const int sb = m_src.bytes, db = m_dst.bytes;
-    for (int i = 0; i < count; ++i) {
-      const uint32_t v = readLE(s + (long long)i * sb, sb);
-      uint32_t out = m_constantBits;
-      for (int k = 0; k < m_moveCount; ++k) {
-        const ChannelMove& m = m_moves[k];
-        const uint32_t c = (v & m.sourceMask) >> m.sourceShift;
-        // The bits dropped by a narrower destination fall off the low end before the mask is applied.
-        out |= (m.leftShift >= 0 ? c << m.leftShift : c >> -m.leftShift) & m.destinationMask;
-      }
-      writeLE(d + (long long)i * db, db, out);
-    }
-  }
-
-  static DecodedPalette* newPalette(const SurfaceFormat& format, const void* data, int entries, bool whole) {
-    DecodedPalette* p = new (std::nothrow) DecodedPalette(format, data, entries, whole);
-    if (!p) lang::throw_OutOfMemoryException();
-    return p;
-  }
-};
-
 }  // namespace
 
 SurfaceFormat::SurfaceFormat(const char* name) : m_type(UNKNOWN) {
@@ -651,9 +265,8 @@ int SurfaceFormat::getMemoryUsage(int width, int height) const {
 void SurfaceFormat::copyPixels(void* destination, const SurfaceFormat& destinationPaletteFormat,
                                const void* destinationPalette, const SurfaceFormat& sourceFormat, const void* source,
                                const SurfaceFormat& sourcePaletteFormat, const void* sourcePalette, int count) const {
-  RowConverter converter(*this, destinationPaletteFormat, destinationPalette, sourceFormat, sourcePaletteFormat,
-                         sourcePalette);
-  converter.convert(static_cast<uint8_t*>(destination), static_cast<const uint8_t*>(source), count);
+  PixelConverter(*this, destinationPaletteFormat, destinationPalette, sourceFormat, sourcePaletteFormat, sourcePalette)
+      .convert(destination, source, count);
 }
 
 void SurfaceFormat::copyPixels(void* destination, int destinationPitch, const SurfaceFormat& destinationPaletteFormat,
@@ -666,20 +279,21 @@ void SurfaceFormat::copyPixels(void* destination, int destinationPitch, const Su
   const SurfaceFormatType srcType = sourceFormat.type();
 
   if (!sourceFormat.compressed()) {
-    RowConverter converter(*this, destinationPaletteFormat, destinationPalette, sourceFormat, sourcePaletteFormat,
-                           sourcePalette);
-    for (int y = 0; y < height; ++y)
-      converter.convert(d + (long long)y * destinationPitch, s + (long long)y * sourcePitch, width);
+    PixelConverter(*this, destinationPaletteFormat, destinationPalette, sourceFormat, sourcePaletteFormat,
+                   sourcePalette)
+        .convert(d, destinationPitch, s, sourcePitch, width, height);
     return;
   }
   if (!isDxt(srcType) && srcType != ETC1_RGB_4BPP) return;  // PVRTC: not decoded in software
+
+  const PixelConverter converter(*this, destinationPaletteFormat, destinationPalette, SurfaceFormat(A8R8G8B8),
+                                 SurfaceFormat(), nullptr);
+  if (srcType == ETC1_RGB_4BPP && converter.convertEtc1(d, destinationPitch, s, width, height)) return;
 
   // Blocks are decoded a block row at a time into four rows of A8R8G8B8 pixels, which then take the row
   // conversion. Partial blocks at the right and bottom edges are decoded whole and cut.
   const int blocksPerRow = (width + 3) / 4;
   lang::Array<uint32_t> rows(blocksPerRow * 16);
-  RowConverter converter(*this, destinationPaletteFormat, destinationPalette, SurfaceFormat(A8R8G8B8), SurfaceFormat(),
-                         nullptr);
   uint32_t block[16];
   for (int y = 0; y < height; ++y) {
     if ((y & 3) == 0) {
@@ -725,7 +339,8 @@ void SurfaceFormat::getPixel(int x, int y, const void* data, int pitch, const Su
     }
     uint8_t converted[4] = {0, 0, 0, 0};
     SurfaceFormat(A8R8G8B8).copyPixels(converted, SurfaceFormat(), nullptr, *this, pixel, paletteFormat, palette, 1);
-    argbValue = readLE(converted, 4);
+    argbValue = uint32_t(converted[0]) | uint32_t(converted[1]) << 8 | uint32_t(converted[2]) << 16 |
+                uint32_t(converted[3]) << 24;
   }
   out[0] = float((argbValue >> 16) & 0xFF) / 255.f;
   out[1] = float((argbValue >> 8) & 0xFF) / 255.f;

@@ -1,4 +1,5 @@
 #include <gr/GraphicsException.h>
+#include <gr/PixelConverter.h>
 #include <img/ImageReader.h>
 #include <io/IOException.h>
 #include <lang/Debug.h>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace img {
 
@@ -79,17 +82,27 @@ struct PngHeader {
   png_bytep transAlpha;
   int transEntries;
   png_size_t rowBytes;
+  int interlace;
 };
 
 // Reads the chunks up to the image data and sets up the transforms: 8 bits per channel, palette and grey
 // images below 8 bits expanded, transparency of grey and RGB images as an alpha channel. An 8-bit palette
 // image stays indexed; its tRNS alpha values go into the palette.
-bool pngReadInfo(png_structp png, png_infop info, PngHeader* h) {
+// Before the first chunk: libpng skips, without keeping them, every chunk the reader does not use (text,
+// colour profiles, unknown chunks), and allocates no chunk larger than chunkLimit bytes, so that a chunk
+// length the file cannot hold costs no memory.
+bool pngReadInfo(png_structp png, png_infop info, PngHeader* h, png_alloc_size_t chunkLimit) {
   if (setjmp(png_jmpbuf(png))) return false;
+  static const png_byte IGNORED[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0"
+                                    "sRGB\0sTER\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IGNORED, int(sizeof IGNORED / 5));
+  png_set_chunk_malloc_max(png, chunkLimit);
   png_set_sig_bytes(png, 8);
   png_read_info(png, info);
   int interlace = 0;
   png_get_IHDR(png, info, &h->width, &h->height, &h->bitDepth, &h->colorType, &interlace, nullptr, nullptr);
+  h->interlace = interlace;
   const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (h->bitDepth < 8) png_set_expand(png);
   if (h->bitDepth == 16) png_set_strip_16(png);
@@ -113,6 +126,25 @@ bool pngReadImage(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
   return true;
+}
+
+bool pngReadRows(png_structp png, png_bytepp rows, png_uint_32 count) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_rows(png, rows, nullptr, count);
+  return true;
+}
+
+// Sets the size of a to needed bytes, keeping its content; the storage grows by doubling, never beyond limit.
+void growTo(lang::Array<unsigned char>& a, int needed, int limit) {
+  if (needed > a.capacity()) {
+    const int capacity = std::min(limit, std::max(needed, a.capacity() > limit / 2 ? limit : 2 * a.capacity()));
+    lang::Array<unsigned char> bigger;
+    bigger.resize(capacity);
+    if (a.size() > 0) std::memcpy(bigger.data(), a.data(), size_t(a.size()));
+    bigger.resize(a.size());
+    a = std::move(bigger);
+  }
+  a.resize(needed);
 }
 
 // Destroys the libpng structures however the decoding ends.
@@ -145,13 +177,16 @@ ImageReader::ImageReader()
   std::memset(m_paletteData, 0, sizeof(m_paletteData));
 }
 
-ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat) : ImageReader() { reset(in, fileFormat); }
+ImageReader::ImageReader(io::InputStream* in, io::FileFormat fileFormat, const Limits& limits) : ImageReader() {
+  reset(in, fileFormat, limits);
+}
 
 ImageReader::~ImageReader() {}
 
-void ImageReader::reset(io::InputStream* in, io::FileFormat fileFormat) {
+void ImageReader::reset(io::InputStream* in, io::FileFormat fileFormat, const Limits& limits) {
   m_stream = in;
   m_fileFormat = fileFormat;
+  m_limits = limits;
   m_width = m_height = m_bitsPerPixel = m_rowPitch = 0;
   m_mipLevels = 1;
   m_surfaces = m_surfaceIndex = 0;
@@ -226,6 +261,21 @@ void ImageReader::skipFully(int n) {
   }
 }
 
+void ImageReader::checkSize(int width, int height, long long bytes) const {
+  const lang::String name = m_stream->toString();
+  if (width <= 0 || height <= 0) fail(lang::Format("Image {0} has no pixels ({1}x{2})", name, width, height));
+  if (width > m_limits.maxSide || height > m_limits.maxSide)
+    fail(lang::Format("Image {0} is too large: {1}x{2}, maximum supported size: {3}x{3}", name, width, height,
+                      m_limits.maxSide));
+  // Whatever the limit, sizes stay within an int, which the surfaces are measured in.
+  const long long allowed = std::min<long long>(m_limits.maxBytes, INT_MAX);
+  const long long taken = std::max(bytes, (long long)width * height * 4);
+  if (taken > allowed)
+    fail(lang::Format("Image {0} is too large: {1}x{2} takes {3} bytes, more than the {4} allowed", name, width,
+                      height, lang::String(std::to_string(taken).c_str()),
+                      lang::String(std::to_string(allowed).c_str())));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // BMP
 
@@ -279,6 +329,7 @@ void ImageReader::readBmpHeader() {
     fail(lang::Format("BMP {0} header corrupted, invalid compression ({1})", name, 0));
   }
 
+  checkSize(m_width, m_height, (long long)(m_width * m_bitsPerPixel + 31) / 32 * 4 * m_height);
   readColorMap(m_stream, paletteEntryBytes, paletteCount, m_paletteData);
   const long long gap = (long long)dataOffset - 14 - infoSize - paletteCount * paletteEntryBytes;
   if (gap > 0) skipFully(int(std::min<long long>(gap, INT_MAX)));
@@ -331,6 +382,7 @@ void ImageReader::readTgaHeader() {
   // Only these depths have a surface format.
   if (m_bitsPerPixel != 8 && m_bitsPerPixel != 16 && m_bitsPerPixel != 24 && m_bitsPerPixel != 32)
     fail(lang::Format("Invalid bits per pixel in {0}", name));
+  checkSize(m_width, m_height, (long long)m_width * m_height * (m_bitsPerPixel / 8));
   skipFully(idLength);
 
   if (colorMapLength > 0) {
@@ -433,8 +485,11 @@ void ImageReader::readPngHeader() {
     fail(lang::Format("PNG error while loading \"{0}\": {1}", name, ctx.message));
   };
 
+  // No chunk is larger than what is left of the file; 8 MB where the stream does not know.
+  const int left = m_stream->available();
+  const png_alloc_size_t chunkLimit = left >= 0 && left < (8 << 20) ? png_alloc_size_t(left) + 1 : png_alloc_size_t(8 << 20);
   PngHeader h;
-  if (!pngReadInfo(s.png, s.info, &h)) failPng();
+  if (!pngReadInfo(s.png, s.info, &h, chunkLimit)) failPng();
 
   switch (h.colorType) {
     case PNG_COLOR_TYPE_GRAY:
@@ -462,22 +517,38 @@ void ImageReader::readPngHeader() {
       break;
   }
   m_bitsPerPixel = m_format.bitsPerPixel();
+  if (h.width > png_uint_32(INT_MAX) || h.height > png_uint_32(INT_MAX))
+    fail(lang::Format("PNG {0} too large ({1} x {2})", name, double(h.width), double(h.height)));
   m_width = int(h.width);
   m_height = int(h.height);
+  checkSize(m_width, m_height, (long long)m_format.getMemoryUsage(m_width, 1) * m_height);
   m_rowPitch = m_format.getMemoryUsage(m_width, 1);
   if (h.bitDepth != 8 || h.rowBytes != png_size_t(m_rowPitch))
     fail(lang::Format("PNG error while loading \"{0}\": {1}", name, "unsupported pixel layout"));
-  const long long bytes = (long long)m_rowPitch * m_height;
-  if (bytes > INT_MAX) fail(lang::Format("PNG {0} too large ({1} x {2})", name, m_width, m_height));
+  const int bytes = m_rowPitch * m_height;  // within the limits, so within an int
 
   m_decoded.resize(1);
   Surface& surface = m_decoded[0];
   surface.width = m_width;
   surface.height = m_height;
-  surface.data.resize(int(bytes));
-  lang::Array<png_bytep> rows(m_height);
-  for (int y = 0; y < m_height; ++y) rows[y] = surface.data.data() + (long long)y * m_rowPitch;
-  if (!pngReadImage(s.png, rows.data())) failPng();
+  if (h.interlace == PNG_INTERLACE_NONE) {
+    // Rows are stored as they arrive: a file that declares a large image and ends early never gets the
+    // whole size allocated.
+    const int blockRows = 16;
+    png_bytep rows[blockRows];
+    for (int y = 0; y < m_height; y += blockRows) {
+      const int n = std::min(blockRows, m_height - y);
+      growTo(surface.data, (y + n) * m_rowPitch, bytes);
+      for (int k = 0; k < n; ++k) rows[k] = surface.data.data() + (long long)(y + k) * m_rowPitch;
+      if (!pngReadRows(s.png, rows, png_uint_32(n))) failPng();
+    }
+  } else {
+    // Interlaced passes revisit every row: the image is needed whole from the start.
+    surface.data.resize(bytes);
+    lang::Array<png_bytep> rows(m_height);
+    for (int y = 0; y < m_height; ++y) rows[y] = surface.data.data() + (long long)y * m_rowPitch;
+    if (!pngReadImage(s.png, rows.data())) failPng();
+  }
   m_surfaces = 1;
 }
 
@@ -499,18 +570,23 @@ void ImageReader::readNtxHeader() {
   const int flags = getUInt16LE(h, 10);
   m_ntxFlag = (flags & 1) != 0;
 
-  // The stored format must be one whose pixels (or palette entries) are whole bytes.
+  // The stored format must be one whose pixels (or palette entries) are whole bytes and carry colour: depth
+  // formats have none, and indices need palette entries.
   SurfaceFormat stored;
   if (formatValue > SurfaceFormat::UNKNOWN && formatValue <= SurfaceFormat::D24S8)
     stored = SurfaceFormat(static_cast<SurfaceFormat::SurfaceFormatType>(formatValue));
   const int bits = stored.bitsPerPixel();
   const bool wholeBytes = !stored.compressed() && bits > 0 && bits % 8 == 0;
-  const bool validEntry = paletteEntries == 0 || (bits <= 32 && stored.paletteEntries() == 0);
-  if (!wholeBytes || !validEntry)
+  bool colour = stored.floatingPoint();
+  for (int channel = 0; channel < 4; ++channel) colour = colour || stored.getChannelMask(channel) != 0;
+  const bool validEntry = paletteEntries == 0 || bits <= 32;
+  if (!wholeBytes || !colour || !validEntry)
     fail(lang::Format("NTX file {0} has an unsupported surface format ({1})", name, formatValue));
   const int paletteBytes = paletteEntries * (bits / 8);
   if (paletteBytes > PALETTE_BYTES)
     fail(lang::Format("NTX file {0} has a palette of {1} bytes, more than {2}", name, paletteBytes, PALETTE_BYTES));
+  const int pixelBytes = paletteEntries > 0 ? 1 : bits / 8;
+  checkSize(m_width, m_height, (long long)m_width * m_height * pixelBytes);
 
   if (flags & 2) {
     // A Huffman16 stream of count 16-bit units fills the rest of the file; it takes the file's place.
@@ -631,8 +707,14 @@ void ImageReader::readPvrHeader() {
   // Surface-major: every mip level of the first surface, then those of the next.
   const int left = m_stream->available();
   long long needed = 0;
-  for (int j = 0; j < m_mipLevels; ++j)
-    needed += m_format.getMemoryUsage(std::max(m_width >> j, 1), std::max(m_height >> j, 1));
+  long long needed32 = 0;
+  for (int j = 0; j < m_mipLevels; ++j) {
+    const int w = std::max(m_width >> j, 1);
+    const int h = std::max(m_height >> j, 1);
+    needed += m_format.getMemoryUsage(w, h);
+    needed32 += (long long)w * h * 4;
+  }
+  checkSize(m_width, m_height, std::max(needed, needed32) * surfaceCount);
   if (left >= 0 && needed * surfaceCount > left)
     fail(lang::Format("Failed to read {0} bytes from {1}", double(needed * surfaceCount), name));
   for (int i = 0; i < m_surfaces; ++i) {
@@ -716,16 +798,18 @@ void ImageReader::readRows(unsigned char* dst, int dstPitch, int width, int heig
     return;
   const int pixels = std::min(width, m_width);
   m_rowBuffer.resize(std::max(2 * m_rowPitch, 1));
+  // One converter for every row: palettes and channel moves are worked out once.
+  const gr::PixelConverter converter(dstFormat, dstPaletteFormat, dstPalette, m_format, m_paletteFormat,
+                                     m_paletteData);
   for (int row = 0; row < m_height; ++row) {
     readRow(m_rowBuffer.data());
     const int y = m_bottomUp ? m_height - 1 - row : row;
-    if (y >= height) continue;
+    if (y >= height || pixels <= 0) continue;
     unsigned char* d = dst + (long long)y * dstPitch;
     if (dstFormat == m_format)
       std::memcpy(d, m_rowBuffer.data(), (pixels * m_bitsPerPixel + 7) / 8);
     else
-      dstFormat.copyPixels(d, dstPaletteFormat, dstPalette, m_format, m_rowBuffer.data(), m_paletteFormat,
-                           m_paletteData, pixels);
+      converter.convert(d, m_rowBuffer.data(), pixels);
   }
 }
 

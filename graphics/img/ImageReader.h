@@ -22,8 +22,21 @@ namespace img {
 /// Every refusal is an exception: a malformed or unsupported file throws io::IOException from the
 /// constructor or reset(), a stream that ends early throws io::IOException "Failed to read {0} bytes from {1}"
 /// from whichever read hits the end, and a request the file cannot serve throws gr::GraphicsException.
+/// Images without pixels (a side of 0) and images beyond the reader's limits are refused when the header is
+/// read, before anything of their size is allocated.
 class ImageReader : public lang::Object {
  public:
+  /// The largest images a reader takes.
+  struct Limits {
+    /// Longest side in pixels; a texture loader gives the device's largest texture size.
+    int maxSide;
+    /// Bytes of the pixels, counted in the file's own format or as 32-bit pixels, whichever takes more, over
+    /// every surface and mip level.
+    long long maxBytes;
+    /// 65535 pixels a side and 256 MB.
+    Limits() : maxSide(65535), maxBytes(256ll << 20) {}
+  };
+
   /// Pixels of one decoded surface (PNG and PVR).
   struct Surface {
     lang::Array<unsigned char> data;
@@ -37,12 +50,15 @@ class ImageReader : public lang::Object {
   /// An empty reader: no stream, one mip level, no surfaces.
   ImageReader();
   /// Reads the header of an image of the given format from the stream (see reset()).
-  ImageReader(io::InputStream* in, io::FileFormat fileFormat);
+  ImageReader(io::InputStream* in, io::FileFormat fileFormat, const Limits& limits = Limits());
   ~ImageReader() override;
 
   /// Starts over on another stream and reads the header of that file format. Formats other than BMP, TGA,
-  /// PNG, NTX and PVR throw io::IOException "Unsupported image file format while reading {0}".
-  void reset(io::InputStream* in, io::FileFormat fileFormat);
+  /// PNG, NTX and PVR throw io::IOException "Unsupported image file format while reading {0}". An image
+  /// with a side of 0 throws "Image {0} has no pixels ({1}x{2})", one beyond the limits "Image {0} is too
+  /// large: {1}x{2}, maximum supported size: {3}x{3}" or "Image {0} is too large: {1}x{2} takes {3} bytes,
+  /// more than the {4} allowed".
+  void reset(io::InputStream* in, io::FileFormat fileFormat, const Limits& limits = Limits());
 
   /// Width of the next surface to be read.
   int surfaceWidth() const { return m_width; }
@@ -96,6 +112,7 @@ class ImageReader : public lang::Object {
   gr::SurfaceFormat m_format;
   gr::SurfaceFormat m_paletteFormat;
   io::FileFormat m_fileFormat;
+  Limits m_limits;
   bool m_bottomUp;
   bool m_runLength;
   bool m_cubeMap;
@@ -107,6 +124,9 @@ class ImageReader : public lang::Object {
   lang::Array<unsigned char> m_rowBuffer;
   lang::Array<unsigned char> m_scratch;
 
+  /// Refuses a width x height image of no pixels or beyond the limits; bytes is the memory of all its
+  /// surfaces in the file's format.
+  void checkSize(int width, int height, long long bytes) const;
   void readBmpHeader();
   void readTgaHeader();
   void readPngHeader();

@@ -145,7 +145,7 @@ class Node : public lang::Object {
   /// The node's name; empty unless set.
   const lang::String& name() const { return m_name; }
   /// Sets the index of the node's world transform in a camera's transform cache.
-  void setTransformCacheSlot(int slot) { m_cacheSlot = short(slot); }
+  void setTransformCacheSlot(int slot) { m_cacheSlot = slot; }
   /// The index of the node's world transform in the last camera pass's cache; -1 before any.
   int transformCacheSlot() const { return m_cacheSlot; }
 
@@ -167,7 +167,8 @@ class Node : public lang::Object {
  private:
   math::float3x4 m_transform;
   unsigned short m_flags;
-  short m_cacheSlot;
+  // A whole int, so that a camera pass can cache any number of nodes.
+  int m_cacheSlot;
   Node* m_parent;
   lang::Ptr<Node> m_child;
   lang::Ptr<Node> m_next;

@@ -1,4 +1,8 @@
+#include <gr/Context.h>
+#include <gr/Primitive.h>
+#include <gr/Shader.h>
 #include <hgr/Visual.h>
+#include <io/PathName.h>
 
 namespace hgr {
 
@@ -18,6 +22,25 @@ Visual::Visual(const Visual& other)
       m_boundRadius(other.m_boundRadius) {}
 
 Node* Visual::clone() const { return nullptr; }
+
+lang::String Visual::effectPath(gr::Context* context, const lang::String& name) {
+  const io::PathName path(name);
+  if (*path.prefix() || *path.directory()) return name;
+  return io::PathName(context->shaderPath(), name).fullPath();
+}
+
+void Visual::drawPasses(gr::Shader* shader, gr::Primitive* primitive, int passes) {
+  for (int pass = 0; pass < passes; ++pass) {
+    shader->beginPass(pass);
+    try {
+      primitive->render();
+    } catch (...) {
+      shader->endPass();
+      throw;
+    }
+    shader->endPass();
+  }
+}
 
 void Visual::setBoundBox(const math::float3& min, const math::float3& max) {
   m_boundMin = min;

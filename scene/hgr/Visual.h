@@ -2,12 +2,13 @@
 // The abstract drawable node: meshes, lines, consoles and particle systems. A visual carries a bound box
 // and radius that cameras cull against, and draws the parts of itself that belong to one render priority.
 
+#include <gr/Shader.h>
 #include <hgr/Node.h>
 #include <lang/Array.h>
 
 namespace gr {
 class Context;
-class Shader;
+class Primitive;
 }  // namespace gr
 
 namespace hgr {
@@ -32,6 +33,19 @@ class Visual : public Node {
   virtual void getShaders(lang::Array<gr::Shader*>& shaders) = 0;
   /// Recomputes the bound box and radius from the visual's geometry.
   virtual void computeBound() = 0;
+
+  /// The path under which the context loads the named effect: a bare name (no directory) is taken from the
+  /// context's shader directory, a name with a directory stands as given. createShader appends ".fx".
+  static lang::String effectPath(gr::Context* context, const lang::String& name);
+
+  /// Runs the shader over the primitive: begin, then, when the current technique has passes,
+  /// setParameters() and the primitive drawn once in each pass, then end. endPass and end run also when
+  /// something throws.
+  template <class SetParameters>
+  static void drawWithEffect(gr::Shader* shader, gr::Primitive* primitive, SetParameters&& setParameters);
+  /// Draws the primitive once in each of the shader's passes 0 .. passes - 1 (begin has run); endPass runs
+  /// also when the drawing throws.
+  static void drawPasses(gr::Shader* shader, gr::Primitive* primitive, int passes);
 
   /// Sets the radius of the bounding sphere (MAX_BOUND: never culled).
   void setBoundRadius(float radius) { m_boundRadius = radius; }
@@ -65,5 +79,20 @@ class Visual : public Node {
   math::float3 m_boundMax;
   float m_boundRadius;
 };
+
+template <class SetParameters>
+void Visual::drawWithEffect(gr::Shader* shader, gr::Primitive* primitive, SetParameters&& setParameters) {
+  const int passes = shader->begin();
+  try {
+    if (passes > 0) {
+      setParameters();
+      drawPasses(shader, primitive, passes);
+    }
+  } catch (...) {
+    shader->end();
+    throw;
+  }
+  shader->end();
+}
 
 }  // namespace hgr

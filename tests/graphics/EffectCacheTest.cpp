@@ -1,6 +1,6 @@
 // The context's effect cache: one read of each effect file, clones for later requests, separate entries for
-// same-named files of different folders, a list of handed-out effects that does not grow with effects
-// nobody holds, reloading, and the built-in 2D effects.
+// same-named files of different folders, a list of handed-out effects that live as long as the context and
+// does not grow with effects nobody holds, reloading, and the built-in 2D effects.
 #include <gr/gles2/GLES2_Pass.h>
 #include <gr/gles2/GLES2_Shader.h>
 #include <gr/gles2/GLES2_State.h>
@@ -78,16 +78,36 @@ TEST_F(EffectCacheTest, SameNameInAnotherFolderIsAnotherEffect) {
   EXPECT_FALSE(blending(create("b/x")));
 }
 
-TEST_F(EffectCacheTest, EffectsNobodyHoldsDoNotPileUp) {
+TEST_F(EffectCacheTest, HandedOutEffectsLiveAsLongAsTheContext) {
+  // A caller may keep the plain pointer the context hands out: later requests, of this file or of others,
+  // never free it.
+  Ptr<GLES2_Shader> cached = create("a/x");
+  Shader* clone = context->createShader((dir / "a/x").c_str(), 0);
+  clone->setFloat("ALPHA_FACTOR", 0.25f);
+  for (int i = 0; i < 20; ++i) Ptr<Shader> other = context->createShader((dir / "b/x").c_str(), 0);
+  EXPECT_FLOAT_EQ(clone->getFloat("ALPHA_FACTOR"), 0.25f);
+  EXPECT_EQ(clone->begin(), 1);
+  EXPECT_TRUE(clone->enabled());
+}
+
+TEST_F(EffectCacheTest, DroppedClonesAreHandedOutAgainHeldOnesNever) {
   Ptr<GLES2_Shader> kept = create("a/x");
+  kept->setFloat("ALPHA_FACTOR", 0.5f);
+  Ptr<GLES2_Shader> held = create("a/x");
+  held->setFloat("ALPHA_FACTOR", 0.75f);
   for (int i = 0; i < 300; ++i) {
-    Ptr<Shader> dropped = context->createShader((dir / "a/x").c_str(), 0);
+    Ptr<GLES2_Shader> dropped = create("a/x");
+    EXPECT_NE(dropped.ptr(), held.ptr());
+    EXPECT_NE(dropped.ptr(), kept.ptr());
+    // Whatever an earlier holder set, each request gets a fresh copy of the cached effect.
+    EXPECT_FLOAT_EQ(dropped->getFloat("ALPHA_FACTOR"), 0.5f);
+    dropped->setFloat("ALPHA_FACTOR", float(i));
     Ptr<Shader> other = context->createShader((dir / "b/x").c_str(), 0);
+    context->createShader((dir / "b/x").c_str(), 0);  // result discarded
   }
-  // The cached effects of both files, and the last two clones until the next request.
-  EXPECT_LE(gles->effects().size(), 4);
-  Ptr<Shader> last = context->createShader((dir / "b/x").c_str(), 0);
-  EXPECT_EQ(gles->effects().size(), 3);
+  EXPECT_FLOAT_EQ(held->getFloat("ALPHA_FACTOR"), 0.75f);
+  // The cached effects of both files, the held clone and the few clones that were in use at one time.
+  EXPECT_EQ(gles->effects().size(), 6);
 }
 
 TEST_F(EffectCacheTest, AFailedReadLeavesNoEntry) {

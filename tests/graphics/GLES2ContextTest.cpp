@@ -349,6 +349,49 @@ TEST_F(GLES2ContextTest, PresentShowsTheFrame) {
   EXPECT_EQ(pixelAt(0, 0), (std::array<int, 4>{0x11, 0x22, 0x33, 0xFF}));
 }
 
+TEST_F(GLES2ContextTest, NewContextStartsFromGLsDefaultsWhateverTheLastOneLeft) {
+  // The first context clears (alpha writes stay off), clips, binds textures on two units and widens lines.
+  context->getRenderState2D().clipRect = Rect(0, 0, 2, 2);
+  context->clear(0xFF000000u, true, true, false);
+  Ptr<GLES2_Texture> bound = target(4, 4, 0);
+  GLES2_State::setActiveTextureUnit(3);
+  GLES2_State::bindTexture(bound->textureName());
+  GLES2_State::setLineWidth(3.f);
+  GLES2_State::setClearColor(0.5f, 0.5f, 0.5f, 1.f);
+  context = nullptr;
+  bound = nullptr;
+
+  context = gr::GLES2_createContext(1920, 1080, Context::ORIENTATION_0);
+  GLboolean mask[4] = {};
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+  for (int unit = 0; unit < GLES2_State::TEXTURE_UNITS; ++unit) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    GLint name = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    EXPECT_EQ(name, 0) << unit;
+    EXPECT_EQ(GLES2_State::sm_current.textures[unit], 0u) << unit;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  EXPECT_EQ(GLES2_State::sm_current.activeTexture, GL_TEXTURE0);
+  GLfloat width = 0.f;
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(width, 1.f);
+
+  // Drawing into a target writes alpha, and the first clip rectangle reaches GL.
+  Ptr<GLES2_Texture> t = target(4, 4, 8);
+  context->setRenderTarget(t);
+  context->getRenderState2D().clipRect = Rect(0, 0, 4, 4);
+  GLES2_State::setClearColor(0.f, 1.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(pixelAt(3, 3), (std::array<int, 4>{0, 255, 0, 255}));
+  Recorder gl;
+  context->setClipRect(Rect(0, 0, 2, 2));
+  EXPECT_EQ(gl.count("glScissor"), 1);
+  context->setRenderTarget(nullptr);
+}
+
 TEST_F(GLES2ContextTest, ContextWithoutGLIsRefused) {
   SDL_GLES_Quit();
   EXPECT_THROW(gr::GLES2_createContext(640, 480, Context::ORIENTATION_0), gr::GraphicsException);

@@ -242,6 +242,30 @@ TEST_F(GLES2ImageTest, DestroyingTheBatchImageDrawsTheBatchFirst) {
   expectPixel(150, 150, rgb(RED));
 }
 
+TEST_F(GLES2ImageTest, ObjectsThatOutliveTheirContextLeaveItAlone) {
+  Ptr<gr::Image> img = quadrants();
+  Ptr<gr::Shader> effect = context->createShader((draw2dtest::shaderDirectory() + "/2d-sprite").c_str(), 0);
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::V3_32);
+  Ptr<gr::Primitive> primitive = context->createPrimitive(gr::Primitive::PRIM_TRI, format, 3, 0, 0);
+  img->draw(context, 0.f, 0.f, 0, 0, 8, 8, 8.f, 8.f);
+  context = nullptr;
+  gles = nullptr;
+
+  // Drawing reaches no context, and the effect still runs its passes on GL.
+  img->draw(nullptr, 0.f, 0.f, 0, 0, 8, 8, 8.f, 8.f);
+  EXPECT_EQ(img->width(), 8);
+  ASSERT_EQ(effect->begin(), 1);
+  effect->beginPass(0);
+  primitive->setShader(effect);
+  primitive->render();
+  effect->endPass();
+  effect->end();
+  img = nullptr;
+  primitive = nullptr;
+  effect = nullptr;
+}
+
 TEST_F(GLES2ImageTest, ImageReportsItsSizeAndDeviceFormat) {
   Ptr<gr::Image> img = image(3, 5, std::vector<unsigned>(15, RED));
   EXPECT_EQ(img->width(), 3);

@@ -10,6 +10,8 @@
 namespace {
 
 TEST(GLES2Platform, VersionAttributeBringsUpAHeadlessContext) {
+  // From nothing, as at start-up: tests before this one may have left a context up.
+  SDL_GLES_Quit();
   int version = -1;
   ASSERT_EQ(SDL_GLES_GetAttribute(SDL_GLES_VERSION, &version), 0);
   EXPECT_EQ(version, 0);  // never set
@@ -47,6 +49,7 @@ TEST(GLES2Platform, VersionAttributeBringsUpAHeadlessContext) {
 }
 
 TEST(GLES2Platform, UnknownAttributesAndVersionsAreRefused) {
+  SDL_GLES_Quit();
   EXPECT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 3), -1);
   EXPECT_NE(std::string(SDL_GetError()).find("version 3"), std::string::npos) << SDL_GetError();
   EXPECT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 0), -1);

@@ -545,6 +545,21 @@ TEST(ImageReaderRefusalTest, HeadersThatCannotBeReadAreRefusedWithTheirReason) {
        "NTX file ByteArrayInputStream has a palette of 1028 bytes, more than 1024"},
       {"NTX palette of indices", io::FILEFORMAT_NTX, ntxFile(1, 1, SurfaceFormat::P8, 4, Bytes(5), false),
        "NTX file ByteArrayInputStream has an unsupported surface format (11)"},
+      {"NTX depth format", io::FILEFORMAT_NTX, ntxFile(1, 1, SurfaceFormat::D16, 0, Bytes(2), false),
+       "NTX file ByteArrayInputStream has an unsupported surface format (42)"},
+      {"BMP without pixels", io::FILEFORMAT_BMP, bmpFile(0, 3, 24, {}, 0, rows),
+       "Image ByteArrayInputStream has no pixels (0x3)"},
+      {"BMP 12-byte header without pixels", io::FILEFORMAT_BMP, bmpFile(2, 0, 24, {}, 0, rows, 12),
+       "Image ByteArrayInputStream has no pixels (2x0)"},
+      {"TGA without pixels", io::FILEFORMAT_TGA, tgaHeader(2, 0, 5, 24, 0), "Image ByteArrayInputStream has no pixels (0x5)"},
+      {"NTX without pixels", io::FILEFORMAT_NTX, ntxFile(4, 0, SurfaceFormat::A8R8G8B8, 0, Bytes(), false),
+       "Image ByteArrayInputStream has no pixels (4x0)"},
+      {"PVR without pixels", io::FILEFORMAT_PVR, pvrHeader(0, 4, 0, 0x12, 32, 1),
+       "Image ByteArrayInputStream has no pixels (0x4)"},
+      {"NTX of 65535 x 65535 128-bit pixels", io::FILEFORMAT_NTX,
+       ntxFile(65535, 65535, SurfaceFormat::A32B32G32R32F, 0, Bytes(16), false),
+       "Image ByteArrayInputStream is too large: 65535x65535 takes 68717379600 bytes, more than the 268435456 "
+       "allowed"},
       {"PNG signature", io::FILEFORMAT_PNG, notPng,
        "png_check_sig failed while loading \"ByteArrayInputStream\". File is not png?"},
       {"PNG after the signature", io::FILEFORMAT_PNG, Bytes(notPng.begin(), notPng.begin() + 7),
@@ -596,6 +611,108 @@ TEST(ImageReaderRefusalTest, PngErrorsOfLibpngAreRefused) {
       EXPECT_EQ(0u, message.find("PNG error while loading \"ByteArrayInputStream\": ")) << message;
       EXPECT_GT(message.size(), 50u) << message;
     }
+  }
+}
+
+// A PNG whose header declares more than the limits is refused before its pixel data is looked at: here the
+// data is no zlib stream at all, and the refusal still names the size.
+TEST(ImageReaderRefusalTest, PngSizeIsCheckedBeforeDecoding) {
+  struct Case {
+    unsigned w, h;
+    img::ImageReader::Limits limits;
+    const char* message;
+  };
+  img::ImageReader::Limits device;
+  device.maxSide = 16384;
+  const Case cases[] = {
+      {20000, 20000, device,
+       "Image ByteArrayInputStream is too large: 20000x20000, maximum supported size: 16384x16384"},
+      {20000, 16, device, "Image ByteArrayInputStream is too large: 20000x16, maximum supported size: 16384x16384"},
+      {16384, 16384, device,
+       "Image ByteArrayInputStream is too large: 16384x16384 takes 1073741824 bytes, more than the 268435456 "
+       "allowed"},
+  };
+  for (const Case& c : cases) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    for (unsigned v : {c.w, c.h})
+      for (int k = 0; k < 4; ++k) ihdr.push_back(static_cast<unsigned char>(v >> (24 - 8 * k)));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    imagetest::putPngChunk(png, "IHDR", ihdr);
+    imagetest::putPngChunk(png, "IDAT", Bytes(20, 0xFF));
+    imagetest::putPngChunk(png, "IEND", {});
+    io::ByteArrayInputStream in(png.data(), int(png.size()));
+    try {
+      img::ImageReader reader(&in, io::FILEFORMAT_PNG, c.limits);
+      ADD_FAILURE() << "accepted " << c.w << "x" << c.h;
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(c.message, imagetest::messageOf(e));
+    }
+  }
+}
+
+// The sanitizer runtime's count of live heap bytes, where the test runs under AddressSanitizer.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+// A stream that notes the most heap in use whenever it is read from.
+class HeapWatchingStream : public io::ByteArrayInputStream {
+ public:
+  HeapWatchingStream(const Bytes& b) : io::ByteArrayInputStream(b.data(), int(b.size())) {}
+  int read(void* data, int count) override {
+    if (__sanitizer_get_current_allocated_bytes) peak = std::max(peak, __sanitizer_get_current_allocated_bytes());
+    return io::ByteArrayInputStream::read(data, count);
+  }
+  size_t peak = 0;
+};
+
+// Reads a PNG that must be refused for ending early; the most heap the reader held while it read, or -1
+// where the sanitizer runtime gives no count.
+long long heapOfPngCutShort(const Bytes& file) {
+  HeapWatchingStream in(file);
+  const size_t before = __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : 0;
+  try {
+    img::ImageReader reader(&in, io::FILEFORMAT_PNG);
+    ADD_FAILURE() << "accepted";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(0u, imagetest::messageOf(e).find("Failed to read")) << imagetest::messageOf(e);
+  }
+  return __sanitizer_get_current_allocated_bytes ? (long long)(in.peak - before) : -1;
+}
+
+// Rows are stored as they arrive: a file that declares a large image but holds one row fails at its end
+// having allocated little, not the declared size.
+TEST(ImageReaderRefusalTest, PngCutShortAllocatesOnlyWhatArrived) {
+  // 8000 x 8000 RGBA: 256 000 000 bytes, within the limits.
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  for (unsigned v : {8000u, 8000u})
+    for (int k = 0; k < 4; ++k) ihdr.push_back(static_cast<unsigned char>(v >> (24 - 8 * k)));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  imagetest::putPngChunk(png, "IHDR", ihdr);
+  // A zlib stream of one stored block holding one filtered row, cut before the stream's end.
+  const unsigned rowBytes = 1 + 8000 * 4;
+  Bytes zlib = {0x78, 0x01, 0x00, static_cast<unsigned char>(rowBytes), static_cast<unsigned char>(rowBytes >> 8),
+                static_cast<unsigned char>(~rowBytes), static_cast<unsigned char>(~rowBytes >> 8)};
+  zlib.resize(zlib.size() + rowBytes, 0);
+  imagetest::putPngChunk(png, "IDAT", zlib);
+  const long long heap = heapOfPngCutShort(png);
+  if (heap < 0) GTEST_SKIP() << "no heap count without the sanitizer runtime";
+  EXPECT_LT(heap, 8ll << 20);
+}
+
+// A chunk the reader does not use, declaring about 2 GB in a file of a few bytes, is skipped as it is read,
+// not allocated: the file fails at its end at once.
+TEST(ImageReaderRefusalTest, PngChunksLongerThanTheFileCostNoMemory) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr = {0, 0, 0, 7, 0, 0, 0, 5, 8, 2, 0, 0, 0};
+  imagetest::putPngChunk(png, "IHDR", ihdr);
+  for (const char* type : {"tEXt", "iCCP", "zzZz"}) {
+    SCOPED_TRACE(type);
+    Bytes file = png;
+    file.insert(file.end(), {0x7F, 0xFF, 0xFF, 0x00});
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), {'a', 0, 'b'});
+    EXPECT_LT(heapOfPngCutShort(file), 1ll << 20);
   }
 }
 

@@ -114,6 +114,40 @@ TEST(SurfaceFormatBlocks, Etc1IndividualAndDifferentialModes) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(px[y * 4 + x], ETC1_DIFFERENTIAL_ROWS[y]) << x << "," << y;
 }
 
+// Many blocks of every kind (pseudo-random bytes: both modes, both flips, every table, clamping at 0 and 255)
+// decoded a rectangle at a time into each format a decoded image may take: every pixel as the pixel-by-pixel
+// reading gives it, converted on its own. The picture is cut inside its last block column and row.
+TEST(SurfaceFormatBlocks, Etc1RectanglesMatchThePixelByPixelReading) {
+  const int blocksPerRow = 6, blockRows = 5, w = 22, h = 19;
+  std::vector<uint8_t> data(size_t(blocksPerRow * blockRows * 8));
+  uint32_t state = 12345;
+  for (uint8_t& byte : data) {
+    state = state * 1664525u + 1013904223u;
+    byte = uint8_t(state >> 24);
+  }
+  for (SF::SurfaceFormatType to : {SF::A8R8G8B8, SF::A8B8G8R8, SF::R5G6B5, SF::R4G4B4A4, SF::R5G5B5A1, SF::L8,
+                                   SF::A8L8, SF::B8G8R8, SF::X8R8G8B8}) {
+    SCOPED_TRACE(SF(to).toString());
+    const int bytes = SF(to).bitsPerPixel() / 8;
+    std::vector<uint8_t> out(size_t(w * h * bytes) + 1, 0xEE);
+    SF(to).copyPixels(out.data(), w * bytes, SF(), nullptr, SF(SF::ETC1_RGB_4BPP), data.data(), 0, SF(), nullptr, w,
+                      h);
+    EXPECT_EQ(out.back(), 0xEE) << "written past the picture";
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        float rgba[4];
+        SF(SF::ETC1_RGB_4BPP).getPixel(x, y, data.data(), blocksPerRow * 2, SF(), nullptr, rgba);
+        uint8_t argbBytes[4];
+        for (int c = 0; c < 3; ++c) argbBytes[2 - c] = uint8_t(rgba[c] * 255.f + 0.5f);
+        argbBytes[3] = uint8_t(rgba[3] * 255.f + 0.5f);
+        uint8_t expected[4] = {};
+        SF(to).copyPixels(expected, SF(), nullptr, SF(SF::A8R8G8B8), argbBytes, SF(), nullptr, 1);
+        ASSERT_EQ(0, std::memcmp(&out[size_t((y * w + x) * bytes)], expected, size_t(bytes))) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(SurfaceFormatBlocks, Etc1BlocksAreFoundForEveryPixelOfTheImage) {
   // Four blocks in a 2 x 2 arrangement. An image 6 pixels wide still has two blocks per row.
   std::vector<uint8_t> data;

@@ -269,6 +269,54 @@ TEST(SurfaceFormat, ConvertsFloatingPointPixels) {
   EXPECT_EQ(g32r32[1], -3.0f);
 }
 
+// Long rows (the conversions run in vector loops with a tail) of every floating-point format into the two
+// 32-bit formats of 8-bit channels, with every kind of half and float value: each component clamped to 0..1
+// (NaN as 0), times 255, truncated; absent colours 0, absent alpha opaque.
+TEST(SurfaceFormat, FloatRowsClampEveryKindOfValue) {
+  std::vector<uint16_t> halfBits = {0x0000, 0x8000, 0x0001, 0x03FF, 0x0400, 0x1C04, 0x1C05, 0x3800, 0x3BFF,
+                                    0x3C00, 0x3C01, 0x7BFF, 0x7C00, 0xFC00, 0x7C01, 0x7E00, 0xFE00, 0xBC00,
+                                    0x2000, 0x3555, 0x3AAA, 0x0200, 0x8400, 0x5640};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> floatValues = {0.f,  -0.f, 1e-40f,     1.f / 255, 0.0039f, 0.5f,  0.99999f, 1.f, 1.00001f,
+                                    2.f,  inf,  -inf,       nan,       -nan,    -1.f,  0.25f,    0.75f, 1e30f,
+                                    -1e30f, 0.333f, 0.666f, 0.1f,     0.9f,    0.004f};
+  const int pixels = 67;
+  for (int t = SF::R16F; t <= SF::A32B32G32R32F; ++t) {
+    const SF format{SF::SurfaceFormatType(t)};
+    const bool half = t <= SF::A16B16G16R16F;
+    const int components = format.bitsPerPixel() / (half ? 16 : 32);
+    std::vector<uint8_t> row(size_t(pixels) * format.bitsPerPixel() / 8);
+    std::vector<float> value(size_t(pixels) * components);
+    for (size_t k = 0; k < value.size(); ++k) {
+      if (half) {
+        const uint16_t h = halfBits[(k * 7) % halfBits.size()];
+        std::memcpy(&row[2 * k], &h, 2);
+        value[k] = math::halfToFloat(h);
+      } else {
+        value[k] = floatValues[(k * 7) % floatValues.size()];
+        std::memcpy(&row[4 * k], &value[k], 4);
+      }
+    }
+    for (SF::SurfaceFormatType to : {SF::A8R8G8B8, SF::A8B8G8R8}) {
+      SCOPED_TRACE(std::string(format.toString()) + " to " + SF(to).toString());
+      std::vector<uint8_t> out(pixels * 4);
+      SF(to).copyPixels(out.data(), SF(), nullptr, format, row.data(), SF(), nullptr, pixels);
+      for (int i = 0; i < pixels; ++i) {
+        uint32_t channel[4] = {0, 0, 0, 255};  // red, green, blue, alpha
+        for (int c = 0; c < components; ++c) {
+          const float f = value[size_t(i * components + c)];
+          channel[c] = uint32_t((f > 0.f ? (f < 1.f ? f : 1.f) : 0.f) * 255.f);
+        }
+        const uint32_t expected = to == SF::A8R8G8B8
+                                      ? channel[3] << 24 | channel[0] << 16 | channel[1] << 8 | channel[2]
+                                      : channel[3] << 24 | channel[2] << 16 | channel[1] << 8 | channel[0];
+        EXPECT_EQ(fromLe(&out[size_t(4 * i)], 4), expected) << "pixel " << i;
+      }
+    }
+  }
+}
+
 // The channel rule written out: a source channel of width w reads as v << (8 - w), is written into a channel
 // of width w' as c >> (8 - w'); channels the source lacks, and bits outside the masks, are ones.
 uint64_t channelRule(SF dst, SF src, uint32_t value) {
@@ -300,11 +348,13 @@ TEST(SurfaceFormat, DirectConversionEqualsConversionThroughA8R8G8B8) {
       SF::A8R3G3B2, SF::A8R3G2B3, SF::D32,      SF::D24,      SF::D16,      SF::D24S8};
   std::vector<SF::SurfaceFormatType> sources(std::begin(integerFormats), std::end(integerFormats));
   sources.push_back(SF::P8);
+  sources.push_back(SF::P4);
 
-  // A palette of 256 A8R8G8B8 colours, and a row of source bytes with varied patterns.
+  // A palette of 256 A8R8G8B8 colours, and a row of source bytes with varied patterns, long enough for the
+  // vector loops of the conversions and an odd tail.
   std::vector<uint8_t> palette(256 * 4);
   for (int i = 0; i < 256 * 4; ++i) palette[i] = uint8_t(i * 37 + 11);
-  const int count = 7;
+  const int count = 71;
   std::vector<uint8_t> source(count * 4);
   for (int i = 0; i < count * 4; ++i) source[i] = uint8_t(i * 73 + 5);
   const SF argb(SF::A8R8G8B8);
@@ -318,7 +368,7 @@ TEST(SurfaceFormat, DirectConversionEqualsConversionThroughA8R8G8B8) {
       argb.copyPixels(middle.data(), SF(), nullptr, SF(s), source.data(), argb, palette.data(), count);
       SF(d).copyPixels(via.data(), SF(), nullptr, argb, middle.data(), SF(), nullptr, count);
       EXPECT_EQ(direct, via);
-      if (s != SF::P8) {
+      if (!SF(s).paletted()) {
         const int db = SF(d).bitsPerPixel() / 8, sb = SF(s).bitsPerPixel() / 8;
         for (int i = 0; i < count; ++i)
           EXPECT_EQ(fromLe(&direct[i * db], db), channelRule(SF(d), SF(s), uint32_t(fromLe(&source[i * sb], sb))))

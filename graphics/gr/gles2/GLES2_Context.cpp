@@ -6,6 +6,7 @@
 #include <gr/gles2/GLES2_Context.h>
 #include <gr/gles2/GLES2_Image.h>
 #include <gr/gles2/GLES2_Palette.h>
+#include <gr/gles2/GLES2_Shader_Platform.h>
 #include <gr/gles2/GLES2_State.h>
 #include <gr/gles2/GLES2_Texture.h>
 #include <img/ImageReader.h>
@@ -69,14 +70,19 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_orientation(ORIENTATION_0),
       m_renderTarget(nullptr),
       m_time(0.f),
-      m_fovScaleBias(1.f, 0.f) {
+      m_fovScaleBias(1.f, 0.f),
+      m_link(new GLES2_ContextLink(this)) {
   glFrontFace(GL_CW);
-  GLES2_State().begin(true);
+  // The GL context may have served an earlier engine context: start from a known state on both sides.
+  GLES2_State::forceDefaults();
+  GLES2_Shader_Platform::sm_currentPlatformShader = nullptr;
   reset(width, height);
   setOrientation(orientation);
 }
 
 GLES2_Context::~GLES2_Context() {
+  // From here on nothing that outlives the context reaches it.
+  m_link->clear();
   m_batcher.reset();
   m_plainShader = nullptr;
   m_plainAlphaShader = nullptr;
@@ -90,9 +96,11 @@ GLES2_Context::~GLES2_Context() {
 
 Texture* GLES2_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette*,
                                       int usage) {
+  const SurfaceFormat stored = toDeviceSurfaceFormat(format);
+  if (stored.type() == SurfaceFormat::UNKNOWN)
+    lang::throwError(GraphicsException(Format("Textures in {0} are not supported on this device", format.toString())));
   // The palette plays no part in GL textures.
-  GLES2_Texture* texture =
-      new GLES2_Texture(this, width, height, mipLevels, toDeviceSurfaceFormat(format), nullptr, usage);
+  GLES2_Texture* texture = new GLES2_Texture(this, width, height, mipLevels, stored, nullptr, usage);
   Statistics& stats = statistics();
   stats.textures += 1;
   stats.textureBytes += texture->format().getMemoryUsage(width, height);
@@ -105,18 +113,64 @@ CubeTexture* GLES2_Context::createCubeTexture(const String&) {
 }
 
 SurfaceFormat GLES2_Context::toDeviceSurfaceFormat(const SurfaceFormat& format) {
+  using SF = SurfaceFormat;
   switch (format.type()) {
-    case SurfaceFormat::R8G8B8:
-      return SurfaceFormat::B8G8R8;
-    case SurfaceFormat::A8R8G8B8:
-    case SurfaceFormat::P4:
-    case SurfaceFormat::P8:
-      return SurfaceFormat::A8B8G8R8;
-    case SurfaceFormat::ETC1_RGB_4BPP:
-      return isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture") ? format
-                                                                         : SurfaceFormat(SurfaceFormat::R5G6B5);
-    default:
+    // What GL takes as it is.
+    case SF::B8G8R8:
+    case SF::A8B8G8R8:
+    case SF::R5G6B5:
+    case SF::L8:
+    case SF::A8L8:
+    case SF::R4G4B4A4:
+    case SF::R5G5B5A1:
       return format;
+    // The rest becomes the GL format that holds all of its bits.
+    case SF::R8G8B8:
+    case SF::X8R8G8B8:
+    case SF::X8B8G8R8:
+    case SF::R6G6B6:
+      return SF::B8G8R8;
+    case SF::A8R8G8B8:
+    case SF::P4:
+    case SF::P8:
+    case SF::A8R3G3B2:
+    case SF::A8R3G2B3:
+    case SF::DXT1:
+    case SF::DXT3:
+    case SF::DXT5:
+    case SF::R16F:
+    case SF::G16R16F:
+    case SF::A16B16G16R16F:
+    case SF::R32F:
+    case SF::G32R32F:
+    case SF::A32B32G32R32F:
+      return SF::A8B8G8R8;
+    case SF::R3G3B2:
+    case SF::R3G2B3:
+      return SF::R5G6B5;
+    // The same channel widths, so that GL widens them to full intensity; the alpha bits of the opaque ones
+    // are set.
+    case SF::R5G5B5:
+    case SF::A1R5G5B5:
+    case SF::A1B5G5R5:
+      return SF::R5G5B5A1;
+    case SF::X4R4G4B4:
+    case SF::A4R4G4B4:
+    case SF::A4B4G4R4:
+      return SF::R4G4B4A4;
+    case SF::A8:
+      return SF::A8L8;
+    case SF::ETC1_RGB_4BPP:
+      return isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture") ? format : SF(SF::R5G6B5);
+    case SF::RGB_PVRTC_GL_2BPP:
+    case SF::RGBA_PVRTC_GL_2BPP:
+    case SF::RGB_PVRTC_GL_4BPP:
+    case SF::RGBA_PVRTC_GL_4BPP:
+      // Not decoded in software: only a GL that takes them stores them.
+      return isExtensionSupported("GL_IMG_texture_compression_pvrtc") ? format : SF();
+    default:
+      // No colour to store (UNKNOWN and the depth formats).
+      return SF();
   }
 }
 
@@ -328,27 +382,29 @@ Shader* GLES2_Context::createShader(const String& name, int flags) {
   // The cache is keyed by the effect file's path, so that same-named effects of two folders stay apart.
   const String path(io::PathName(directory, key + ".fx").fullPath());
 
-  lang::Ptr<GLES2_Shader> effect;
-  if (m_effectCache.containsKey(path) && m_effectCache.get(path)) {
-    effect = static_cast<GLES2_Shader*>(m_effectCache.get(path)->clone());
-  } else {
-    effect = new GLES2_Shader(this, key, path, flags);
+  if (!m_effectCache.containsKey(path) || !m_effectCache.get(path)) {
+    lang::Ptr<GLES2_Shader> effect = new GLES2_Shader(this, key, path, flags);
     m_effectCache[path] = effect;
+    m_effects.add(effect);
+    return effect;
   }
-  dropUnusedEffects();
+  const GLES2_Shader* cached = m_effectCache.get(path);
+  if (GLES2_Shader* idle = idleClone(path, cached)) {
+    idle->copyFrom(*cached);
+    return idle;
+  }
+  lang::Ptr<GLES2_Shader> effect = static_cast<GLES2_Shader*>(cached->clone());
   m_effects.add(effect);
-  // The list and maybe the cache keep their references; the caller takes its own.
   return effect;
 }
 
-void GLES2_Context::dropUnusedEffects() {
-  int kept = 0;
-  for (int i = 0; i < m_effects.size(); ++i) {
-    GLES2_Shader* effect = m_effects[i];
-    const bool unused = effect->references() == 1 && effect != m_batcher.getShader();
-    if (!unused) m_effects[kept++] = m_effects[i];
+GLES2_Shader* GLES2_Context::idleClone(const String& path, const GLES2_Shader* cached) const {
+  for (const lang::Ptr<GLES2_Shader>& effect : m_effects) {
+    if (effect != cached && effect->references() == 1 && effect != m_batcher.getShader() &&
+        effect->filePath() == path)
+      return effect;
   }
-  m_effects.resize(kept);
+  return nullptr;
 }
 
 void GLES2_Context::reloadShaders() {
@@ -361,6 +417,14 @@ void GLES2_Context::reloadShaders() {
 }
 
 Palette* GLES2_Context::createPalette(int entries) { return new GLES2_Palette(entries); }
+
+img::ImageReader::Limits GLES2_Context::readerLimits() {
+  img::ImageReader::Limits limits;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (maxSize > 0 && maxSize < limits.maxSide) limits.maxSide = maxSize;
+  return limits;
+}
 
 namespace {
 
@@ -375,9 +439,9 @@ void readLevels(img::ImageReader& reader, Target* target, const SurfaceFormat& f
     const int h = reader.surfaceHeight();
     const int size = format.getMemoryUsage(w, h);
     buffer.clear();
-    buffer.resize(size > 0 ? size : 0, 0);
+    buffer.resize(size > 32 ? size : 32, 0);
     const int pitch = format.getMemoryUsage(w, 1);
-    reader.readSurface(size > 0 ? buffer.data() : nullptr, pitch, w, h, format, nullptr, SurfaceFormat());
+    reader.readSurface(buffer.data(), pitch, w, h, format, nullptr, SurfaceFormat());
     target->blt(0, 0, buffer.data(), pitch, level, w, h, format, nullptr, SurfaceFormat());
     if (level > 0) counter += size;
   }
@@ -387,7 +451,7 @@ void readLevels(img::ImageReader& reader, Target* target, const SurfaceFormat& f
 
 Texture* GLES2_Context::createTexture(const String& path) {
   io::FileInputStream in(path);
-  const lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(path));
+  const lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(path), readerLimits());
   Texture* texture = createTexture(reader->surfaceWidth(), reader->surfaceHeight(), reader->mipLevels() - 1,
                                    reader->format(), nullptr, USAGE_STATIC);
   try {
@@ -405,7 +469,7 @@ Texture* GLES2_Context::createTexture(const String& path) {
 }
 
 Image* GLES2_Context::createImage(io::InputStream& in, const String& name) {
-  const lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name));
+  const lang::Ptr<img::ImageReader> reader = new img::ImageReader(&in, io::guessFileFormat(name), readerLimits());
   Image* image =
       createImage(reader->surfaceWidth(), reader->surfaceHeight(), reader->mipLevels() - 1, reader->format(), nullptr);
   try {
@@ -424,7 +488,8 @@ Image* GLES2_Context::createImage(io::InputStream& in, const String& name) {
 }
 
 Image* GLES2_Context::createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) {
-  Image* image = new GLES2_Image(this, width, height, mipLevels, toDeviceSurfaceFormat(format), palette);
+  // The image's texture is made in the device format of the requested one.
+  Image* image = new GLES2_Image(this, width, height, mipLevels, format, palette);
   statistics().images += 1;
   statistics().imageBytes += image->format().getMemoryUsage(width, height);
   return image;

@@ -4,9 +4,11 @@
 #include <gr/Rect.h>
 #include <gr/RenderState2D.h>
 #include <gr/SortBuffer.h>
+#include <gr/gles2/GLES2_ContextLink.h>
 #include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
 #include <gr/gles2/GLES2_Shader.h>
+#include <img/ImageReader.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
 #include <lang/Ptr.h>
@@ -39,27 +41,36 @@ class GLES2_Context : public Context {
   /// Forces GL into the default render state and sets the viewport to the whole surface. callback is kept
   /// for the platform and never called.
   GLES2_Context(int width, int height, OrientationType orientation, void (*callback)() = nullptr);
-  /// Drops the pending 2D batch without drawing. Textures that outlive the context stop reporting to it.
+  /// Drops the pending 2D batch without drawing. Textures, images, materials and primitives that outlive the
+  /// context stop reaching it.
   ~GLES2_Context() override;
 
   // Factories.
 
   /// The effect of the file name + ".fx" (the name's directory and base name; callers put the shader path
   /// in front). The first request for a file reads and compiles it and returns the cached effect itself;
-  /// later requests for the same file return clones of it. The context keeps every effect it handed out
-  /// while anybody else holds it, so that reloadShaders reaches it. Throws what reading the effect throws.
+  /// later requests for the same file return clones of it. Every effect handed out stays in the context's
+  /// list, counted, as long as the context lives, so that a caller may keep a plain pointer and
+  /// reloadShaders reaches it. A clone that nobody but the list holds any more is handed out again (made
+  /// a fresh copy of the cached effect) in place of a new one, so that requests whose results are dropped
+  /// do not pile up; keep what you use through lang::Ptr to keep it your own. Throws what reading the effect
+  /// throws.
   Shader* createShader(const lang::String& name, int flags) override;
   Palette* createPalette(int entries) override;
-  /// A texture loaded from an image file, every mip level of it, in the device format of the file's.
+  /// A texture loaded from an image file, every mip level of it, in the device format of the file's. Files
+  /// declaring more than the device's largest texture, or more pixels than the readers' memory limit, are
+  /// refused before anything of their size is allocated.
   Texture* createTexture(const lang::String& path) override;
-  /// A GLES2_Texture in the device format of the requested one (R8G8B8 becomes B8G8R8; A8R8G8B8, P4 and P8
-  /// become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks ETC1), kept in the texture registry. Adds 1 to
-  /// statistics counter 8 and the texture's memory to counter 7.
+  /// A GLES2_Texture in the device format of the requested one (toDeviceSurfaceFormat), kept in the texture
+  /// registry. Adds 1 to statistics counter 8 and the texture's memory to counter 7. Throws
+  /// gr::GraphicsException "Textures in {0} are not supported on this device" for a format that has no device
+  /// format.
   Texture* createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette,
                          int usage) override;
   /// Throws gr::GraphicsException "Cube textures not supported".
   CubeTexture* createCubeTexture(const lang::String& path) override;
   /// An image decoded from the stream; the name's extension gives the file format. The stream stays open.
+  /// Refuses what createTexture of a path refuses.
   Image* createImage(io::InputStream& in, const lang::String& name) override;
   /// A GLES2_Image in the device format. Adds 1 to statistics counter 10 and its memory to counter 9.
   Image* createImage(int width, int height, int mipLevels, const SurfaceFormat& format, Palette* palette) override;
@@ -176,9 +187,18 @@ class GLES2_Context : public Context {
   /// Textures this context made that still live.
   const lang::Array<GLES2_Texture*>& textures() const { return m_textures; }
 
-  /// The format a texture or image of the requested format is stored in: R8G8B8 becomes B8G8R8; A8R8G8B8,
-  /// P4 and P8 become A8B8G8R8; ETC1 becomes R5G6B5 where GL lacks the ETC1 extension; others stay.
+  /// The format a texture or image of the requested format is stored in, one GL takes holding every bit of
+  /// the requested one: B8G8R8, A8B8G8R8, R5G6B5, L8, A8L8, R4G4B4A4 and R5G5B5A1 stay; R8G8B8, X8R8G8B8,
+  /// X8B8G8R8 and R6G6B6 become B8G8R8; A8R8G8B8, P4, P8, the A8R3 formats, DXT and the floating-point
+  /// formats A8B8G8R8; the 8-bit colour formats R5G6B5; R5G5B5 and the A1 formats R5G5B5A1; X4R4G4B4 and
+  /// the A4 formats R4G4B4A4 (the same channel widths, opaque where the source has no alpha); A8 becomes
+  /// A8L8. ETC1 becomes R5G6B5 where GL lacks ETC1; the PVRTC formats stay
+  /// where GL takes them. UNKNOWN for what has no device format: the depth formats, UNKNOWN and PVRTC on a
+  /// GL without it.
   static SurfaceFormat toDeviceSurfaceFormat(const SurfaceFormat& format);
+  /// What the image readers of this context take: the largest texture GL makes, and the readers' memory
+  /// limit.
+  static img::ImageReader::Limits readerLimits();
   /// One A8R8G8B8 colour (0xAARRGGBB) as red, green, blue and alpha in 0..1.
   static void getColorF(unsigned color, float* rgba);
   /// True when the name occurs as a whole word in GL's extension string; false for an empty name or one
@@ -202,8 +222,10 @@ class GLES2_Context : public Context {
 
   /// The pooled client-memory primitives, in pool order.
   const lang::Array<lang::Ptr<GLES2_Primitive>>& dynamicPrimitives() const { return m_dynamicPrimitives; }
-  /// The effects handed out that somebody still holds (and the cached ones).
+  /// Every effect handed out, in the order of first hand-out.
   const lang::Array<lang::Ptr<GLES2_Shader>>& effects() const { return m_effects; }
+  /// What images, materials and primitives of this context hold to reach it.
+  GLES2_ContextLink* link() const { return m_link; }
 
   /// Context-loss hooks of the platform; nothing to do here.
   void createBackBuffer() {}
@@ -240,10 +262,13 @@ class GLES2_Context : public Context {
   lang::Array<GLES2_Texture*> m_textures;
   lang::Array<lang::Ptr<GLES2_Shader>> m_effects;
 
+  lang::Ptr<GLES2_ContextLink> m_link;
+
   /// The built-in effect of that name under the shader path, loaded into member when null.
   Shader* builtInShader(lang::Ptr<Shader>& member, const char* name);
-  /// Drops the effects that nobody but the effect list holds.
-  void dropUnusedEffects();
+  /// A clone of the effect file at path, other than the cached effect, that only the effect list holds and
+  /// no pending batch uses; null when there is none.
+  GLES2_Shader* idleClone(const lang::String& path, const GLES2_Shader* cached) const;
   /// The clip-space position of the point (u, v) pixels from the anchor (x, y) under the 2D render state.
   math::float3 place2D(int x, int y, float u, float v) const;
   /// The plain effect for the colour under the current alpha factor, and the colour on the 0..255 scale.

@@ -14,19 +14,23 @@ const float DEPTH = 0.001f;
 
 GLES2_Image::GLES2_Image(GLES2_Context* context, int width, int height, int mipLevels, const SurfaceFormat& format,
                          Palette* palette)
-    : m_context(context), m_width(width), m_height(height) {
+    : m_link(context->link()), m_width(width), m_height(height) {
   m_texture = context->createTexture(width, height, mipLevels, format, palette, 0);
 }
 
 GLES2_Image::~GLES2_Image() {
-  GLES2_RenderBatcher* batcher = m_context->getBatcher();
+  GLES2_Context* context = m_link->context();
+  if (!context) return;
+  GLES2_RenderBatcher* batcher = context->getBatcher();
   if (batcher->getImage() == this) batcher->flush();
 }
 
 bool GLES2_Image::placeQuad(float x, float y, float width, float height, math::float3* corners) const {
-  const RenderState2D& s = m_context->getRenderState2D();
-  const float kx = 2.f * s.scale[0] / float(m_context->width());
-  const float ky = -2.f * s.scale[1] / float(m_context->height());
+  GLES2_Context* context = m_link->context();
+  if (!context) return false;
+  const RenderState2D& s = context->getRenderState2D();
+  const float kx = 2.f * s.scale[0] / float(context->width());
+  const float ky = -2.f * s.scale[1] / float(context->height());
 
   if (s.rotationAngle == 0.f) {
     // Axis-aligned: translation and scale only.
@@ -93,9 +97,11 @@ void GLES2_Image::draw(Context*, float x, float y, float width, float height, co
 }
 
 void GLES2_Image::submit(const math::float3* corners, const math::float2* textureCoordinates) {
-  const bool alpha = m_texture->format().hasAlpha() || m_context->getRenderState2D().alphaFactor < 1.f;
-  Shader* shader = alpha ? m_context->getSpriteAlphaShader() : m_context->getSpriteShader();
-  m_context->getBatcher()->render(GLES2_RenderBatcher::TEXTURED_QUADS, shader, corners, textureCoordinates, nullptr,
+  GLES2_Context* context = m_link->context();
+  if (!context) return;
+  const bool alpha = m_texture->format().hasAlpha() || context->getRenderState2D().alphaFactor < 1.f;
+  Shader* shader = alpha ? context->getSpriteAlphaShader() : context->getSpriteShader();
+  context->getBatcher()->render(GLES2_RenderBatcher::TEXTURED_QUADS, shader, corners, textureCoordinates, nullptr,
                                   this, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gr/Image.h>
 #include <gr/Texture.h>
+#include <gr/gles2/GLES2_ContextLink.h>
 #include <lang/Ptr.h>
 
 namespace math {
@@ -18,7 +19,8 @@ class GLES2_Context;
 /// wholly off the screen, and handed to the context's 2D batcher with the sprite material ("2d-sprite") or,
 /// for a texture with alpha or an alpha factor below 1, the sprite alpha material ("2d-sprite-alpha").
 ///
-/// Images always draw on the context that made them; the context argument of draw is not used.
+/// Images always draw on the context that made them; the context argument of draw is not used. An image
+/// that outlives its context (held elsewhere through lang::Ptr) draws nothing.
 class GLES2_Image : public Image {
  public:
   /// Creates the texture through the context (usage 0). Throws what the texture throws.
@@ -50,11 +52,11 @@ class GLES2_Image : public Image {
 
   /// The clip-space corners (top left, top right, bottom left, bottom right, depth 0.001) of a width x height
   /// quad at (x, y) under the context's current 2D render state; false when the quad lies wholly off the
-  /// screen.
+  /// screen, or the context is gone.
   bool placeQuad(float x, float y, float width, float height, math::float3* corners) const;
 
  private:
-  GLES2_Context* m_context;
+  lang::Ptr<GLES2_ContextLink> m_link;
   lang::Ptr<Texture> m_texture;
   int m_width;
   int m_height;

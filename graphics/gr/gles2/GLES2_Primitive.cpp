@@ -22,7 +22,7 @@ VertexFormat alignedFormat(const VertexFormat& format) {
 
 GLES2_Primitive::GLES2_Primitive(GLES2_Context* context, PrimType type, const VertexFormat& format, int vertices,
                                  int indices, int /*usage*/)
-    : m_context(context), m_type(type), m_lockType(0) {
+    : m_link(context->link()), m_type(type), m_lockType(0) {
   setFormat(alignedFormat(format), vertices, indices);
 }
 
@@ -70,7 +70,8 @@ int GLES2_Primitive::primitiveCount(PrimType type, int count) {
 
 void GLES2_Primitive::render() {
   // Sort the triangles when the material asks for it.
-  const Shader::SortType sortMode = m_shader ? m_shader->sort() : Shader::SORT_NONE;
+  GLES2_Context* context = m_link->context();
+  const Shader::SortType sortMode = m_shader && context ? m_shader->sort() : Shader::SORT_NONE;
   if (sortMode != Shader::SORT_NONE && m_type == PRIM_TRI && (indices() >= 1 ? indices() : vertices()) >= 3) {
     // Locked without a counted reference: render() may run on a primitive its owner holds without one.
     struct Unlock {
@@ -78,21 +79,21 @@ void GLES2_Primitive::render() {
       ~Unlock() { primitive->unlock(); }
     } unlockAtEnd{this};
     lock(LOCK_READWRITE);
-    const math::float4& eye = m_context->sortEyePosition();
+    const math::float4& eye = context->sortEyePosition();
     const math::float3 eye3(eye.x, eye.y, eye.z);
-    const lang::Array<math::float4x4>& bones = m_context->boneMatrices();
+    const lang::Array<math::float4x4>& bones = context->boneMatrices();
     switch (sortMode) {
       case Shader::SORT_BACKTOFRONT:
-        sortBackToFront(eye3, m_context->sortWorldTransform(), bones.data(), bones.size(), m_context->sortBuffer());
+        sortBackToFront(eye3, context->sortWorldTransform(), bones.data(), bones.size(), context->sortBuffer());
         break;
       case Shader::SORT_FRONTTOBACK:
-        sortFrontToBack(eye3, m_context->sortWorldTransform(), bones.data(), bones.size(), m_context->sortBuffer());
+        sortFrontToBack(eye3, context->sortWorldTransform(), bones.data(), bones.size(), context->sortBuffer());
         break;
       case Shader::SORT_INSIDEOUT:
-        sortInsideOut(m_context->sortBuffer());
+        sortInsideOut(context->sortBuffer());
         break;
       case Shader::SORT_OUTSIDEIN:
-        sortOutsideIn(m_context->sortBuffer());
+        sortOutsideIn(context->sortBuffer());
         break;
       default:
         break;
@@ -122,7 +123,9 @@ void GLES2_Primitive::render() {
 
   const GLenum mode = MODES[m_type];
   const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
-  Context::Statistics& statistics = m_context->statistics();
+  // A primitive that outlives its context still draws; there is nobody to count it for.
+  Context::Statistics unused;
+  Context::Statistics& statistics = context ? context->statistics() : unused;
   if (indices() != 0) {
     unsigned short* data = nullptr;
     int pitch = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gr/DIPrimitive.h>
+#include <gr/gles2/GLES2_ContextLink.h>
 #include <lang/Ptr.h>
 
 namespace gr {
@@ -14,7 +15,8 @@ class GLES2_Shader;
 /// draws every batch through a pooled one.
 ///
 /// Each data type the vertex format holds goes to the shader attribute of the same name ("DT_POSITION",
-/// "DT_TEX0", ...), looked up in the current program; types the program lacks are left out.
+/// "DT_TEX0", ...), looked up in the current program; types the program lacks are left out. A primitive that
+/// outlives its context still draws, unsorted and uncounted.
 class GLES2_Primitive : public DIPrimitive {
  public:
   /// Client memory whatever the usage: the usage is not kept. Allocates room for the counts.
@@ -57,7 +59,7 @@ class GLES2_Primitive : public DIPrimitive {
   static int primitiveCount(PrimType type, int count);
 
  private:
-  GLES2_Context* m_context;
+  lang::Ptr<GLES2_ContextLink> m_link;
   lang::Ptr<GLES2_Shader> m_shader;
   PrimType m_type;
   int m_lockType;

@@ -47,7 +47,7 @@ bool isEmptyName(const char* name) { return name == nullptr || *name == 0; }
 }  // namespace
 
 GLES2_Shader::GLES2_Shader(GLES2_Context* context, const String& name, const String& path, int flags)
-    : m_context(context),
+    : m_link(context ? context->link() : nullptr),
       m_name(name),
       m_filePath(path),
       m_flags(flags),
@@ -62,21 +62,33 @@ GLES2_Shader::GLES2_Shader(GLES2_Context* context, const String& name, const Str
 
 GLES2_Shader::GLES2_Shader(const GLES2_Shader& other)
     : Shader(),
-      m_context(other.m_context),
-      m_name(other.m_name),
-      m_filePath(other.m_filePath),
-      m_flags(other.m_flags),
-      m_sort(other.m_sort),
-      m_priority(other.m_priority),
-      m_currentTechnique(other.m_currentTechnique),
-      // A pass under way belongs to the source, not to the copy.
+      m_flags(0),
+      m_sort(SORT_NONE),
+      m_priority(0),
+      m_currentTechnique(0),
       m_currentPass(nullptr),
-      m_enabled(other.m_enabled),
-      m_floats(other.m_floats),
-      m_vectors(other.m_vectors),
-      m_matrices(other.m_matrices),
-      m_matrixArrays(other.m_matrixArrays),
-      m_textures(other.m_textures) {
+      m_enabled(false) {
+  copyFrom(other);
+}
+
+void GLES2_Shader::copyFrom(const GLES2_Shader& other) {
+  if (&other == this) return;
+  m_link = other.m_link;
+  m_name = other.m_name;
+  m_filePath = other.m_filePath;
+  m_flags = other.m_flags;
+  m_sort = other.m_sort;
+  m_priority = other.m_priority;
+  m_currentTechnique = other.m_currentTechnique;
+  // A pass under way belongs to the source, not to the copy.
+  m_currentPass = nullptr;
+  m_enabled = other.m_enabled;
+  m_floats = other.m_floats;
+  m_vectors = other.m_vectors;
+  m_matrices = other.m_matrices;
+  m_matrixArrays = other.m_matrixArrays;
+  m_textures = other.m_textures;
+  m_techniques.clear();
   for (const lang::Ptr<GLES2_Technique>& source : other.m_techniques) {
     lang::Ptr<GLES2_Technique> technique = new GLES2_Technique(source->name());
     for (int i = 0; i < source->passes(); ++i) technique->addPass(source->getPass(i)->clone());
@@ -84,7 +96,12 @@ GLES2_Shader::GLES2_Shader(const GLES2_Shader& other)
   }
 }
 
-GLES2_Shader::~GLES2_Shader() {}
+GLES2_Shader::~GLES2_Shader() {
+  // A pending batch that names this material cannot be drawn any more (drawing would count the material
+  // again while it is being destroyed): it is dropped.
+  GLES2_Context* owner = context();
+  if (owner && owner->getBatcher()->getShader() == this) owner->getBatcher()->reset();
+}
 
 Shader* GLES2_Shader::clone() const { return new GLES2_Shader(*this); }
 
@@ -113,15 +130,17 @@ void GLES2_Shader::setTexture(ParamType param, BaseTexture* texture) { setTextur
 void GLES2_Shader::setTexture(const char* name, BaseTexture* texture) { parameter(m_textures, name) = texture; }
 
 void GLES2_Shader::setMatrix(ParamType param, const float4x4& value) {
-  if (m_sort != SORT_NONE && param == WORLDTM) m_context->sortWorldTransform() = value;
+  GLES2_Context* owner = context();
+  if (owner && m_sort != SORT_NONE && param == WORLDTM) owner->sortWorldTransform() = value;
   setMatrix(toString(param), value);
 }
 
 void GLES2_Shader::setMatrix(const char* name, const float4x4& value) { parameter(m_matrices, name) = value; }
 
 void GLES2_Shader::setMatrixArray(ParamType param, float4x4** matrices, int count) {
-  if (m_sort != SORT_NONE && m_sort != SORT_INSIDEOUT && param == BONEWORLDTM) {
-    Array<float4x4>& bones = m_context->boneMatrices();
+  GLES2_Context* owner = context();
+  if (owner && m_sort != SORT_NONE && m_sort != SORT_INSIDEOUT && param == BONEWORLDTM) {
+    Array<float4x4>& bones = owner->boneMatrices();
     bones.resize(count > 0 ? count : 0);
     for (int i = 0; i < count; ++i) bones[i] = *matrices[i];
   }
@@ -135,7 +154,8 @@ void GLES2_Shader::setMatrixArray(const char* name, float4x4** matrices, int cou
 }
 
 void GLES2_Shader::setVector(ParamType param, const float4& value) {
-  if (m_sort != SORT_NONE && param == CAMERAP) m_context->sortEyePosition() = value;
+  GLES2_Context* owner = context();
+  if (owner && m_sort != SORT_NONE && param == CAMERAP) owner->sortEyePosition() = value;
   setVector(toString(param), value);
 }
 
@@ -167,7 +187,7 @@ float GLES2_Shader::getFloat(const char* name) {
 
 int GLES2_Shader::begin() {
   if (!m_enabled) return 0;
-  m_context->getBatcher()->flush();
+  if (GLES2_Context* owner = context()) owner->getBatcher()->flush();
   if (m_currentTechnique < 0 || m_currentTechnique >= m_techniques.size()) return 0;
   return m_techniques[m_currentTechnique]->passes();
 }
@@ -238,7 +258,7 @@ void GLES2_Shader::reset() {
 
 void GLES2_Shader::reload(GLES2_Context* context) {
   m_techniques.clear();
-  m_context = context;
+  m_link = context ? context->link() : nullptr;
   GLES2_EffectParser::readEffect(context, m_name, m_filePath, this);
   m_enabled = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gr/Shader.h>
+#include <gr/gles2/GLES2_ContextLink.h>
 #include <gr/gles2/GLES2_Technique.h>
 #include <lang/Array.h>
 #include <lang/Ptr.h>
@@ -22,14 +23,18 @@ class GLES2_Pass;
 /// beginPass(i), the primitive's render() and endPass(), then end(). The context keeps the first material of
 /// each effect file and hands out clone()s of it: a clone owns its parameter values and render-state blocks
 /// and shares the GL programs.
+///
+/// A material may outlive its context (held elsewhere through lang::Ptr); it then no longer reaches the
+/// context: begin() draws no pending 2D batch and the sorting inputs are not deposited.
 class GLES2_Shader : public Shader {
  public:
   /// Reads the effect file at path into the material and enables it. Throws what the effect-file reader
-  /// throws; no material is made then.
+  /// throws; no material is made then. context may be null (a material of no context).
   GLES2_Shader(GLES2_Context* context, const lang::String& name, const lang::String& path, int flags);
   /// Copies everything; the techniques get copies of their passes (sharing the programs). Parameter values
   /// are copied; textures are named by the same plain pointers.
   GLES2_Shader(const GLES2_Shader& other);
+  /// Drops the context's pending 2D batch when it uses this material.
   ~GLES2_Shader() override;
 
   /// A new copy with the reference count 0.
@@ -105,6 +110,11 @@ class GLES2_Shader : public Shader {
   /// Reads the effect file again under the same name and path and enables the material; parameters and the
   /// selected technique stay. Throws what the reader throws (the material is then reset).
   void reload(GLES2_Context* context);
+  /// Becomes a copy of other, as the copy constructor makes one: techniques, passes (sharing the programs),
+  /// parameter values, name, path, flags, sort and priority. The context reuses clones this way.
+  void copyFrom(const GLES2_Shader& other);
+  /// The context the material belongs to; null when it has none or the context is gone.
+  GLES2_Context* context() const { return m_link ? m_link->context() : nullptr; }
 
   int techniques() const { return m_techniques.size(); }
   GLES2_Technique* getTechnique(int index) const { return m_techniques[index]; }
@@ -120,7 +130,7 @@ class GLES2_Shader : public Shader {
   template <class T>
   using Parameters = lang::Array<lang::Tuple<lang::Array<char>, T>>;
 
-  GLES2_Context* m_context;
+  lang::Ptr<GLES2_ContextLink> m_link;
   lang::Array<lang::Ptr<GLES2_Technique>> m_techniques;
   lang::String m_name;
   lang::String m_filePath;

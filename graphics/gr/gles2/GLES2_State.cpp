@@ -124,6 +124,21 @@ void GLES2_State::begin(bool force) {
   }
 }
 
+void GLES2_State::forceDefaults() {
+  sm_current = GLES2_State();
+  sm_current.begin(true);
+  for (int unit = TEXTURE_UNITS - 1; unit >= 0; --unit) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  glLineWidth(sm_current.lineWidth);
+  const float* c = sm_current.clearColor;
+  glClearColor(c[0], c[1], c[2], c[3]);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void GLES2_State::parse(const String& key, const String& value) {
   if (key == "EnableCulling")
     cullingEnabled = parseBoolean(value);

@@ -53,8 +53,8 @@ class GLES2_State {
   /// glClearColor: red, green, blue, alpha.
   float clearColor[4];
 
-  /// The cache of what GL currently holds. Starts with the defaults; the context forces GL into them when
-  /// it is created.
+  /// The cache of what GL currently holds. Starts with the defaults; every new context forces GL into them
+  /// (forceDefaults), so nothing one context left behind reaches the next.
   static GLES2_State sm_current;
 
   /// Culling of back faces on, depth test with GL_LESS and depth writes on, blending off with GL_FUNC_ADD,
@@ -68,6 +68,13 @@ class GLES2_State {
   void begin(bool force = false);
   /// Counterpart of begin() for the pass; does nothing.
   void end() {}
+
+  /// Makes GL and the cache agree again, whatever an earlier context left in either: sm_current becomes a
+  /// default block and GL is given every value it records (the ten pass states, unit GL_TEXTURE0 active with
+  /// nothing bound on units 0..7, line width 1, clear colour 0); viewport and scissor are left unknown so
+  /// that the next setting reaches GL. States the cache does not record go back to GL's own defaults: the
+  /// scissor test off, writes to all four colour channels on, the screen's framebuffer bound.
+  static void forceDefaults();
 
   /// Sets one field from an effect-file render-state property ("EnableCulling", "CullFace",
   /// "EnableDepthTest", "EnableDepthMask", "DepthFunc", "EnableBlending", "BlendEquation", "BlendFuncSrc",

@@ -1,0 +1,7 @@
+// Line visuals: the vertex colour, blended by its alpha.
+precision mediump float;
+varying vec4 v_color;
+
+void main() {
+  gl_FragColor = v_color;
+}

@@ -1,0 +1,3 @@
+#version 100
+#define ALPHA
+#include "2d-sprite.fxh"

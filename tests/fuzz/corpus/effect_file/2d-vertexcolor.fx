@@ -1,0 +1,2 @@
+#version 100
+#include "2d-vertexcolor.fxh"

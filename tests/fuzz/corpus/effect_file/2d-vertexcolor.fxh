@@ -1,0 +1,19 @@
+technique Default
+{
+	pass P0
+	{
+		VertexShader = 2d-vertexcolor.vs ;
+		PixelShader = 2d-vertexcolor.fs ;
+		EnableCulling = FALSE ;
+		EnableDepthTest = FALSE ;
+		EnableDepthMask = FALSE ;
+#ifdef ALPHA
+		EnableBlending = TRUE ;
+		BlendEquation = FUNC_ADD ;
+		BlendFuncSrc = ONE ;
+		BlendFuncDst = ONE_MINUS_SRC_ALPHA ;
+#else
+		EnableBlending = FALSE ;
+#endif
+	}
+}

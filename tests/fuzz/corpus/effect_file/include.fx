@@ -1,0 +1,2 @@
+// #include "none"
+#include "a.fxh"

@@ -1,0 +1,2 @@
+#define ENABLE_MOVEUV
+technique T { pass P { BlendFuncSrc = SRC_ALPHA ; } }
