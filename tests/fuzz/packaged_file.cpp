@@ -11,15 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "GameFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
-  lang::Array<unsigned char> key;
-  for (int i = 0; i < 32; ++i) key.add(static_cast<unsigned char>(i));
-  lang::Array<unsigned char> bytes;
-  bytes.resize(int(size));
-  if (size > 0) memcpy(bytes.data(), data, size);
+  lang::Array<unsigned char> key = gamefuzz::testKey();
+  lang::Array<unsigned char> bytes = gamefuzz::bytesOf(data, size);
   lua::LuaState state;
   lua::LuaTable table(&state);
   lua::LuaTable::ReadLimits limits;

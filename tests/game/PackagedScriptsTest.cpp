@@ -20,14 +20,9 @@
 namespace {
 
 using gametest::Harness;
+using gametest::logHas;
 using gametest::run;
 using gametest::Sandbox;
-
-bool logHas(const std::string& part) {
-  for (const std::string& line : shelltest::LogCapture::lines())
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // Packs the files of a folder into a 7z archive with 7zz, in the order given, and encrypts it with openssl:
 // the packaged form made without any of the game's code.
