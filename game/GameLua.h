@@ -40,8 +40,10 @@
 #include <pf/VideoPlayerObserver.h>
 
 #include <ctime>
+#include <exception>
 
 class b2Body;
+class b2Shape;
 class b2Contact;
 class b2Fixture;
 class b2Joint;
@@ -183,6 +185,10 @@ class GameLua : public lua::LuaObject,
     b2Joint* joint = nullptr;
     /// The anchor convention; the frame update publishes the anchors unless it is 2.
     int coordType = 0;
+    /// Distance joints: the spring's frequency (Hz, 0 for a rod) and damping ratio, kept to tune the spring
+    /// again when setJointParameters changes one of them or a body's mass changes.
+    float frequency = 4;
+    float dampingRatio = 0.5f;
   };
 
   /// One sprite placed on a theme layer by the scripts.
@@ -508,11 +514,22 @@ class GameLua : public lua::LuaObject,
   int getWorldPoint(lua::LuaState* state);
   /// Script getLocalPoint(name, x, y): two numbers, the body-local point of the world point.
   int getLocalPoint(lua::LuaState* state);
+  /// The named object's record; raises a script error naming the function when there is none.
+  RenderObjectData* objectNamed(const lang::String& name, const char* function);
+  /// Destroys an object: its body (Box2D destroys its joints with it), the records of those joints and their
+  /// entries in `joints` of `objects`, its place in `projectiles` and in the registry, and the record. Its
+  /// table in `world` of `objects` is left to the scripts. Refused while the world steps.
+  void destroyObject(RenderObjectData* record);
 
   // --- Contacts (GameLuaContacts.cpp) ---
 
   /// Calls the scripts' `keskCollision`(projectile, other, value, dealt), restoring the stack.
   void reportKeskCollision(const lang::String& projectile, const lang::String& other, float value, float dealt);
+  /// Calls the scripts' `blockCollision`(first, second, impulse, damaged), restoring the stack.
+  void reportBlockCollision(const lang::String& first, const lang::String& second, float impulse, bool damaged);
+  /// One fixed step of the world; a failure raised inside a contact callback of the step is thrown here, once
+  /// Box2D has finished the step.
+  void stepWorld();
 
   // --- Joints (GameLuaJoints.cpp) ---
 
@@ -520,6 +537,10 @@ class GameLua : public lua::LuaObject,
   int createJointLua(lua::LuaState* state);
   /// Removes the first joint or timer link of the name.
   void destroyJointLua(const lang::String& name);
+  /// Drops the record of a Box2D joint that Box2D destroys with a body, and its entry in `joints` of `objects`.
+  void dropJointRecord(b2Joint* joint);
+  /// Tunes a distance joint's spring again from its record, after a body's mass changed; other joints are left.
+  void retuneDistanceJoint(b2Joint* joint);
 
   // --- Physics bindings (GameLuaPhysics.cpp) ---
 
@@ -541,8 +562,17 @@ class GameLua : public lua::LuaObject,
   void setEditing(bool editing);
   /// Sets the level limits: left and right truncated; the second and fourth numbers are not used.
   void setLevelLimits(float left, float top, float right, float bottom);
-  /// Sets Box2D's maximum translation per step (world units) for the whole process.
+  /// Sets Box2D's maximum translation per step (world units) for the whole process; a value that is not a
+  /// number above 0 raises a script error.
   void setMaxTranslation(float value);
+  /// Throws lua::LuaException "<function>: <text>" followed by the scripts' call stack.
+  [[noreturn]] void scriptFault(const char* function, const char* text) const;
+  /// Raises a script error naming the function while the world steps: bodies and joints cannot be created,
+  /// removed, moved or retyped from a collision callback.
+  void refuseWhileStepping(const char* function) const;
+
+  /// Length of every physics step in seconds.
+  static constexpr float FIXED_STEP = 1.0f / 30.0f;
 
   // --- Render state, camera, 2D primitives, zoom, capture (GameLuaRenderState.cpp) ---
 
@@ -794,4 +824,38 @@ class GameLua : public lua::LuaObject,
   /// Runs the teardown step, logging instead of throwing.
   template <class Step>
   void teardownStep(const char* what, Step step) noexcept;
+
+  // Physics objects (GameLuaObjects.cpp).
+  void checkObjectArguments(const char* function, float x, float y, float density, float friction,
+                            float restitution, float zOrder);
+  b2Body* createBody(RenderObjectData* record, float x, float y, const b2Shape& shape, float density, float friction,
+                     float restitution);
+  lua::LuaTable newObjectTable(RenderObjectData* record, const char* type, const lang::String& name,
+                               const lang::String& sprite, float x, float y, float density, float friction,
+                               float restitution, float zOrder);
+  RenderObjectData* registerObject(RenderObjectData* record, lua::LuaTable& worldTable, lua::LuaTable& table,
+                                   const lang::String& name, const lang::String& sprite, float x, float y,
+                                   float zOrder);
+  // Contacts (GameLuaContacts.cpp).
+  void handleContact(b2Contact* contact);
+  void projectilesCollide(RenderObjectData* a, RenderObjectData* b);
+  void projectileHitsBlock(RenderObjectData* projectile, RenderObjectData* block, b2Contact* contact);
+  void blocksCollide(RenderObjectData* a, RenderObjectData* b);
+  bool isDeadBlock(const RenderObjectData* record, const lua::LuaTable& table);
+  // The frame update (GameLuaFrame.cpp).
+  void startAudioWhenWanted();
+  void followZoom();
+  void publishTouches();
+  void advancePhysics(float dt);
+  void applyPendingVelocities();
+  void takeSnapshots();
+  void interpolate(RenderObjectData* record, float alpha);
+  void runDestroyTimer(RenderObjectData* record, float dt);
+  void publishObjectStatus(float* rolling);
+  void publishJointAnchors();
+  void playRollingSounds(const float* rolling);
+
+  /// The first failure raised inside a contact callback during the running step: Box2D must finish its step
+  /// before an exception may leave it (stepWorld).
+  std::exception_ptr contactFailure;
 };

@@ -44,10 +44,6 @@ class LuaResources : public lua::LuaObject {
   /// Releases the manager (its sounds before its audio output), then the script object.
   ~LuaResources() override;
 
-  /// Held by lang::Ptr: the reference count of lang::Object (the script table's handle hides its own
-  /// reference release of the same name).
-  using lang::Object::release;
-
   /// The manager the functions reach; valid while this object lives.
   Resources* getResources() const { return m_resources.ptr(); }
   /// The manager's master volume (0 without an audio output).
