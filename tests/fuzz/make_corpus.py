@@ -493,3 +493,21 @@ write("effect_file", "include.fx", b"// #include \"none\"\n#include \"a.fxh\"\n"
 write("effect_file", "unclosed.fx", b"technique T { pass P { DepthFunc = LEQUAL ;")
 write("effect_file", "bad-property.fx", b"priority = ; technique { }")
 write("effect_file", "moveuv.fx", b"#define ENABLE_MOVEUV\ntechnique T { pass P { BlendFuncSrc = SRC_ALPHA ; } }")
+
+
+# --- the word wrap of UI text ------------------------------------------------------------------------------------
+# maxWidth in quarter pixels (int16), the measure byte (low 5 bits the width seed, high 3 bits tracking + 2),
+# then the text as UTF-16 code units.
+
+def wrap_seed(width, measure, text):
+    return struct.pack("<hB", int(width * 4), measure) + text.encode("utf-16-le", "surrogatepass")
+
+
+write("text_wrap", "words", wrap_seed(50, 0x41, "aaa bbb well-known\n\nline  \nend  "))
+write("text_wrap", "zero-width-space", wrap_seed(40, 0x41, "abc def\u200bghi\u200b\u200b"))
+write("text_wrap", "nothing-fits", wrap_seed(-5, 0x41, "ab cd\n\nef"))
+write("text_wrap", "surrogates", wrap_seed(0, 0x41, "x\U0001F600y\U0001F600\U0001F600"))
+write("text_wrap", "tracking", wrap_seed(30.5, 0x65, "aa bb cc dd-ee-ff"))
+write("text_wrap", "negative-tracking", wrap_seed(30, 0x05, "aa bb cc dd-ee-ff"))
+# A high surrogate without its pair, split off before a line feed.
+write("text_wrap", "lone-surrogate", wrap_seed(16.75, 0x65, "\ud83d\nb b"))

@@ -176,13 +176,11 @@ const Function FUNCTIONS[] = {
 // leaves this list when it is built.
 const char* const PENDING[] = {
     "removeObject",
-    "drawCompoObjectLua",
     "loadLevel",
     "saveLevel",
     "setTheme",
     "startNewTrajectory",
     "setCustomTrajectorySprites",
-    "drawBoxNative",
     "createThemeSprite",
     "removeThemeSprite",
     "modifyThemeSprite",
@@ -194,10 +192,8 @@ const char* const PENDING[] = {
     "drawLayer",
     "drawParticlesNative",
     "drawForegroundNative",
-    "clipText",
     "addToTrajectory",
     "addPuffToTrajectory",
-    "drawUITextNative",
 };
 
 // Calls game[name] with arguments made from the letters and describes the outcome: "error: <message>", or
