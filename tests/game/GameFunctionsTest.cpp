@@ -175,28 +175,9 @@ const Function FUNCTIONS[] = {
 // The functions whose behaviour is still to come: a correct call refuses with "<name>: not built yet". Each
 // leaves this list when it is built.
 const char* const PENDING[] = {
-    "removeObject",
     "drawCompoObjectLua",
-    "loadLevel",
-    "saveLevel",
-    "setTheme",
-    "startNewTrajectory",
-    "setCustomTrajectorySprites",
     "drawBoxNative",
-    "createThemeSprite",
-    "removeThemeSprite",
-    "modifyThemeSprite",
-    "clearParticles",
-    "drawLevelParticlesNative",
-    "drawMenuParticlesInAdvance",
-    "drawGameNative",
-    "drawBackgroundNative",
-    "drawLayer",
-    "drawParticlesNative",
-    "drawForegroundNative",
     "clipText",
-    "addToTrajectory",
-    "addPuffToTrajectory",
     "drawUITextNative",
 };
 
