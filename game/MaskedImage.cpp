@@ -58,8 +58,7 @@ void MaskedImage::add(float x, float y, gr::Image* mask, game::Sprite* sprite) {
   const float px = s.pivot[0], py = s.pivot[1];
   const float w = float(sprite->getWidth()), h = float(sprite->getHeight());
   const float spx = float(sprite->getPivotX()), spy = float(sprite->getPivotY());
-  const float kx = s.scale[0] * 2.f / float(context->width());
-  const float ky = s.scale[1] * 2.f / float(context->height());
+  const float W = float(context->width()), H = float(context->height());
 
   const float corners[4][2] = {{0.f, 0.f}, {w, 0.f}, {0.f, h}, {w, h}};
   math::float4 position[4];
@@ -69,8 +68,9 @@ void MaskedImage::add(float x, float y, gr::Image* mask, game::Sprite* sprite) {
     const float dx = corners[i][0] - px, dy = corners[i][1] - py;
     turnedX[i] = m00 * dx + m01 * dy;
     turnedY[i] = m10 * dx + m11 * dy;
-    const float X = (x - spx + px + s.translation[0] + turnedX[i]) * kx - 1.f;
-    const float Y = 1.f - (y - spy + py + s.translation[1] + turnedY[i]) * ky;
+    // Scaled, doubled and divided in this order, so that the screen's edges come out as exactly -1 and 1.
+    const float X = (x - spx + px + s.translation[0] + turnedX[i]) * s.scale[0] * 2.f / W - 1.f;
+    const float Y = 1.f - (y - spy + py + s.translation[1] + turnedY[i]) * s.scale[1] * 2.f / H;
     position[i] = math::float4(X, Y, DEPTH, 1.f);
     if (X < minX) minX = X;
     if (X > maxX) maxX = X;
