@@ -36,9 +36,10 @@ class MaskedImage : public lang::Object {
   /// Queues one quad: the sprite at its own size with its pivot at (x, y) world pixels, turned by the 2D
   /// render state's rotation about its pivot (measured from the sprite's top-left corner), then translated and
   /// scaled by the render state, textured from the sprite's sheet image and from the mask laid over the world.
-  /// A quad wholly off the screen is dropped (right or bottom edge exactly on the screen's left or top edge
-  /// is still queued; left or top edge exactly on the right or bottom edge is dropped), as is one whose sprite
-  /// or mask has no texture. A quad whose mask or sheet image differs from the queued quads' flushes them.
+  /// A quad wholly off the screen is dropped: one whose right edge lies on the screen's left edge, or whose
+  /// top edge lies on its bottom edge, is still queued; one whose left edge lies on the right edge, or whose
+  /// bottom edge lies on the top edge, is dropped. So is a quad whose sprite or mask has no texture. A quad
+  /// whose mask or sheet image differs from the queued quads' first draws them.
   void add(float x, float y, gr::Image* mask, game::Sprite* sprite);
   /// Draws the queued quads in one primitive and empties the batch; returns at once when nothing is queued.
   /// Leaves the context's 2D render state untouched; makes the context draw its queued 2D sprites first.
