@@ -7,10 +7,11 @@
 
 namespace {
 
-lua::LuaTable readText(lua::LuaState* state, io::ZipEntryInputStream* text, const lang::String& path) {
+lua::LuaTable readText(lua::LuaState* state, io::ZipEntryInputStream* text, const lang::String& path,
+                       const lua::LuaTable::ReadLimits& limits) {
   // A failed read leaves the fields assigned before the failure in its table: that table is dropped whole.
   lua::LuaTable level(state);
-  level.read(text);
+  level.read(text, limits);
   const lang::String expected = io::PathName(path).filename();
   if (!level.isString("filename"))
     lang::throwError(
@@ -26,11 +27,11 @@ lua::LuaTable readText(lua::LuaState* state, io::ZipEntryInputStream* text, cons
 
 lua::LuaTable LevelFile::read(lua::LuaState* state, const lang::String& path, const lang::Array<unsigned char>& key) {
   lang::Ptr<io::ZipEntryInputStream> text = PackagedFile::open(path, key);
-  return readText(state, text, path);
+  return readText(state, text, path, lua::LuaTable::ReadLimits());
 }
 
 lua::LuaTable LevelFile::read(lua::LuaState* state, const lang::Array<unsigned char>& bytes, const lang::String& path,
-                              const lang::Array<unsigned char>& key) {
+                              const lang::Array<unsigned char>& key, const lua::LuaTable::ReadLimits& limits) {
   lang::Ptr<io::ZipEntryInputStream> text = PackagedFile::open(bytes, path, key);
-  return readText(state, text, path);
+  return readText(state, text, path, limits);
 }

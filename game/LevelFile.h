@@ -21,7 +21,9 @@ class LevelFile {
   /// table holds no string "filename" equal to the path's file name.
   static lua::LuaTable read(lua::LuaState* state, const lang::String& path, const lang::Array<unsigned char>& key);
 
-  /// The same for the bytes of a level file; path names the file and gives the expected "filename".
+  /// The same for the bytes of a level file, within the given limits; path names the file and gives the
+  /// expected "filename".
   static lua::LuaTable read(lua::LuaState* state, const lang::Array<unsigned char>& bytes, const lang::String& path,
-                            const lang::Array<unsigned char>& key);
+                            const lang::Array<unsigned char>& key,
+                            const lua::LuaTable::ReadLimits& limits = lua::LuaTable::ReadLimits());
 };
