@@ -50,7 +50,11 @@ class Levels : public ::testing::Test {
   Harness& h = *harness;
   GameLua& game = *h.game;
 
-  Levels() { h.runLua(LEVEL_SCRIPT); }
+  Levels() {
+    // The particle definitions a level load reads beside "blocks.lua".
+    sandbox.pack("scripts/particles.lua", "dust = { sprites = { 'DUST' }, lifeTime = 1 }");
+    h.runLua(LEVEL_SCRIPT);
+  }
   void TearDown() override { Box2DCompat::setMaxTranslation(2.0f); }
 
   std::string eval(const std::string& expression) { return h.evalLua("_G.tostring(" + expression + ")"); }
