@@ -295,6 +295,20 @@ with tempfile.TemporaryDirectory() as scratch:
                          os.path.join(scratch, seed + "-text.7z"))
         write("packaged_file", seed, seal(packed))
     write("packaged_file", "not-encrypted", packed)
+    # Level files: packaged texts whose table names its own file; the target reads them as levels/1-1.lua.
+    levels = os.path.join(scratch, "level-texts")
+    os.makedirs(levels)
+    for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
+                                b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
+                       "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
+                       "unnamed": b"theme = \"meadow\"\n"}.items():
+        entry = os.path.join(levels, "1-1.lua")
+        with open(entry, "wb") as f:
+            f.write(text)
+        os.utime(entry, (1600000000, 1600000000))
+        packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
+                               os.path.join(scratch, seed + "-level.7z"))
+        write("level_file", seed, seal(packed_level))
     write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
     for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
                        "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n"}.items():
