@@ -42,3 +42,8 @@ add_library(box2d STATIC ${_b2_sources} "${_b2_dir}/b2_max_translation.cpp")
 target_include_directories(box2d SYSTEM PUBLIC "${_b2_dir}/include")
 target_include_directories(box2d PRIVATE "${_b2_dir}/src")
 game_third_party(box2d)
+if(GAME_SANITIZE OR GAME_FUZZ)
+  # b2Joint::Destroy reads the joint's type after running its destructor, while the memory is still the
+  # joint's; the dynamic type check of the undefined-behaviour sanitizer would stop there.
+  target_compile_options(box2d PRIVATE -fno-sanitize=vptr)
+endif()

@@ -195,6 +195,8 @@ class LuaTable : public lang::Object {
   void setTableValue(Key const& key, LuaTable const* table);
   void setNilValue(Key const& key);
 
+  /// Lets go of the registry reference. Not named release, which would hide lang::Object::release and keep
+  /// lang::Ptr from holding a Lua object.
   void dropReference();
   void traverseRecursively(LuaTableVisitor& visitor, std::vector<void const*>& path) const;
 

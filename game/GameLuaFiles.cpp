@@ -1,0 +1,240 @@
+// Files of the game object: the packaged game logic and start-up assets, the locale, the asset-profile
+// handler, packaged data tables, the save files and the diagnostic listing of the game table.
+
+#include <DynamicHandler.h>
+#include <GameLua.h>
+#include <PackagedFile.h>
+#include <SaveFile.h>
+#include <audio/AudioOutput.h>
+#include <framework/App.h>
+#include <framework/Log.h>
+#include <game/LuaResources.h>
+#include <game/Resources.h>
+#include <game/TextGroupSet.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <io/AppDataPath.h>
+#include <io/ByteArrayOutputStream.h>
+#include <io/FileInputStream.h>
+#include <io/IOException.h>
+#include <lang/AESUtil.h>
+#include <lang/Debug.h>
+#include <lang/Exception.h>
+#include <lang/throwError.h>
+#include <lua/LuaException.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+#include <pf/Locale.h>
+
+#include <exception>
+
+namespace {
+
+// Whether a data-relative name has a ".." component, with either kind of slash.
+bool climbsOut(const lang::String& name) {
+  const char* p = name.c_str();
+  while (*p) {
+    const char* start = p;
+    while (*p && *p != '/' && *p != '\\') ++p;
+    if (p - start == 2 && start[0] == '.' && start[1] == '.') return true;
+    if (*p) ++p;
+  }
+  return false;
+}
+
+lang::String messageOf(const lang::Throwable& e) { return e.getMessage().format(); }
+
+}  // namespace
+
+// --- Packaged game logic and start-up assets ---
+
+void GameLua::compile(const lang::String& path) {
+  const char* step = "reading";
+  try {
+    lang::Ptr<io::ZipEntryInputStream> text = PackagedFile::open(path, assetKey);
+    step = "running";
+    state()->compile(text, text->available(), path, this);
+    step = "calling updateValues";
+    call("updateValues");
+    scriptsCompiled = true;
+  } catch (const lang::Exception& e) {
+    // The game goes on without its logic; the application decides whether that may start.
+    e.showExceptionDialog();
+    framework::Log::printf("ERROR: The game logic %s did not load (%s): %s\n", path.c_str(), step,
+                           messageOf(e).c_str());
+  }
+}
+
+void GameLua::createAssets() {
+  lang::String path = getString("scriptPath");
+  path += "/blocks.lua";
+  loadLuaFile(path, "blockTable");
+  blockTable = getTable("blockTable");
+  call("createStartUpAssets");
+  audio::AudioOutput* output = resources->getAudioOutput();
+  if (!output) {
+    framework::Log::printf("WARN: createStartUpAssets made no audio output; the clip limits are not set\n");
+    return;
+  }
+  output->setClipCountLimit(1, 4);
+  output->setClipCountLimit(2, 6);
+  output->setClipCountLimit(3, 3);
+}
+
+void GameLua::getCurrentLocale() {
+  static const char* const TEXT_SET = "TEXTS_BASIC";
+  lang::String chosen = "en_EN";
+  game::TextGroupSet* texts = resources->getTextGroupSet(TEXT_SET);
+  if (!texts) {
+    framework::Log::printf("WARN: No text group set %s; texts keep the locale %s\n", TEXT_SET, chosen.c_str());
+    resources->useLocale(chosen);
+    return;
+  }
+  lang::Array<lang::String> preferred = lang::Ptr<pf::Locale>(new pf::Locale)->getPreferedLanguages();
+  const lang::Array<lang::String>& offered = texts->getLocales();
+  bool found = false;
+  for (int i = 0; i < preferred.size() && !found; ++i) {
+    for (int k = 0; k < offered.size(); ++k) {
+      if (preferred[i] == offered[k]) {
+        chosen = preferred[i];
+        found = true;
+        break;
+      }
+    }
+  }
+  resources->loadLocale(TEXT_SET, chosen);
+  resources->useLocale(chosen);
+}
+
+void GameLua::createDynamicHandler(const lang::String& name) {
+  if (dynamicHandler) lang::throwError(lang::Exception(lang::Format("Dynamic asset handler already initialized")));
+  lang::String imagePath = getString("imagePath");
+  dynamicHandler = new DynamicHandler(*state(), *resources, imagePath);
+  setTable(name, *dynamicHandler);
+}
+
+// --- Packaged data tables ---
+
+void GameLua::readPackagedFile(const lang::String& path, lua::LuaTable& table) {
+  lang::Ptr<io::ZipEntryInputStream> text = PackagedFile::open(path, assetKey);
+  table.read(text);
+}
+
+void GameLua::loadLuaFile(const lang::String& fileName, const lang::String& tableName) {
+  try {
+    if (tableName.isEmpty()) {
+      readPackagedFile(app->path(fileName), *this);
+    } else {
+      lua::LuaTable table(state());
+      readPackagedFile(app->path(fileName), table);
+      setTable(tableName, table);
+    }
+  } catch (const lang::Exception& e) {
+    lang::Debug::printf("Unable to load lua file %s\n", fileName.c_str());
+    framework::Log::printf("ERROR: Unable to load lua file %s: %s\n", fileName.c_str(), messageOf(e).c_str());
+    e.showExceptionDialog();
+    throw;
+  }
+}
+
+int GameLua::loadLuaFileToObject(lua::LuaState* lua) {
+  lang::String fileName = lua->toString(1);
+  lua::LuaTable target = lua->toTable(2);
+  lang::String objectName = lua->toString(3);
+  try {
+    if (objectName.isEmpty()) {
+      readPackagedFile(app->path(fileName), target);
+    } else {
+      lua::LuaObject object(state());
+      object.setTable("gamelua", *this);
+      readPackagedFile(app->path(fileName), object);
+      target.setTable(objectName, object);
+    }
+  } catch (const lang::Exception& e) {
+    lang::Debug::printf("Unable to load lua file %s\n", fileName.c_str());
+    framework::Log::printf("ERROR: Unable to load lua file %s: %s\n", fileName.c_str(), messageOf(e).c_str());
+    e.showExceptionDialog();
+    throw;
+  }
+  return 0;
+}
+
+bool GameLua::checkForLuaFile(const lang::String& fileName) {
+  try {
+    io::FileInputStream in(app->path(fileName));
+    return true;
+  } catch (const lang::Exception&) {
+    return false;
+  }
+}
+
+// --- Save files ---
+
+lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
+  try {
+    lang::Array<unsigned char> bytes;
+    lang::String path;
+    {
+      io::AppDataInputStream in(fileName);
+      path = in.toString();
+      int count = in.available();
+      bytes.resize(count > 0 ? count : 0);
+      if (count > 0 && in.read(bytes.data(), count) != count)
+        lang::throwError(io::IOException(lang::Format("Failed to read {0} whole", path)));
+    }
+    bool damaged = false;
+    lua::LuaTable table = SaveFile::parse(state(), fileName, bytes, userKey, &damaged);
+    if (damaged) {
+      framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", path.c_str());
+      if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
+    }
+    return table;
+  } catch (const lang::Throwable& e) {
+    // A missing file is the first run; anything else unreadable starts empty as well.
+    framework::Log::printf("INFO: No save file %s read: %s\n", fileName.c_str(), messageOf(e).c_str());
+  } catch (const std::exception& e) {
+    framework::Log::printf("WARN: No save file %s read: %s\n", fileName.c_str(), e.what());
+  }
+  try {
+    return lua::LuaTable(state());
+  } catch (...) {
+    return lua::LuaTable();
+  }
+}
+
+void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent) {
+  if (persistent) {
+    lua::LuaTable table = getTable(tableName);
+    io::ByteArrayOutputStream text;
+    table.write(&text, 0, false);
+    lang::Array<unsigned char> sealed;
+    lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(userKey, text.array(), sealed);
+    SaveFile::replace(io::AppData_resolvePath(io::AppDataOutputStream::m_rootPath, fileName), sealed.data(),
+                      sealed.size());
+    return;
+  }
+  if (!isTable(tableName)) return;
+  if (climbsOut(fileName))
+    lang::throwError(io::IOException(lang::Format("Data file name \"{0}\" leaves the data directory", fileName)));
+  io::ByteArrayOutputStream text;
+  getTable(tableName).write(&text, 0, false);
+  SaveFile::replace(app->path(fileName), text.array().data(), text.size());
+}
+
+void GameLua::printGlobals() {
+  lua::LuaState* lua = state();
+  lua::LuaStackRestore restore(lua);
+  lua::LuaState::pushTable(lua->interpreter(), this);
+  int table = lua->top();
+  lua->pushNil();
+  while (lua->next(table)) {
+    // The key is below the value; neither is converted in place, which would upset the traversal.
+    if (!lua->isFunction(-1)) {
+      if (lua->type(-2) == lua::LuaState::TYPE_STRING)
+        lang::Debug::printf("Name: %s\n", lua->toString(-2));
+      else if (lua->type(-2) == lua::LuaState::TYPE_NUMBER)
+        lang::Debug::printf("Number: %f\n", double(lua->toNumber(-2)));
+    }
+    lua->pop(1);
+  }
+}

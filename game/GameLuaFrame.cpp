@@ -1,0 +1,293 @@
+// The frame update: publishes the screen, zoom and pointer to the scripts, steps the world in fixed steps of
+// 1/30 s while physics is enabled, interpolates the drawn poses between the last two steps, runs the destroy
+// timers, publishes the objects' state and the world's motion flags, keeps the rolling sounds going, calls the
+// scripts' `update` and advances the particles. Also the activation callbacks.
+#include <GameLua.h>
+
+#include <Box2DCompat.h>
+#include <Particles.h>
+#include <audio/AudioOutput.h>
+#include <framework/App.h>
+#include <game/Resources.h>
+#include <gr/Context.h>
+#include <lang/Debug.h>
+#include <lang/Math.h>
+#include <lua/LuaStackRestore.h>
+#include <lua/LuaState.h>
+#include <pf/LocalNotifications.h>
+
+#include <box2d/box2d.h>
+
+#include <cmath>
+
+namespace {
+
+// Above this much unstepped time the next step follows at once, without a snapshot: its state would be
+// overwritten before it is drawn.
+constexpr float CATCH_UP = 2.0f / 30.0f;
+// Squared linear speeds: above the first an object counts for `hasMovingObjectsAboveTolerance`, above the
+// second for `hasMovingObjects`.
+constexpr double ABOVE_TOLERANCE_SPEED = 0.0005;
+constexpr float MOVING_SPEED = 9.0f;
+// Angular speed (radians per second, either direction) above which an object counts as moving.
+constexpr float MOVING_SPIN = 0.1f;
+// Below this depth (y grows downwards) a body counts as fallen out of the level.
+constexpr float FROZEN_DEPTH = 20.0f;
+constexpr float ROLLING_DIVISOR = 400.0f;
+constexpr int ROLLING_TRACK = 2;
+
+// The rolling-sound loop of one material.
+struct RollingSound {
+  char const* clip;
+  int GameLua::*handle;
+};
+
+// What the frame reads of the game application: its audio switch and its zoom. Another application (a test's)
+// has no audio switch and no zoom.
+class ApplicationView {
+ public:
+  explicit ApplicationView(framework::App*) {}
+  bool audioActive() const { return false; }
+  float zoom() const { return 1.0f; }
+  float zoomReference() const { return 1.0f; }
+};
+
+}  // namespace
+
+void GameLua::update(float dt) {
+  startAudioWhenWanted();
+  if (localNotifications) localNotifications->checkForNotifications();
+  setNumber("screenWidth", float(context->width()));
+  setNumber("screenHeight", float(context->height()));
+  followZoom();
+  menuParticlesDrawn = false;
+  publishTouches();
+
+  float rolling[3] = {0.0f, 0.0f, 0.0f};  // wood, rock, light
+  if (physicsEnabled) advancePhysics(dt);
+  if (physicsEnabled) publishObjectStatus(rolling);
+  if (physicsEnabled && joints.size() > 0) publishJointAnchors();
+  playRollingSounds(rolling);
+
+  if (versionNumberPending) {
+    lua::LuaStackRestore restore(state());
+    pushMember("latestVersionNumberReceived");
+    state()->pushString(versionText1);
+    state()->pushString(versionText2);
+    state()->call(2, 0);
+    versionNumberPending = false;
+  }
+  if (updateCheckPending) {
+    updateCheckPending = false;
+    lua::LuaStackRestore restore(state());
+    pushMember("updateAvailable");
+    state()->pushBoolean(updateIsAvailable);
+    state()->call(1, 0);
+  }
+  {
+    lua::LuaStackRestore restore(state());
+    pushMember("update");
+    state()->pushNumber(dt);
+    state()->pushNumber(dt);
+    state()->call(2, 0);
+  }
+
+  if (physicsEnabled) {
+    particles->update(dt, false);
+    particles->updateLevelParticles(dt);
+  }
+  particles->update(dt, true);
+  if (!menuParticlesDrawn) {
+    gr::RenderState2D& renderState = context->getRenderState2D();
+    renderState.translation[0] = renderState.translation[1] = 0.0f;
+    renderState.scale[0] = renderState.scale[1] = 1.0f;
+    particles->draw(context, true);
+  }
+  renderStateStack.clear();
+}
+
+// --- Before the physics ---
+
+void GameLua::startAudioWhenWanted() {
+  ApplicationView application(app);
+  if (!application.audioActive()) return;
+  if (!isTable("settings")) return;
+  lua::LuaTable settings = getTable("settings");
+  if (!settings.isBoolean("audioEnabled") || !settings.getBoolean("audioEnabled")) return;
+  audio::AudioOutput* output = resources->getAudioOutput();
+  if (output && !output->isStarted()) resources->startAudioOutput();
+}
+
+void GameLua::followZoom() {
+  ApplicationView application(app);
+  float zoom = application.zoom();
+  float reference = application.zoomReference();
+  if (zoom == reference) return;
+  float level = isNumber("zoomLevel") ? getNumber("zoomLevel") : 0.0f;
+  setNumber("zoomLevel", level + (zoom - reference) * 0.5f);
+}
+
+void GameLua::publishTouches() {
+  lua::LuaTable touches(state());
+  if (app->isKeyDown(framework::App::LBUTTON)) {
+    setNumber("touchcount", 1.0f);
+    lua::LuaTable touch(state());
+    touch.setNumber("x", cursor.getNumber("x"));
+    touch.setNumber("y", cursor.getNumber("y"));
+    touches.setTable("1", touch);
+  } else {
+    setNumber("touchcount", 0.0f);
+  }
+  setTable("touches", touches);
+}
+
+// --- Physics ---
+
+void GameLua::advancePhysics(float dt) {
+  timeAccumulator += dt;
+  while (timeAccumulator >= FIXED_STEP) {
+    stepWorld();
+    timeAccumulator -= FIXED_STEP;
+    call("removeBlocks");
+    applyPendingVelocities();
+    if (timeAccumulator > CATCH_UP) continue;
+    bufferToggle ^= 1;
+    takeSnapshots();
+  }
+  world->ClearForces();
+
+  float alpha = timeAccumulator / FIXED_STEP;
+  for (auto it = renderObjects.begin(); it.hasNext(); ++it) {
+    RenderObjectData* record = it.value();
+    if (record->body->IsAwake()) interpolate(record, alpha);
+    if (record->destroyTimerArmed) runDestroyTimer(record, dt);
+  }
+}
+
+void GameLua::applyPendingVelocities() {
+  for (RenderObjectData* record : projectiles) {
+    if (!record->velocityPending) continue;
+    lang::Debug::printf("Kesk %s new velocity is x: %f, y: %f", record->name.c_str(),
+                        double(record->pendingVelocity.x), double(record->pendingVelocity.y));
+    record->velocityPending = false;
+    if (record->body->GetType() != b2_staticBody)
+      Box2DCompat::setLinearVelocity(record->body, b2Vec2(record->pendingVelocity.x, record->pendingVelocity.y));
+  }
+}
+
+void GameLua::takeSnapshots() {
+  for (auto it = renderObjects.begin(); it.hasNext(); ++it) {
+    RenderObjectData* record = it.value();
+    b2Body* body = record->body;
+    if (!body->IsAwake()) continue;
+    Pose& pose = record->snapshot[bufferToggle];
+    pose.x = body->GetPosition().x;
+    pose.y = body->GetPosition().y;
+    pose.angle = Box2DCompat::angleOf(body);
+    if (record->projectile && body->GetMass() != 0.0f) body->SetBullet(true);
+  }
+}
+
+void GameLua::interpolate(RenderObjectData* record, float alpha) {
+  Pose const& previous = record->snapshot[1 - bufferToggle];
+  Pose const& current = record->snapshot[bufferToggle];
+  float const beta = 1.0f - alpha;
+  record->drawX = beta * previous.x + alpha * current.x;
+  record->drawY = beta * previous.y + alpha * current.y;
+  // The short way round: an angle that jumps across the -pi/pi seam is first moved by a full turn.
+  float from = previous.angle;
+  if (!(std::fabs(current.angle - from) < lang::Math::PI)) {
+    float const fullTurn = 2.0f * lang::Math::PI;
+    from = current.angle <= from ? from - fullTurn : from + fullTurn;
+  }
+  record->drawAngle = beta * from + alpha * current.angle;
+}
+
+void GameLua::runDestroyTimer(RenderObjectData* record, float dt) {
+  record->destroyTimer -= dt;
+  if (record->destroyTimer > 0.0f) return;
+  objects.getTable("world").getTable(record->name).setNumber("strength", 0.0f);
+  lua::LuaTable broken = deadBlocks.isEmpty() ? getTable("deadBlocks") : deadBlocks;
+  broken.setTable(record->name, record->table);
+  record->destroyTimerArmed = false;
+}
+
+// --- After the physics ---
+
+void GameLua::publishObjectStatus(float* rolling) {
+  bool moving = false;
+  bool awake = false;
+  bool aboveTolerance = false;
+  for (auto it = renderObjects.begin(); it.hasNext(); ++it) {
+    RenderObjectData* record = it.value();
+    b2Body* body = record->body;
+    bool const awakeNow = body->IsAwake();
+    if (!record->wasAwake && !awakeNow) continue;
+
+    lua::LuaTable& table = record->table;
+    table.setNumber("x", record->drawX);
+    table.setNumber("y", record->drawY);
+    float const mass = body->GetMass();
+    if (mass > 0.0f && (record->drawY > FROZEN_DEPTH || record->drawX < float(levelLimitLeft) ||
+                        float(levelLimitRight) < record->drawX))
+      table.setBoolean("frozen", true);
+
+    b2Vec2 const velocity = body->GetLinearVelocity();
+    float const speedSquared = velocity.LengthSquared();
+    bool const jointed = body->GetJointList() != nullptr;
+    if (double(speedSquared) > ABOVE_TOLERANCE_SPEED && !record->projectile && !jointed) aboveTolerance = true;
+    // Either direction of spin counts.
+    float const spin = std::fabs(body->GetAngularVelocity());
+    if (speedSquared > MOVING_SPEED || (spin > MOVING_SPIN && !jointed)) moving = true;
+
+    if (record->projectile) {
+      table.setNumber("xVel", velocity.x);
+      table.setNumber("yVel", velocity.y);
+      table.setNumber("angle", record->drawAngle);
+    } else if (record->rolling && record->materialKind >= 1 && record->materialKind <= 3) {
+      float volume = std::fmin(1.0f, spin * record->radius / ROLLING_DIVISOR * mass);
+      float& loudest = rolling[record->materialKind - 1];
+      if (volume > loudest) loudest = volume;
+    }
+    awake = true;
+    record->wasAwake = awakeNow;
+  }
+  setBoolean("hasMovingObjects", moving);
+  setBoolean("hasAwakeObjects", awake);
+  setBoolean("hasMovingObjectsAboveTolerance", aboveTolerance);
+}
+
+void GameLua::publishJointAnchors() {
+  lua::LuaTable jointTables = objects.getTable("joints");
+  for (jointData const& record : joints) {
+    if (record.coordType == 2) continue;
+    b2Vec2 const a = record.joint->GetAnchorA();
+    b2Vec2 const b = record.joint->GetAnchorB();
+    lua::LuaTable table = jointTables.getTable(record.name);
+    table.setNumber("x1", a.x);
+    table.setNumber("y1", a.y);
+    table.setNumber("x2", b.x);
+    table.setNumber("y2", b.y);
+  }
+}
+
+void GameLua::playRollingSounds(float const* rolling) {
+  // Without an audio output there is nothing to play or stop (the asset manager would throw every frame).
+  audio::AudioOutput* output = resources->getAudioOutput();
+  if (!output) return;
+  static RollingSound const sounds[3] = {{"wood_rolling", &GameLua::woodRollingClip},
+                                         {"rock_rolling", &GameLua::rockRollingClip},
+                                         {"light_rolling", &GameLua::lightRollingClip}};
+  for (int i = 0; i < 3; ++i) {
+    lang::String const clip(sounds[i].clip);
+    int& handle = this->*sounds[i].handle;
+    if (rolling[i] > 0.0f) {
+      if (resources->isAudioPlaying(clip))
+        output->setClipVolume(handle, rolling[i]);
+      else
+        handle = resources->playAudio(clip, rolling[i], true, ROLLING_TRACK);
+    } else {
+      resources->stopAudio(clip);
+    }
+  }
+}

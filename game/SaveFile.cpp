@@ -1,0 +1,114 @@
+#include <SaveFile.h>
+#include <fcntl.h>
+#include <framework/Log.h>
+#include <io/ByteArrayInputStream.h>
+#include <io/IOException.h>
+#include <lang/AESUtil.h>
+#include <lang/throwError.h>
+#include <lua/LuaException.h>
+#include <lua/LuaState.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// An in-memory text named after the save file, so that a script error in it names the file.
+class SaveText : public io::ByteArrayInputStream {
+ public:
+  SaveText(const lang::String& name, const void* data, int count)
+      : io::ByteArrayInputStream(data, count), m_name(name) {}
+  lang::String toString() const override { return m_name; }
+
+ private:
+  lang::String m_name;
+};
+
+// Runs the text into a new table; the table, or an empty handle when the text fails as a script.
+lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void* data, int count) {
+  lua::LuaTable table(state);
+  try {
+    SaveText text(name, data, count);
+    table.read(&text, SaveFile::readLimits());
+    return table;
+  } catch (const lua::LuaException&) {
+  }
+  // Whatever the failed text built goes now rather than at some later collection.
+  table = lua::LuaTable();
+  try {
+    state->collectGarbage();
+  } catch (const lua::LuaException&) {
+  }
+  return lua::LuaTable();
+}
+
+[[noreturn]] void fail(const lang::String& path, const char* step, int error) {
+  lang::throwError(io::IOException(
+      lang::Format("Failed to save {0}: {1} failed with errno {2} ({3})", path, step, error, strerror(error))));
+}
+
+}  // namespace
+
+lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
+                              const lang::Array<unsigned char>& key, bool* damaged) {
+  *damaged = false;
+  lang::Array<unsigned char> plain;
+  if (lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, bytes, plain)) {
+    lua::LuaTable table = runText(state, name, plain.data(), plain.size());
+    if (!table.isEmpty()) return table;
+  }
+  // Not encrypted, or its decryption is no text: a plain-text save, or a damaged one.
+  lua::LuaTable table = runText(state, name, bytes.data(), bytes.size());
+  if (!table.isEmpty()) return table;
+  *damaged = true;
+  return lua::LuaTable(state);
+}
+
+void SaveFile::replace(const lang::String& path, const void* data, int size) {
+  lang::String temporary = path;
+  temporary += ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail(temporary, "creating", errno);
+  const char* bytes = static_cast<const char*>(data);
+  int left = size;
+  while (left > 0) {
+    ssize_t written = ::write(fd, bytes, size_t(left));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      int error = written < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      fail(temporary, "writing", error);
+    }
+    bytes += written;
+    left -= int(written);
+  }
+  if (::fsync(fd) != 0) {
+    int error = errno;
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    fail(temporary, "syncing", error);
+  }
+  if (::close(fd) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    fail(temporary, "closing", error);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    ::unlink(temporary.c_str());
+    fail(path, "renaming", error);
+  }
+
+  // The rename is in place; syncing the directory makes it survive a power loss. The new file is already the
+  // one every reader sees, so a failure here is reported in the log, not as a failed save.
+  int slash = path.lastIndexOf('/');
+  lang::String directory = slash < 0    ? lang::String(".")
+                           : slash == 0 ? lang::String("/")
+                                        : path.substring(0, unsigned(slash));
+  int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::fsync(dir) != 0)
+    framework::Log::printf("WARN: Saved %s, but syncing its directory failed with errno %d\n", path.c_str(), errno);
+  if (dir >= 0) ::close(dir);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The player's save files: Lua text (the table writer's form), AES-256 encrypted with the user key, in the
+// save directory. The reader also accepts the text unencrypted; the writer replaces a file only once the new
+// one is whole on disk.
+
+#include <lang/Array.h>
+#include <lang/String.h>
+#include <lua/LuaTable.h>
+
+namespace lua {
+class LuaState;
+}
+
+class SaveFile {
+ public:
+  /// Bounds of a save text. A save holds a few tables of settings and scores, some hundred entries; the
+  /// bounds admit a table of 100 000 entries (about 300 000 instructions and 26 MB to read) and stop a damaged
+  /// text that loops or grows within a fraction of a second.
+  static lua::LuaTable::ReadLimits readLimits() {
+    lua::LuaTable::ReadLimits limits;
+    limits.instructions = 2000000;
+    limits.memory = size_t(48) << 20;
+    limits.seconds = 2;
+    return limits;
+  }
+
+  /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
+  /// it succeeds and its text runs, else the bytes themselves as text. The texts run within readLimits(), so a text
+  /// that loops or grows without end fails like a damaged one. When neither text runs, *damaged is set and the table is
+  /// empty (what a failed text assigned is dropped). name names the file in the texts' messages. Errors other than
+  /// script errors pass on.
+  static lua::LuaTable parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
+                             const lang::Array<unsigned char>& key, bool* damaged);
+
+  /// Replaces the file at path with size bytes so that a crash or power loss at any moment leaves either the
+  /// old file or the new one whole: the bytes go to path + ".tmp" in the same directory, are flushed to the
+  /// disk, and the temporary file is renamed over path; then the directory is synced. Throws io::IOException
+  /// naming the file when a step fails before the rename; the old file is then untouched.
+  static void replace(const lang::String& path, const void* data, int size);
+};

@@ -1,0 +1,168 @@
+// The game library as the TV runs it: the game player loads tvgame and calls Game_Main on the application test
+// game, with an input script and a frame limit. The test game prints what its scripts see ("GAME: " lines on
+// standard output); the exit code, the log, the screenshot, the capture and the save are checked from outside.
+#include <gtest/gtest.h>
+#include <shell/PlayerRun.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "AppTestSupport.h"
+
+namespace apptest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+/// The player's sandbox with a copy of the application test tree as its data directory.
+struct GameSandbox : shelltest::PlayerSandbox {
+  GameSandbox() {
+    std::filesystem::copy(std::string(APP_TEST_TREE) + "/data", data + "/data",
+                          std::filesystem::copy_options::recursive);
+  }
+};
+
+/// The lines the test game printed ("GAME: " stripped), in order.
+Lines gameLines(const shelltest::PlayerResult& run) {
+  Lines lines;
+  std::istringstream output(run.output);
+  for (std::string line; std::getline(output, line);)
+    if (line.rfind("GAME: ", 0) == 0) lines.push_back(line.substr(6));
+  return lines;
+}
+
+bool contains(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(GameAppPlayer, TheTestGameRunsItsFramesWithTheInputAndEndsWell) {
+  GameSandbox sandbox;
+  const std::string input = sandbox.write("input.txt",
+                                          "3 key down enter\n"
+                                          "3 key up enter\n"
+                                          "5 key down return\n"
+                                          "7 key up return\n"
+                                          "8 move -1000 -1000\n"
+                                          "9 move 100 0\n"
+                                          "10 move 100 -50\n"
+                                          "16 button down\n"
+                                          "17 button up\n");
+  ScopedEnv scenario("APPGAME_SCENARIO", "input");
+  const shelltest::PlayerResult run = sandbox.play({"--frames", "18", "--input", input});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const Lines lines = gameLines(run);
+
+  // The start-up as the scripts saw it, then the frames.
+  const Lines startup = {
+      "startup gamelogic starTable=300",
+      "startup gamelogic loadlist=loaded into the game table",
+      "startup gamelogic scriptPath=scripts imagePath=images fontPath=fonts audioPath=audio "
+      "localizationPath=localization levelPath=levels deviceModel=smarttv",
+      "startup gamelogic versions=false,false,false",
+      "startup gamelogic keys=0,0,0",
+      "startup gamelogic blockTable=nil",
+      "startup updateValues",
+      "startup createStartUpAssets blockTable=10",
+      "startup createStartUpAssets keys=91,91,91 true=0 NONE=false KEY_ZOOM=false 0=false",
+      "startup gameResumed",
+  };
+  ASSERT_GE(lines.size(), startup.size());
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + long(startup.size())), startup);
+
+  // The remote's enter key pressed and released within frame 3: pressed and released, not held. Its return key
+  // (KEY_BACK) held over frames 5 and 6. The first motion after the pointer came into use is dropped; from the
+  // centre, 100 raw units move the pointer 70 pixels and report a motion of 90; the trail sums the motions of
+  // the five frames before, so it stays until five frames without motion have passed.
+  const Lines frames = {
+      "frame 1 pressed= released= held= x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 3 pressed=RETURN released=RETURN held= x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 4 pressed= released= held= x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 5 pressed=KEY_BACK released= held=KEY_BACK x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 6 pressed= released= held=KEY_BACK x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 7 pressed= released=KEY_BACK held= x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 8 pressed= released= held= x=960 y=540 xwin=960 ywin=540 xmotion=0 xtrail=0",
+      "frame 9 pressed= released= held= x=1030 y=540 xwin=1030 ywin=540 xmotion=90 xtrail=0",
+      "frame 10 pressed= released= held= x=1100 y=505 xwin=1100 ywin=505 xmotion=90 xtrail=90",
+      "frame 11 pressed= released= held= x=1100 y=505 xwin=1100 ywin=505 xmotion=0 xtrail=180",
+      "frame 14 pressed= released= held= x=1100 y=505 xwin=1100 ywin=505 xmotion=0 xtrail=180",
+      "frame 15 pressed= released= held= x=1100 y=505 xwin=1100 ywin=505 xmotion=0 xtrail=90",
+      "frame 16 pressed=LBUTTON released= held=LBUTTON x=1100 y=505 xwin=1100 ywin=505 xmotion=0 xtrail=0",
+      "frame 17 pressed= released=LBUTTON held= x=1100 y=505 xwin=1100 ywin=505 xmotion=0 xtrail=0",
+      "frame 18 pressed= released= held= x=1100 y=505 xwin=1100 ywin=505 xmotion=0 xtrail=0",
+  };
+  for (const std::string& frame : frames) EXPECT_TRUE(contains(lines, frame)) << frame << "\n" << run.output;
+  for (const std::string& line : lines) EXPECT_NE(line.rfind("frame 19 ", 0), 0u) << "a frame after the limit";
+
+  std::string why;
+  EXPECT_TRUE(run.loggedInOrder(
+      {"INFO: Creating GLES2 context", "Can't find bundle, using files directly...", "INFO: Entering main loop",
+       "INFO: SDLK_REMOTE_POWER", "Exiting main loop", "INFO: App::deleteApp()", "INFO: Game_Main2() -> 0"},
+      &why))
+      << why;
+  // The teardown saved the settings.
+  EXPECT_TRUE(std::filesystem::exists(sandbox.save + "/settings.lua"));
+}
+
+TEST(GameAppPlayer, TheDrawnFrameAndItsCaptureShowTheShapesAtTheirPixels) {
+  GameSandbox sandbox;
+  ScopedEnv scenario("APPGAME_SCENARIO", "draw");
+  const std::string shot = sandbox.root + "/shot.png";
+  const shelltest::PlayerResult run = sandbox.play({"--frames", "3", "--screenshot", "2:" + shot});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.logged("INFO: Screen captured to capture.png (1920x1080)"));
+
+  const Picture screen = Picture::read(shot);
+  const Picture capture = Picture::read(sandbox.save + "/capture.png");
+  ASSERT_FALSE(screen.empty());
+  ASSERT_FALSE(capture.empty());
+
+  using RGB = std::array<int, 3>;
+  const RGB background = {255, 0, 127}, red = {255, 0, 0}, green = {0, 255, 0}, blue = {0, 0, 255},
+            white = {255, 255, 255}, black = {0, 0, 0};
+  struct Probe {
+    int x, y;
+    RGB colour;
+  };
+  // clang-format off
+  const Probe probes[] = {
+      {1000, 800, background},
+      {10, 10, red},          {29, 19, red},          {30, 10, background},  {10, 20, background},
+      {200, 100, green},      {200, 96, background},  {200, 104, background},
+      // The outline's sides, one pixel wide (a vertical line's pixel column is the one left of its x).
+      {450, 400, blue},       {450, 500, blue},       {399, 450, blue},      {499, 450, blue},
+      {450, 450, background}, {450, 401, background}, {401, 450, background},
+      // Translated inside the pushed state; after the pop, not.
+      {610, 610, white},      {639, 639, white},      {10, 610, background},
+      {10, 710, black},       {610, 710, background},
+  };
+  // clang-format on
+  for (const Picture* picture : {&screen, &capture})
+    for (const Probe& p : probes)
+      EXPECT_EQ(picture->at(p.x, p.y), p.colour)
+          << (picture == &screen ? "screen" : "capture") << " at " << p.x << "," << p.y;
+  // The capture is the frame as it was presented.
+  EXPECT_EQ(capture.width, screen.width);
+  EXPECT_EQ(capture.height, screen.height);
+  EXPECT_TRUE(capture.rgb == screen.rgb);
+}
+
+TEST(GameAppPlayer, AGameLogicThatDoesNotCompileEndsTheRunWithItsName) {
+  GameSandbox sandbox;
+  std::filesystem::copy_file(sandbox.data + "/data/scripts/brokenlogic.lua",
+                             sandbox.data + "/data/scripts/gamelogic.lua",
+                             std::filesystem::copy_options::overwrite_existing);
+  const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
+  EXPECT_EQ(run.exitCode, 1);
+  std::string why;
+  EXPECT_TRUE(run.loggedInOrder({"INFO: Creating GLES2 context",
+                                 "ERROR: The game could not start: The game logic " + sandbox.data +
+                                     "/data/scripts/gamelogic.lua could not be loaded",
+                                 "INFO: Game_Main2() -> exception"},
+                                &why))
+      << why << "\n"
+      << run.output;
+  EXPECT_FALSE(run.logged("INFO: Entering main loop"));
+}
+
+}  // namespace
+}  // namespace apptest

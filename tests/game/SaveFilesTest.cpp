@@ -1,0 +1,271 @@
+// The player's save files: what the game writes reads back in openssl and a stock Lua, plain and encrypted
+// saves are both read, damaged saves (also ones that loop or grow) start empty and are named in `nuked`, and
+// a save cut off at any moment by a crash leaves the old file or the new one whole.
+
+#include <SaveFile.h>
+#include <gtest/gtest.h>
+#include <io/IOException.h>
+#include <lua/LuaException.h>
+#include <shell/LogCapture.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "GameTestSupport.h"
+
+namespace {
+
+using gametest::Harness;
+using gametest::logHas;
+using gametest::run;
+using gametest::Sandbox;
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  testsupport::writeFile(path, bytes);
+}
+
+std::vector<unsigned char> bytesOf(const std::string& text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// A save file's bytes, made in the sandbox.
+struct SaveCase {
+  const char* what;
+  std::function<std::vector<unsigned char>(Sandbox&)> bytes;
+};
+
+TEST(SaveFiles, TheSettingsSavedAtTeardownDecryptWithOpensslAndReadBackInStockLua) {
+  Sandbox sandbox;
+  {
+    Harness h(sandbox);
+    h.runLua(R"(
+      settings.volume = 0.5
+      settings.name = "Pelaaja \"one\"\n"
+      settings.levels = { { stars = 3, score = 12500 }, { stars = 2, score = 800.25 } }
+      settings.flags = { music = false, sound = true }
+      settings.nested = { deep = { deeper = "yes" } }
+    )");
+    h.destroyGame();
+  }
+  std::string text = sandbox.openWithOpenssl("settings.lua");
+  ASSERT_FALSE(text.empty()) << "openssl could not decrypt the save";
+  std::string textPath = sandbox.save("settings.txt"), check = sandbox.save("check.lua");
+  gametest::writeText(textPath, text);
+  gametest::writeText(check, R"(
+    local f = assert(io.open(arg[1], "rb")) local text = f:read("*a") f:close()
+    local chunk = assert(loadstring(text)) local t = {} setfenv(chunk, t) chunk()
+    local equal = t.volume == 0.5 and t.name == "Pelaaja \"one\"\n" and t.levels[1].stars == 3
+      and t.levels[1].score == 12500 and t.levels[2].score == 800.25 and t.flags.music == false
+      and t.flags.sound == true and t.nested.deep.deeper == "yes"
+    io.write(equal and "equal" or "different")
+  )");
+  gametest::CommandResult lua = run("lua5.1 " + check + " " + textPath);
+  EXPECT_EQ(lua.status, 0) << lua.output;
+  EXPECT_EQ(lua.output, "equal") << text;
+}
+
+TEST(SaveFiles, SavingAndLoadingRoundTripsThroughTheEncryptedForm) {
+  Sandbox sandbox;
+  Harness h(sandbox);
+  h.runLua(R"(progress = { level = 7, unlocked = { "1-1", "1-2", [10] = "2-1" }, best = { ["1-1"] = 3.5 },
+                           perfect = true, note = "a\0b" })");
+  h.game->saveLuaFile("progress.lua", "progress", true);
+  h.game->setTable("back", h.game->loadPersistentFile("progress.lua"));
+  EXPECT_EQ(h.evalLua("back.level .. back.unlocked[2] .. back.unlocked[10] .. back.best['1-1']"), "71-22-13.5");
+  EXPECT_EQ(h.evalLua("_G.tostring(back.perfect) .. #back.note"), "true3");
+  EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+  EXPECT_FALSE(std::filesystem::exists(sandbox.save("progress.lua.tmp")));
+}
+
+// A save may hold its text unencrypted: the game reads it through the plain-text fallback, also when its
+// length happens to be a multiple of 16 and its "decryption" gives garbage first.
+TEST(SaveFiles, PlainAndForeignEncryptedSavesAreRead) {
+  std::string sixteens = "volume = 0.25  \n";
+  ASSERT_EQ(sixteens.size(), 16u);
+  SaveCase cases[] = {
+      {"plain text", [&](Sandbox&) { return bytesOf("volume = 0.25\nname = 'x'\n"); }},
+      {"plain text of 32 bytes", [&](Sandbox&) { return bytesOf(sixteens + sixteens); }},
+      {"encrypted by openssl", [&](Sandbox& s) { return s.sealWithOpenssl("volume = 0.25\n"); }},
+  };
+  for (SaveCase& c : cases) {
+    Sandbox sandbox;
+    writeBytes(sandbox.save("settings.lua"), c.bytes(sandbox));
+    Harness h(sandbox);
+    EXPECT_EQ(h.game->getTable("settings").getNumber("volume"), 0.25f) << c.what;
+    EXPECT_EQ(h.game->getTable("nuked").size(), 0) << c.what;
+  }
+}
+
+// A damaged save reads as an empty table and its name lands in `nuked`; start-up goes on, and the other save
+// is not affected. A text that loops or grows without end is stopped by the read limits and counts as damaged;
+// what it assigned before it failed is dropped.
+TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
+  std::string doubling = "a = '0123456789abcdef'\n";
+  for (int i = 0; i < 40; ++i) doubling += "a = a .. a\n";
+  SaveCase cases[] = {
+      {"ciphertext of a text that is not Lua", [](Sandbox& s) { return s.sealWithOpenssl("this is no lua!!"); }},
+      {"random bytes, 64 of them",
+       [](Sandbox&) {
+         std::mt19937 random(7);
+         std::vector<unsigned char> bytes(64);
+         for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+         return bytes;
+       }},
+      {"plain text with a syntax error", [&](Sandbox&) { return bytesOf("volume = = 1"); }},
+      {"a text that fails as it runs", [&](Sandbox&) { return bytesOf("volume = 1\nlevel = nothing.here\n"); }},
+      {"a text that loops", [&](Sandbox&) { return bytesOf("volume = 1\nwhile true do end\n"); }},
+      {"an encrypted text that loops", [](Sandbox& s) { return s.sealWithOpenssl("volume = 1 while true do end"); }},
+      {"a text that grows a string", [&](Sandbox&) { return bytesOf(doubling); }},
+      {"a text that grows a table",
+       [&](Sandbox&) { return bytesOf("t = {} i = 0 while true do i = i + 1 t[i] = i end"); }},
+      {"a precompiled chunk",
+       [](Sandbox& s) {
+         gametest::writeText(s.save("source.lua"), "volume = 1\n");
+         gametest::CommandResult compiled = run("luac5.1 -s -o " + s.save("chunk.out") + " " + s.save("source.lua"));
+         EXPECT_EQ(compiled.status, 0) << compiled.output;
+         return testsupport::readFile(s.save("chunk.out"));
+       }},
+  };
+  for (SaveCase& c : cases) {
+    Sandbox sandbox;
+    writeBytes(sandbox.save("settings.lua"), c.bytes(sandbox));
+    writeBytes(sandbox.save("highscores.lua"), sandbox.sealWithOpenssl("best = 900\n"));
+    shelltest::LogCapture::clear();
+    Harness h(sandbox);
+    EXPECT_EQ(h.game->getTable("settings").size(), 0) << c.what;
+    EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua")) << c.what;
+    EXPECT_EQ(h.game->getTable("nuked").size(), 1) << c.what;
+    EXPECT_EQ(h.game->getTable("highscores").getNumber("best"), 900) << c.what;
+    EXPECT_TRUE(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged")) << c.what;
+  }
+}
+
+TEST(SaveFiles, AMissingSaveStartsEmptyWithoutNukingIt) {
+  Sandbox sandbox;
+  Harness h(sandbox);
+  EXPECT_EQ(h.game->getTable("settings").size(), 0);
+  EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+  // Names from scripts stay in the save directory.
+  EXPECT_EQ(h.game->loadPersistentFile("../tree/data/asset.key").size(), 0);
+  EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+}
+
+TEST(SaveFiles, SavingSomethingThatIsNotATable) {
+  Sandbox sandbox;
+  Harness h(sandbox);
+  h.runLua("settings.volume = 1");
+  h.game->saveLuaFile("settings.lua", "settings", true);
+  std::vector<unsigned char> before = testsupport::readFile(sandbox.save("settings.lua"));
+
+  // Persistent: the table-access error, and the save is untouched.
+  h.runLua("settings = 5");
+  EXPECT_THROW(h.game->saveLuaFile("settings.lua", "settings", true), lua::LuaException);
+  EXPECT_EQ(testsupport::readFile(sandbox.save("settings.lua")), before);
+  // Not persistent: nothing is written.
+  h.game->saveLuaFile("scripts/settings.lua", "settings", false);
+  EXPECT_FALSE(std::filesystem::exists(sandbox.data("scripts/settings.lua")));
+}
+
+TEST(SaveFiles, PlainSavesGoToTheDataTreeAndStayInIt) {
+  Sandbox sandbox;
+  Harness h(sandbox);
+  h.runLua("editor = { last = '1-2', grid = 8 }");
+  h.game->saveLuaFile("scripts/editor.lua", "editor", false);
+  std::string text = gametest::readText(sandbox.data("scripts/editor.lua"));
+  EXPECT_NE(text.find("last = \"1-2\""), std::string::npos) << text;
+
+  EXPECT_THROW(h.game->saveLuaFile("../escaped.lua", "editor", false), io::IOException);
+  EXPECT_THROW(h.game->saveLuaFile("scripts/../../escaped.lua", "editor", false), io::IOException);
+  EXPECT_THROW(h.game->saveLuaFile("../escaped.lua", "editor", true), io::IOException);
+  EXPECT_FALSE(std::filesystem::exists(sandbox.root() + "/escaped.lua"));
+}
+
+// A child process saves two versions of the settings over and over and is killed at a random moment within
+// a save; after every kill the save file must read back whole as one of the two versions. The versions differ
+// in size, so a torn file cannot pass as either. The child writes the files as saveLuaFile made them for the
+// two versions (what comes before, the text and its encryption, touches no file). A killed process loses
+// nothing that reached the kernel, so the disk's sync time plays no part here: the saves go to memory-backed
+// storage where there is one, which keeps a hundred rounds quick.
+TEST(SaveFiles, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+  Sandbox sandbox;
+  Harness h(sandbox);
+  std::string memoryDir = "/dev/shm/game-save-XXXXXX";
+  bool inMemory = std::filesystem::is_directory("/dev/shm") && mkdtemp(memoryDir.data()) != nullptr;
+  struct RemoveAfterwards {
+    bool active;
+    std::string dir;
+    ~RemoveAfterwards() {
+      std::error_code ignored;
+      if (active) std::filesystem::remove_all(dir, ignored);
+    }
+  } removeAfterwards{inMemory, memoryDir};
+  std::string saveDir = inMemory ? memoryDir : std::filesystem::path(sandbox.save("x")).parent_path().string();
+  io::AppDataInputStream::setRootPath(saveDir.c_str());
+  io::AppDataOutputStream::setRootPath(saveDir.c_str());
+  std::string path = saveDir + "/settings.lua";
+
+  h.runLua(R"(
+    function version(name, count)
+      local t = { version = name, count = count, entries = {} }
+      for i = 1, count do t.entries[i] = name .. i end
+      return t
+    end
+  )");
+  std::vector<unsigned char> files[2];
+  const char* versions[2] = {"version('old', 8)", "version('new', 64)"};
+  for (int v = 1; v >= 0; --v) {
+    h.runLua(std::string("settings = ") + versions[v]);
+    h.game->saveLuaFile("settings.lua", "settings", true);
+    files[v] = testsupport::readFile(path);
+  }
+  // The file holds the old version now.
+
+  std::mt19937 random(24);
+  int onDisk = 0, seen[2] = {0, 0};
+  for (int round = 0; round < 100; ++round) {
+    // The child writes the other version, tells, then writes the two versions in turn; it is killed within
+    // about one of those writes after it told, so that the file is sometimes the one of its first write and
+    // sometimes the one of its second.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      for (int i = 0;; ++i) {
+        const std::vector<unsigned char>& file = files[(onDisk + 1 + i) % 2];
+        SaveFile::replace(path.c_str(), file.data(), int(file.size()));
+        if (i == 0 && write(ready[1], "s", 1) != 1) _exit(1);
+      }
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    lua::LuaTable back = h.game->loadPersistentFile("settings.lua");
+    std::string version = back.getString("version").c_str();
+    ASSERT_TRUE(version == "old" || version == "new") << "round " << round << ": a torn save";
+    int count = int(back.getNumber("count"));
+    ASSERT_EQ(count, version == "old" ? 8 : 64) << "round " << round;
+    ASSERT_EQ(back.getTable("entries").size(), count) << "round " << round;
+    int now = version == "new" ? 1 : 0;
+    ++seen[now == onDisk];  // the child's first write changed the file; its second changed it back
+    onDisk = now;
+  }
+  EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+  // How the kills fell, for the record: before or after the child's second rename.
+  RecordProperty("killsBeforeSecondRename", seen[0]);
+  RecordProperty("killsAfterSecondRename", seen[1]);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+-- Star limits of the application test game: read into `starTable`.
+limits = {100, 200, 300}

@@ -1,0 +1,2 @@
+-- Does not compile: one end too many.
+function updateValues() end end

@@ -1,0 +1,2 @@
+-- Runs, but has no updateValues.
+x = 1

@@ -1,0 +1,2 @@
+-- Compiles, then fails as it runs.
+local x = nil + 1

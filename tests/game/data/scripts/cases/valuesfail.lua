@@ -1,0 +1,2 @@
+-- Runs, but its updateValues fails.
+function updateValues() _G.error("no values") end
