@@ -235,6 +235,17 @@ effects = {
 for name, text in effects.items():
     write("particle_effect", name + ".lua", text.encode())
 
+# Reply bodies of a time service: "&"-separated key=value pieces, a multiple of four of them.
+time_replies = {
+    "eight-pieces": b"year=2013&month=5&day=3&hour=12&minutes=30&seconds=15&zone=2&dst=1",
+    "six-pieces": b"year=2013&month=5&day=3&hour=12&minutes=30&seconds=15",
+    "four-pieces": b"year=2013&month=5&day=3&hour=12",
+    "odd-values": b"year=2013AD&month=&day&hour=1e38&minutes=-0x10&seconds=nan&year=2014&=",
+    "empty": b"",
+}
+for name, body in time_replies.items():
+    write("server_time_reply", name, body)
+
 # Texture index files: one name per line, relative to a directory.
 write("texture_index", "names", b"textures/wood.tga\nother/stone.png\n../up/sky.tga")
 write("texture_index", "crlf", b"\r\na.tga\r\n\r\nsub/b.tga\r\n")
