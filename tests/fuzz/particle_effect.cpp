@@ -2,7 +2,6 @@
 // of the effect run for a few updates and drawn.
 
 #include <game/ParticleEffect.h>
-#include <game/SpriteProvider.h>
 #include <game/SpriteSheet.h>
 #include <gr/SurfaceFormat.h>
 #include <lang/Exception.h>
@@ -10,20 +9,8 @@
 
 #include <cstdlib>
 
+#include "../toolkit/SpriteTestSupport.h"
 #include "AssetFuzzSupport.h"
-
-namespace {
-
-class Sprites : public game::SpriteProvider {
- public:
-  explicit Sprites(game::SpriteSheet* sheet) : m_sheet(sheet) {}
-  game::Sprite* getSprite(const lang::String& name) override { return m_sheet->getSprite(name); }
-
- private:
-  game::SpriteSheet* m_sheet;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   assetfuzz::Scratch& scratch = assetfuzz::scratch();
@@ -34,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sheet->createSprite("A", 0, 0, 8, 8, 4, 4);
   sheet->createSprite("B", 8, 0, 4, 2, 0, 0);
   sheet->createSprite("C", 0, 8, 16, 16, 8, 16);
-  Sprites sprites(sheet);
+  toolkittest::SheetProvider sprites(sheet);
   std::srand(1);
   try {
     lang::Ptr<game::ParticleEffect> effect =
