@@ -687,8 +687,13 @@ class GameLua : public lua::LuaObject,
 
   // --- Server time (GameLuaServerTime.cpp) ---
 
-  /// Asks the time service at url and hands its answer to the scripts' `currentTimeOnServerReceived`.
+  /// Asks the time service at url and hands its answer to the scripts' `currentTimeOnServerReceived`, with the
+  /// time-out ServerTimeRequest::DEFAULT_TIMEOUT_MS.
   void currentTimeOnServerProc(lang::String url);
+  /// The same with a time-out in milliseconds: the calling frame waits at most that long for the service.
+  /// Calls `currentTimeOnServerReceived` (server time, local time) only for a complete, well-formed reply in
+  /// time; every failure, the scripts' included, is logged and dropped (it never throws).
+  void currentTimeOnServerProc(lang::String url, int timeoutMs);
 
   // --- State (names as the game's other classes use them) ---
 

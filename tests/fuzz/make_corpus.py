@@ -193,6 +193,59 @@ write("particle_description", "bad-domain", description(particleStartPosition="C
 write("particle_description", "bad-word", description(textureAnimation="loop"))
 write("particle_description", "bad-range", description(systemMaxEmissions="10923"))
 
+# Particle-effect files of the toolkit: Lua text leaving a table "emitters" of emitter tables; sprites "A", "B"
+# and "C" exist.
+every_domain = ", ".join("%s = {%s}" % kv for kv in [
+    ("emissionRate", "'RANGE', 5, 30"), ("emissionMaxParticles", "'CONSTANT', 20"),
+    ("emissionStartTime", "'CONSTANT', 0.1"), ("emissionStopTime", "'CONSTANT', 0.6"),
+    ("emissionLifeTime", "'RANGE', 0.7, 0.9"), ("emissionPosition", "'BOX_2D', 0, 0, 100, 50"),
+    ("emissionVelocity", "'CIRCLE_2D', 0, 0, 1, 4"), ("emissionRotation", "'RANGE', 0, 360"),
+    ("emissionRotationSpeed", "'CONSTANT', 45"), ("emissionVelocityFactor", "'CONSTANT', 0.5"),
+    ("emissionGravity", "'POINT', 0, 9.8, 0"), ("emissionWind", "'LINE', 0, 0, 0, 1, 1, 1"),
+    ("particleLifeTime", "'RANGE', 0.2, 0.5"), ("particleStartPosition", "'DISK', 0, 0, 0, 0, 0, 1, 2, 4"),
+    ("particleStartVelocity", "'SPHERE', 0, 0, 0, 5, 10"), ("particleStartSize", "'CONSTANT', 1"),
+    ("particleEndSize", "'CONSTANT', 0"), ("particleStartAlpha", "'CONSTANT', 1"),
+    ("particleEndAlpha", "'CONSTANT', 0"), ("particleSpriteRotation", "'RANGE', -30, 30"),
+    ("particleSpriteStartRotationSpeed", "'CONSTANT', 90"), ("particleSpriteEndRotationSpeed", "'CONSTANT', 0"),
+    ("particleGravity", "'TRIANGLE_2D', 0, 0, 1, 0, 0, 1"), ("particleWind", "'RECTANGLE_2D', 0, 0, 1, 0, 0, 1"),
+    ("spriteFrameRate", "'CONSTANT', 12")])
+effects = {
+    "every-domain": "emitters = { sparks = { type = 'DomainParticleEmitter', emissionLimitKill = 'OLDEST', "
+                    "spriteAnimation = 'LOOP', shaderName = 'particle', sprites = { 'A', 'B', 'C' }, "
+                    + every_domain + " } }\n",
+    "functions": "local function fountain(rate, kill, anim)\n"
+                 "  return { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', rate },\n"
+                 "           emissionMaxParticles = { 'CONSTANT', 3 }, emissionLimitKill = kill,\n"
+                 "           spriteAnimation = anim, spriteFrameRate = { 'CONSTANT', 30 },\n"
+                 "           particleLifeTime = { 'CONSTANT', -1 }, sprites = { 'A', 'C' } }\n"
+                 "end\n"
+                 "emitters = { a = fountain(100, 'RANDOM', 'RANDOM'), b = fountain(2 * 50, 'OLDEST', 'LIFE'),\n"
+                 "             c = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', 1e30 },\n"
+                 "                   emissionMaxParticles = { 'CONSTANT', 0/0 } } }\n",
+    "no-sprites": "emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', 50 },"
+                  " emissionMaxParticles = { 'CONSTANT', 4 }, particleLifeTime = { 'CONSTANT', 0 },"
+                  " spriteAnimation = 'LIFE', spriteFrameRate = { 'CONSTANT', 10 } } }\n",
+    "empty": "emitters = {}\n",
+    "bad-domain": "emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'RANGE', 1 } } }\n",
+    "bad-type": "emitters = { e = { type = 'Fountain' } }\n",
+    "bad-sprite": "emitters = { e = { type = 'DomainParticleEmitter', sprites = { 'A', 'Z' } } }\n",
+    "library": "emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', math.random() } } }\n",
+    "loop": "while true do end\n",
+}
+for name, text in effects.items():
+    write("particle_effect", name + ".lua", text.encode())
+
+# Reply bodies of a time service: "&"-separated key=value pieces, a multiple of four of them.
+time_replies = {
+    "eight-pieces": b"year=2013&month=5&day=3&hour=12&minutes=30&seconds=15&zone=2&dst=1",
+    "six-pieces": b"year=2013&month=5&day=3&hour=12&minutes=30&seconds=15",
+    "four-pieces": b"year=2013&month=5&day=3&hour=12",
+    "odd-values": b"year=2013AD&month=&day&hour=1e38&minutes=-0x10&seconds=nan&year=2014&=",
+    "empty": b"",
+}
+for name, body in time_replies.items():
+    write("server_time_reply", name, body)
+
 # Texture index files: one name per line, relative to a directory.
 write("texture_index", "names", b"textures/wood.tga\nother/stone.png\n../up/sky.tga")
 write("texture_index", "crlf", b"\r\na.tga\r\n\r\nsub/b.tga\r\n")
