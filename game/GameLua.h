@@ -818,8 +818,6 @@ class GameLua : public lua::LuaObject,
  private:
   /// Registers the script functions (GameLuaFunctions.cpp).
   void registerFunctions();
-  /// Throws lang::Exception "<name>: not built yet" for a function whose behaviour is still to come.
-  [[noreturn]] static void notBuiltYet(const char* name);
   /// Reads a packaged file at the full path into the table (GameLuaFiles.cpp).
   void readPackagedFile(const lang::String& path, lua::LuaTable& table);
   /// Reads one save-file text into a new table; the read's errors pass on.
