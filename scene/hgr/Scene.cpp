@@ -130,7 +130,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
     else if (type == 1)
       textures.add(lang::Ptr<gr::BaseTexture>(manager->getCubeTexture(path)));
     else
-      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid texture type (\"{1}\" type was {2})", fileName, path,
+      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid texture type (\"{1}\" type was {2,#})", fileName, path,
                            type));
   }
   lang::Array<lang::Ptr<gr::Shader>> materials;
@@ -170,7 +170,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
     int material = -1;
     lang::Ptr<gr::Primitive> primitive = in.readPrimitive(context, &material);
     if (material < 0 || material >= materials.size())
-      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid material index ({1}), maximum is {2}.", fileName,
+      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid material index ({1,#}), maximum is {2,#}.", fileName,
                            material, materials.size()));
     primitive->setShader(materials[material]);
     primitives.add(primitive);
@@ -191,7 +191,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
     for (int n = in.readCount("mesh primitive", 4); n > 0; --n) {
       const int index = in.readInt();
       if (index < 0 || index >= primitives.size())
-        corrupt(lang::Format("Failed to load scene \"{0}\". Invalid primitive index ({1}) in primitive {2}.", fileName,
+        corrupt(lang::Format("Failed to load scene \"{0}\". Invalid primitive index ({1,#}) in primitive {2,#}.", fileName,
                              index, i));
       mesh->addPrimitive(primitives[index]);
     }
@@ -267,7 +267,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
     const int lineCount = in.readInt();
     const int pathCount = in.readInt();
     if (lineCount < 0 || pathCount < 0 || lineCount > 100000 || pathCount > 100000 || pathCount > lineCount)
-      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid line/path count ({1}/{2})", fileName, lineCount,
+      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid line/path count ({1,#}/{2,#})", fileName, lineCount,
                            pathCount));
     in.requireBytes(24LL * lineCount + 8LL * pathCount, "Line set");
     lines->reserve(lineCount, pathCount);
@@ -303,7 +303,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
       if (nodeCount > 0) {
         if (count != nodeCount)
           corrupt(lang::Format(
-              "Failed to load scene \"{0}\". Transform animation count ({1}) does not match node count ({2}).", fileName,
+              "Failed to load scene \"{0}\". Transform animation count ({1,#}) does not match node count ({2,#}).", fileName,
               count, nodeCount));
         if (name != names[i])
           corrupt(lang::Format("Failed to load scene \"{0}\". Transform animation ({1}) does not match node name ({2}).",
@@ -321,7 +321,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
   // chain of parents that comes back to itself, or one that nests deeper than MAX_NODE_DEPTH is refused.
   for (int i = 0; i < nodeCount; ++i)
     if (parents[i] >= nodeCount)
-      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid node parent index ({1}) in \"{2}\".", fileName,
+      corrupt(lang::Format("Failed to load scene \"{0}\". Invalid node parent index ({1,#}) in \"{2}\".", fileName,
                            parents[i], names[i]));
   {
     const int UNKNOWN = 0, PENDING = -1;
@@ -337,7 +337,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
         at = parents[at];
       }
       if (at >= 0 && depths[at] == PENDING)
-        corrupt(lang::Format("Failed to load scene \"{0}\". Invalid node parent index ({1}) in \"{2}\".", fileName,
+        corrupt(lang::Format("Failed to load scene \"{0}\". Invalid node parent index ({1,#}) in \"{2}\".", fileName,
                              parents[at], names[at]));
       int depth = at < 0 ? 0 : depths[at];
       for (int k = chain.size() - 1; k >= 0; --k) {
@@ -356,7 +356,7 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
     for (int b = 0; b < meshBoneCounts[m].bones; ++b, ++bone) {
       const MeshBone& record = meshBones[bone];
       if (record.nodeIndex < 0 || record.nodeIndex >= nodeCount)
-        corrupt(lang::Format("Failed to load scene \"{0}\". Invalid bone index ({1}) in \"{2}\".", fileName,
+        corrupt(lang::Format("Failed to load scene \"{0}\". Invalid bone index ({1,#}) in \"{2}\".", fileName,
                              record.nodeIndex, mesh->name()));
       mesh->addBone(nodes[record.nodeIndex], record.inverseRestTransform);
     }

@@ -41,7 +41,7 @@ class Scene : public Node {
 
   /// The deepest a node may lie below the scene in a loaded file (the scene's children at depth 1), particle
   /// systems of the user properties included. Copying a tree recurses once per level.
-  static const int MAX_NODE_DEPTH = 1000;
+  static constexpr int MAX_NODE_DEPTH = 1000;
 
   /// A mesh of the file and the number of its bones, while a scene loads.
   struct MeshBoneCount {

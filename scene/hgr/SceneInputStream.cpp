@@ -57,17 +57,17 @@ void SceneInputStream::fail(const lang::Format& message) const {
 
 int SceneInputStream::readCount(const char* what, int minBytesEach) {
   const int count = readInt();
-  if (count < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2}).", toString(), what, count));
+  if (count < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2,#}).", toString(), what, count));
   const int left = available();
   if (left >= 0 && (long long)count * minBytesEach > left)
-    fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2}).", toString(), what, count));
+    fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2,#}).", toString(), what, count));
   return count;
 }
 
 void SceneInputStream::requireBytes(long long bytes, const char* what) {
   const int left = available();
   if (left >= 0 && bytes > left)
-    fail(lang::Format("Failed to load scene \"{0}\". {1} needs {2} bytes, but only {3} are left.", toString(), what,
+    fail(lang::Format("Failed to load scene \"{0}\". {1} needs {2,#} bytes, but only {3,#} are left.", toString(), what,
                       bytes, left));
 }
 
@@ -189,7 +189,7 @@ void SceneInputStream::readFloat4Array16(math::float4* values, int n) {
 
 lang::Ptr<TransformAnimation::Float3Anim> SceneInputStream::readFloat3Anim() {
   const int keys = readInt();
-  if (keys < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2}).", toString(), "key", keys));
+  if (keys < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2,#}).", toString(), "key", keys));
   requireBytes(quantisedBytes(keys, 4), "Key list");
   lang::Ptr<TransformAnimation::Float3Anim> anim = new TransformAnimation::Float3Anim();
   lang::Array<math::float4>& list = anim->keys();
@@ -233,10 +233,10 @@ lang::Ptr<gr::Primitive> SceneInputStream::readPrimitive(gr::Context* context, i
   } else {
     vertices = readInt();
     if (unsigned(vertices) > 65535u)
-      fail(lang::Format("Failed to load scene \"{0}\". Invalid vertex count ({1}).", toString(), vertices));
+      fail(lang::Format("Failed to load scene \"{0}\". Invalid vertex count ({1,#}).", toString(), vertices));
     indices = readInt();
     if (indices < 0)
-      fail(lang::Format("Failed to load scene \"{0}\". Invalid face index count ({1}).", toString(), indices));
+      fail(lang::Format("Failed to load scene \"{0}\". Invalid face index count ({1,#}).", toString(), indices));
   }
 
   VertexFormat format;
@@ -305,7 +305,7 @@ lang::Ptr<gr::Primitive> SceneInputStream::readPrimitive(gr::Context* context, i
     littleEndianToHost(data, 2, indices * 2);
     for (int i = 0; i < indices; ++i)
       if (data[i] >= vertices)
-        fail(lang::Format("Failed to load scene \"{0}\". Invalid face vertex index (face {1}).", toString(), i));
+        fail(lang::Format("Failed to load scene \"{0}\". Invalid face vertex index (face {1,#}).", toString(), i));
   }
 
   const int usedBones = readByte();
@@ -321,7 +321,7 @@ lang::Ptr<KeyframeSequence> SceneInputStream::readKeyframeSequence() {
     const int dimension = readInt();
     if (dimension != 3 && dimension != 4)
       fail(lang::Format("Keyframe sequence in {0} dimension invalid ({1})", toString(), dimension));
-    if (keys < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2}).", toString(), "key", keys));
+    if (keys < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2,#}).", toString(), "key", keys));
     requireBytes(quantisedBytes(keys, dimension), "Keyframe sequence");
     lang::Ptr<KeyframeSequence> sequence =
         new KeyframeSequence(keys, dimension == 4 ? VertexFormat::V4_32 : VertexFormat::V3_32);
@@ -343,7 +343,7 @@ lang::Ptr<KeyframeSequence> SceneInputStream::readKeyframeSequence() {
   const float scale = readFloat();
   const math::float4 bias = readFloat4();
   if (keys == 0) return nullptr;
-  if (keys < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2}).", toString(), "key", keys));
+  if (keys < 0) fail(lang::Format("Failed to load scene \"{0}\". Invalid {1} count ({2,#}).", toString(), "key", keys));
   // The padded size of the key data, as gr::VertexFormat::getDataSize(format, keys) gives it, without overflow.
   const long long bytes = ((long long)VertexFormat::getDataSize(format) * keys + 3) / 4 * 4;
   requireBytes(bytes, "Keyframe sequence");
@@ -386,7 +386,7 @@ lang::Ptr<TransformAnimation> SceneInputStream::readTransformAnimation() {
 lang::Ptr<UserPropertySet> SceneInputStream::readUserPropertySet() {
   const int count = readInt();
   if (unsigned(count) > 1000000u)
-    fail(lang::Format("Failed to load scene \"{0}\". Invalid user property set size ({1}).", toString(), count));
+    fail(lang::Format("Failed to load scene \"{0}\". Invalid user property set size ({1,#}).", toString(), count));
   if (count == 0) return nullptr;
   // Each pair holds two string lengths at the least.
   requireBytes(4LL * count, "User property set");

@@ -46,9 +46,9 @@ class Node;
 class SceneInputStream : public io::DataInputStream {
  public:
   /// Oldest version read.
-  static const int MIN_VERSION = 170;
+  static constexpr int MIN_VERSION = 170;
   /// Newest version read.
-  static const int MAX_VERSION = 193;
+  static constexpr int MAX_VERSION = 193;
 
   /// Reads and checks the header from in, which is not owned and must outlive this stream: the tag "hgrf",
   /// the version, and the header word, data flags and platform as the version has them.

@@ -39,7 +39,7 @@ class UserPropertySet;
 class SceneOutputStream : public io::DataOutputStream {
  public:
   /// The version written.
-  static const int VERSION = 193;
+  static constexpr int VERSION = 193;
 
   /// Writes the header to out, which is not owned and must outlive this stream: "hgrf", the version, the
   /// header word, the data flags and the platform.
