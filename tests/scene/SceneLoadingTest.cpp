@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "SceneFileTestSupport.h"
+#include "streams/FileTestSupport.h"
 
 using gr::VertexFormat;
 using hgr::KeyframeSequence;
@@ -457,8 +458,13 @@ std::string plainNodes(const std::vector<int>& parents) {
     scene.roots.push_back(nodes.back());
   }
   std::string bytes = scenefiletest::exportScene(scene).bytes;
-  for (size_t i = 0; i < parents.size(); ++i)
-    bytes = patchedAt(bytes, nodeEnd(bytes, "n" + std::to_string(i)) - 4, be32(parents[i]));
+  // Patched in place, each name searched from the previous one on: the deep chains hold a thousand nodes.
+  size_t at = 0;
+  for (size_t i = 0; i < parents.size(); ++i) {
+    const std::string name = utf("n" + std::to_string(i));
+    at = bytes.find(name, at) + name.size() + 48 + 12;
+    bytes.replace(at - 4, 4, be32(parents[i]));
+  }
   return bytes;
 }
 
@@ -589,6 +595,235 @@ TEST(SceneLoading, HundredThousandLinesAndPathsLoad) {
   const hgr::Lines* read = static_cast<hgr::Lines*>(loaded->firstChild());
   EXPECT_EQ(read->lines(), 100000);
   EXPECT_EQ(read->getPath(99999).second, -99999);
+}
+
+// An independent reader.
+
+/// A reader of newest-version scene files written with Python's struct module alone: it prints what it finds
+/// in each record, checks the check ids and the animation names, and ends with the number of bytes left.
+const char* const PYTHON_READER = R"PY(
+import struct, sys
+
+data = open(sys.argv[1], 'rb').read()
+pos = 0
+
+def take(fmt):
+    global pos
+    values = struct.unpack_from(fmt, data, pos)
+    pos += struct.calcsize(fmt)
+    return values
+
+def one(fmt):
+    return take('>' + fmt)[0]
+
+def utf():
+    global pos
+    n = one('h')
+    assert n >= 0, 'negative string length'
+    text = data[pos:pos + n].decode('utf-8')
+    pos += n
+    return text
+
+def g(v):
+    return '%g' % v
+
+def r(v):
+    return '%g' % (round(v, 3) + 0.0)
+
+def vec(values):
+    return '(' + ' '.join(g(v) for v in values) + ')'
+
+def quantised(n, dim):
+    if n <= 2:
+        return [take('>%df' % dim) for _ in range(n)]
+    low = take('>%df' % dim)
+    high = take('>%df' % dim)
+    step = struct.unpack('f', struct.pack('f', 1.0 / 65535.0))[0]
+    return [tuple(low[c] + take('>H')[0] * step * (high[c] - low[c]) for c in range(dim)) for _ in range(n)]
+
+def keys(values):
+    return '[' + ' '.join('(' + ' '.join(r(v) for v in k) + ')' for k in values) + ']'
+
+check = 0x12345600
+def check_id():
+    global check
+    got = one('i')
+    assert got == check, 'check id %x, expected %x' % (got, check)
+    check += 1
+
+RAW = {'S_32': '<f', 'V2_32': '<2f', 'V3_32': '<3f', 'V4_32': '<4f', 'S_8': '<B', 'V2_8': '<2B',
+       'V3_8': '<3B', 'V4_8': '<4B', 'S_16': '<H', 'V2_16': '<2H', 'V3_16': '<3H', 'V4_16': '<4H', 'V4_5': '<H',
+       'V2_16F': '<2e', 'V3_16F': '<3e', 'V4_16F': '<4e'}
+TYPES = ['DT_POSITION', 'DT_POSITIONT', 'DT_BONEWEIGHTS', 'DT_BONEINDICES', 'DT_NORMAL', 'DT_DIFFUSE',
+         'DT_SPECULAR', 'DT_TEX0', 'DT_TEX1', 'DT_TEX2', 'DT_TEX3', 'DT_TANGENT']
+
+out = []
+tag = data[:4]
+pos = 4
+assert tag == b'hgrf', tag
+out.append('header %d %d %d %d' % (one('h'), one('i'), one('h'), one('h')))
+out.append('fog %d %s %s %s' % (one('B'), g(one('f')), g(one('f')), vec(take('>3f'))))
+check_id()
+for _ in range(one('i')):
+    out.append('texture %s %d' % (utf(), one('i')))
+for _ in range(one('i')):
+    line = 'material %s %s %d' % (utf(), utf(), one('i'))
+    for _ in range(one('B')):
+        line += ' %s=texture%d' % (utf(), one('h'))
+    for _ in range(one('B')):
+        line += ' %s=%s' % (utf(), vec(take('>4f')))
+    for _ in range(one('B')):
+        line += ' %s=%s' % (utf(), g(one('f')))
+    out.append(line)
+check_id()
+for _ in range(one('i')):
+    vertices, indices = one('i'), one('i')
+    formats = {}
+    for _ in range(one('B')):
+        name = utf()
+        formats[name] = utf()
+    line = 'primitive %d %d material%d type%d' % (vertices, indices, one('h'), one('h'))
+    line += ' %s %s' % (vec(take('>4f')), vec(take('>4f')))
+    for t in TYPES:
+        if t in formats:
+            fmt = RAW[formats[t]]
+            line += ' %s:%s=' % (t, formats[t]) + ''.join(vec(take(fmt)) for _ in range(vertices))
+    line += ' indices=' + vec(take('<%dH' % indices))
+    line += ' bones=' + vec(take('%dB' % one('B')))
+    out.append(line)
+
+def node(kind):
+    name = utf()
+    m = take('>12f')
+    flags, ident, parent = one('i'), one('i'), one('i')
+    return '%s %s parent%d id%d flags%x translation%s' % (kind, name, parent, ident, flags & 0xffffffff,
+                                                             vec((m[3], m[7], m[11])))
+
+names = []
+check_id()
+for _ in range(one('i')):
+    line = node('mesh')
+    names.append(line.split()[1])
+    line += ' primitives' + vec(take('>%di' % one('i')))
+    for _ in range(one('i')):
+        bone = one('i')
+        m = take('>12f')
+        line += ' bone%d%s' % (bone, vec((m[3], m[7], m[11])))
+    out.append(line)
+check_id()
+for _ in range(one('i')):
+    line = node('camera')
+    names.append(line.split()[1])
+    out.append(line + ' planes%s fov%s' % (vec(take('>2f')), g(one('f'))))
+check_id()
+for _ in range(one('i')):
+    line = node('light')
+    names.append(line.split()[1])
+    line += ' colour%s unused%s atten%s cones%s' % (vec(take('>3f')), vec(take('>2f')), vec(take('>2f')),
+                                                    vec(take('>2f')))
+    out.append(line + ' type%d' % one('B'))
+check_id()
+for _ in range(one('i')):
+    line = node('dummy')
+    names.append(line.split()[1])
+    out.append(line + ' box%s%s' % (vec(take('>3f')), vec(take('>3f'))))
+check_id()
+for _ in range(one('i')):
+    line = node('lines')
+    names.append(line.split()[1])
+    lines, paths = one('i'), one('i')
+    line += ' ' + ''.join('%s-%s' % (vec(take('>3f')), vec(take('>3f'))) for _ in range(lines))
+    line += ' paths' + ''.join(vec(take('>2i')) for _ in range(paths))
+    out.append(line)
+check_id()
+for _ in range(one('i')):
+    line = node('node')
+    names.append(line.split()[1])
+    out.append(line)
+
+def sequence():
+    n, dim = one('i'), one('i')
+    assert dim in (3, 4), dim
+    return 'seq%d' % dim + keys(quantised(n, dim))
+
+def timed():
+    return 'timed' + keys(quantised(one('i'), 4))
+
+check_id()
+count = one('i')
+assert count in (0, len(names)), (count, names)
+for i in range(count):
+    name = utf()
+    assert name == names[i], (name, names[i])
+    rates = take('>4B')
+    compact = one('B')
+    line = 'animation %s rates%s end%d' % (name, vec(rates[:3]), rates[3])
+    if compact:
+        line += ' compact ' + timed() + ' ' + sequence() + ' ' + timed() + ' endtime' + g(one('f'))
+    else:
+        line += ' ' + sequence() + ' ' + sequence() + ' ' + sequence()
+    out.append(line)
+check_id()
+for _ in range(one('i')):
+    out.append('property %s=%r' % (utf(), utf()))
+out.append('left %d' % (len(data) - pos))
+print('\n'.join(out))
+)PY";
+
+TEST(SceneLoading, AnIndependentReaderReadsTheWrittenFile) {
+  Sample sample;
+  filetest::ScratchDir dir;
+  filetest::writeFile(dir / "scene.hgr", scenefiletest::exportScene(sample.scene).bytes);
+  filetest::writeFile(dir / "read_scene.py", PYTHON_READER);
+  FILE* pipe = popen(("python3 '" + dir / "read_scene.py" + "' '" + dir / "scene.hgr" + "' 2>&1").c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << out;
+  // The sample as the reader sees it: every record, the node indices of the file's node order (meshes, cameras,
+  // lights, dummies, line sets, plain nodes), the 16-bit flags sign-extended, the scale and bias of joint's
+  // position keys applied, keys within the quantisation (printed to three decimals), and no byte left over.
+  const std::string expected = R"TXT(header 193 133379 0 5
+fog 1 5 50 (0.5 0.25 0.125)
+texture a.png 0
+texture sky/cube.dds 1
+material shiny fx/lit 3 BASEMAP=texture0 BASEMAP1=texture1 TINT=(1 2 3 4) GLOSS=0.75
+material matte plain 0
+primitive 3 3 material0 type3 (1 0 0 0) (1 0 0 0) DT_POSITION:V3_32=(-1 0 0)(1 0 0)(0 2 0.5) indices=(0 1 2) bones=()
+primitive 4 0 material1 type4 (1 0 0 0) (1 0 0 0) DT_POSITION:V3_32=(0 0 0)(1 0 0)(0 1 0)(1 1 0) DT_BONEWEIGHTS:V4_8=(255 0 0 0)(128 127 0 0)(0 255 0 0)(1 2 3 4) DT_BONEINDICES:V4_8=(0 0 0 0)(0 0 0 0)(0 0 0 0)(0 0 0 0) DT_TEX0:V2_32=(0 0)(1 0)(0 1)(1 1) indices=() bones=(0 1)
+mesh body parent7 id0 flags71 translation(10 0 0) primitives(0)
+mesh arm parent0 id0 flags71 translation(-10 0 0) primitives(1 0) bone12(0 -1 0) bone7(0 0 0)
+camera eye parent7 id0 flags11 translation(0 0 0) planes(0.125 512) fov1.25
+light spot parent7 id0 flags4d translation(-1 1 0) colour(1 1 1) unused(0 0) atten(1e+09 1e+09) cones(0.2 0.4) type3
+light lamp parent0 id0 flags49 translation(0 0 0) colour(1 0.5 0.25) unused(0 0) atten(10 20) cones(0 3.13845) type2
+dummy box parent7 id0 flagsffff8231 translation(0 0 0) box(-1 -2 -3)(4 5 6)
+lines wire parent-1 id0 flags61 translation(0 0 0) (0 0 0)-(1 2 3)(-1 -2 -3)-(4 5 6) paths(0 2)
+node root parent-1 id11 flags1 translation(1 2 3)
+node group parent7 id0 flags1 translation(0 0 0)
+node c parent8 id0 flags1 translation(0 0 0)
+node b parent8 id0 flags1 translation(0 0 0)
+node a parent8 id0 flags1 translation(0 0 0)
+node joint parent7 id-5 flags1 translation(0 1 0)
+animation body rates(0 2 0) end3 compact timed[(10 0 0 0) (12 1 0 0.5) (15 0 2 1.5)] seq4[(0 0 0 1) (0 0 0.383 0.924) (0 0 0.707 0.707)] timed[(1 1 1 0) (2 2 2 1)] endtime1.5
+animation arm rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation eye rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation spot rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation lamp rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation box rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation wire rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation root rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation group rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation c rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation b rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation a rates(0 0 0) end0 compact timed[] seq4[] timed[] endtime0
+animation joint rates(4 2 0) end0 seq3[(0 1 2) (0.5 1.5 2) (1 3 2) (1.5 5.5 2)] seq4[(0 0 0 1) (0 0 0.383 0.924) (0 0 0.707 0.707)] seq3[]
+property box='particle=smoke; time=2'
+property wire='-- a comment only'
+property body='billboard=1\nPerspectiveCorrection = 100.9'
+left 0
+)TXT";
+  EXPECT_EQ(out, expected);
 }
 
 // Versions.
