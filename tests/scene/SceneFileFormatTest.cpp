@@ -28,19 +28,13 @@ using math::float3x4;
 using math::float4;
 using scenefiletest::CpuContext;
 using scenefiletest::StubShader;
+using scenefiletest::be16;
+using scenefiletest::be32;
+using scenefiletest::beFloat;
+using scenefiletest::message;
+using scenefiletest::utf;
 
 namespace {
-
-std::string message(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
-
-std::string be16(int v) { return std::string{char(v >> 8), char(v)}; }
-std::string be32(int v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-std::string beFloat(float f) {
-  int v;
-  std::memcpy(&v, &f, 4);
-  return be32(v);
-}
-std::string utf(const std::string& s) { return be16(int(s.size())) + s; }
 
 /// A header of the given version as files of that version carry it.
 std::string header(int version, int word = 0x00020903, int flags = 0, int platform = 5) {

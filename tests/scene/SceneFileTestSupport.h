@@ -21,11 +21,13 @@
 #include <hgr/UserPropertySet.h>
 #include <io/ByteArrayOutputStream.h>
 #include <lang/Array.h>
+#include <lang/Throwable.h>
 #include <lang/Ptr.h>
 #include <math/float3.h>
 #include <math/float4.h>
 #include <math/float4x4.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,6 +36,26 @@
 #include "../graphics/NullContext.h"
 
 namespace scenefiletest {
+
+/// The text of a throwable's message.
+inline std::string message(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
+
+// Bytes as scene files hold them: typed values big-endian, raw data little-endian.
+
+inline std::string be16(int v) { return std::string{char(v >> 8), char(v)}; }
+inline std::string be32(int v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+inline std::string beFloat(float f) {
+  int v;
+  std::memcpy(&v, &f, 4);
+  return be32(v);
+}
+inline std::string leFloat(float f) {
+  char b[4];
+  std::memcpy(b, &f, 4);
+  return std::string(b, 4);
+}
+/// A string as the data streams write it: a 16-bit byte count, then the bytes.
+inline std::string utf(const std::string& s) { return be16(int(s.size())) + s; }
 
 /// An effect that keeps the name it was made for, its name and the parameters it is given.
 class StubShader : public gr::Shader {

@@ -38,24 +38,14 @@ using scenefiletest::SceneExport;
 using scenefiletest::StubManager;
 using scenefiletest::StubShader;
 using scenefiletest::WrittenScene;
+using scenefiletest::be16;
+using scenefiletest::be32;
+using scenefiletest::beFloat;
+using scenefiletest::leFloat;
+using scenefiletest::message;
+using scenefiletest::utf;
 
 namespace {
-
-std::string message(const lang::Throwable& e) { return e.getMessage().format().c_str(); }
-
-std::string be16(int v) { return std::string{char(v >> 8), char(v)}; }
-std::string be32(int v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
-std::string beFloat(float f) {
-  int v;
-  std::memcpy(&v, &f, 4);
-  return be32(v);
-}
-std::string leFloat(float f) {
-  char b[4];
-  std::memcpy(b, &f, 4);
-  return std::string(b, 4);
-}
-std::string utf(const std::string& s) { return be16(int(s.size())) + s; }
 
 const char* const FILE_NAME = "dir/scene.hgr";
 
