@@ -341,6 +341,18 @@ TEST(SceneLoading, WrittenSceneReadsBackTheSame) {
       << "the texture and shader paths reach the particle system as given";
 }
 
+TEST(SceneLoading, FilesLoadByNameAndAMissingFileIsAnIOException) {
+  Sample sample;
+  filetest::ScratchDir dir;
+  filetest::writeFile(dir / "scene.hgr", scenefiletest::exportScene(sample.scene).bytes);
+  StubManager manager;
+  const Ptr<Scene> scene = new Scene(&sample.context, (dir / "scene.hgr").c_str(), &manager);
+  EXPECT_EQ(scene->name(), lang::String((dir / "scene.hgr").c_str()));
+  EXPECT_TRUE(scene->findNodeByName("arm"));
+  EXPECT_EQ(manager.textures, std::vector<std::string>{dir / "a.png"}) << "names are relative to the file's folder";
+  EXPECT_THROW(Scene(&sample.context, (dir / "none.hgr").c_str(), &manager), io::IOException);
+}
+
 TEST(SceneLoading, PathsChooseTheDirectories) {
   Sample sample;
   const std::string bytes = scenefiletest::exportScene(sample.scene).bytes;
