@@ -942,12 +942,12 @@ TEST(SceneLoading, DamagedFilesAreRefusedCleanly) {
     EXPECT_FALSE(loadsOrIsRefused(bytes.substr(0, length), &sample.context, &manager, "cut at " + std::to_string(length)))
         << "cut at " << length;
 
-  // Every four bytes set to the largest, the smallest and -1 in turn: counts, lengths, indices and values
-  // alike. Most are refused; none may do anything else.
+  // Four bytes at every offset set to the largest value, the smallest or -1 (taking turns by offset; the
+  // fuzz target tries the rest): counts, lengths, indices and values alike. Most are refused; none may do
+  // anything else.
   const std::string huge[] = {be32(INT_MAX), be32(INT_MIN), be32(-1)};
   for (size_t at = 0; at + 4 <= bytes.size(); ++at)
-    for (const std::string& value : huge)
-      loadsOrIsRefused(patchedAt(bytes, at, value), &sample.context, &manager, "patched at " + std::to_string(at));
+    loadsOrIsRefused(patchedAt(bytes, at, huge[at % 3]), &sample.context, &manager, "patched at " + std::to_string(at));
 
   for (size_t at : written.sectionCounts)
     for (const std::string& value : huge)
