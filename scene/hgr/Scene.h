@@ -2,16 +2,30 @@
 // The root node of a scene: a node tree that also carries the scene-wide fog, the transform animations of
 // the scene's nodes by node name and their free-form user property texts. The render pipes read the fog;
 // the application poses the scene at a time with applyAnimations, which also advances its particle systems.
-// Scenes can be copied (children cloned, the two sets shared), merged and pruned of lights and cameras, and
-// report the bounding box of their visuals.
+// Scenes load from scene files (SceneInputStream has the format), can be copied (children cloned, the two
+// sets shared), merged and pruned of lights and cameras, and report the bounding box of their visuals.
 
 #include <hgr/Node.h>
+#include <lang/Array.h>
 #include <lang/Ptr.h>
+#include <lang/String.h>
 #include <math/float3.h>
+#include <math/float3x4.h>
+
+namespace gr {
+class Context;
+}  // namespace gr
+
+namespace io {
+class InputStream;
+}  // namespace io
 
 namespace hgr {
 
 class Camera;
+class Mesh;
+class ResourceManager;
+class SceneInputStream;
 class TransformAnimationSet;
 class UserPropertySet;
 
@@ -25,9 +39,47 @@ class Scene : public Node {
     FOG_LINEAR = 1
   };
 
+  /// The deepest a node may lie below the scene in a loaded file (the scene's children at depth 1), particle
+  /// systems of the user properties included. Copying a tree recurses once per level.
+  static constexpr int MAX_NODE_DEPTH = 1000;
+
+  /// A mesh of the file and the number of its bones, while a scene loads.
+  struct MeshBoneCount {
+    /// The mesh; held by the loader's node list.
+    Mesh* mesh;
+    /// How many of the loader's bone records are the mesh's.
+    int bones;
+  };
+
+  /// One bone of a mesh of the file, while a scene loads.
+  struct MeshBone {
+    /// The bone's node in the file's node order.
+    int nodeIndex;
+    /// The inverse of the bone's world transform in the rest pose.
+    math::float3x4 inverseRestTransform;
+  };
+
   /// An empty scene of class SCENE_CLASS without fog (FOG_NONE, start 0, end 1000, colour (1, 1, 1)), with
   /// no animation set and no user property set.
   Scene();
+  /// Loads the scene file fileName (read whole, from the resource pack when it lists the name), which must
+  /// have been made for the context's platform; the scene is named fileName. Textures, cube textures,
+  /// shaders and particle systems come from manager (null: the current one, created for the context when
+  /// there is none). Texture and effect names of the file are relative to texturePath and shaderPath, the
+  /// particle descriptions that user properties name to particlePath; an empty path means the scene file's
+  /// directory. Nodes are linked under the scene (siblings in reverse file order), bones attached, each mesh
+  /// given the light nearest to its box centre, and the user properties applied: "perspectivecorrection"
+  /// (0..100) and "billboard" on meshes, "particle" (a description name, ".prs" appended) with "time" (its
+  /// delay) on any node. Throws io::DataCorruptedException for a file that is not a sound scene file (the
+  /// data stream's io::IOException when it ends early), and what the file stream and the manager throw.
+  Scene(gr::Context* context, const lang::String& fileName, ResourceManager* manager = nullptr,
+        const lang::String& texturePath = lang::String(), const lang::String& shaderPath = lang::String(),
+        const lang::String& particlePath = lang::String());
+  /// The same from the scene file's bytes in a stream, which is read whole first; fileName names the scene
+  /// and gives the directory of empty paths.
+  Scene(gr::Context* context, io::InputStream& in, const lang::String& fileName, ResourceManager* manager = nullptr,
+        const lang::String& texturePath = lang::String(), const lang::String& shaderPath = lang::String(),
+        const lang::String& particlePath = lang::String());
   /// Copies the node part (children cloned) and the fog; shares the animation and user property sets.
   Scene(const Scene& other);
   /// Releases the user property set, then the animation set, then the node tree.
@@ -83,6 +135,15 @@ class Scene : public Node {
   /// cycle: it throws lang::Exception and changes nothing.
   void merge(Scene* other);
 
+  // Loading steps.
+
+  /// Reads a check id and compares it with expected, which then grows by one. Throws
+  /// io::DataCorruptedException "Failed to load scene file \"{0}\", check id was {1,x} but should be {2,x}".
+  static void readId(SceneInputStream& in, int& expected);
+  /// Reads a node record into node and appends its name, its parent index and the node to the three lists.
+  static void readNode(SceneInputStream& in, Node* node, lang::Array<int>& parents, lang::Array<lang::String>& names,
+                       lang::Array<lang::Ptr<Node>>& nodes);
+
   Scene& operator=(const Scene&) = delete;
 
  private:
@@ -92,6 +153,9 @@ class Scene : public Node {
   float m_fogStart;
   float m_fogEnd;
   FogType m_fogType;
+
+  void load(gr::Context* context, io::InputStream& in, const lang::String& fileName, ResourceManager* manager,
+            const lang::String& texturePath, const lang::String& shaderPath, const lang::String& particlePath);
 };
 
 }  // namespace hgr

@@ -578,3 +578,79 @@ write("text_wrap", "tracking", wrap_seed(30.5, 0x65, "aa bb cc dd-ee-ff"))
 write("text_wrap", "negative-tracking", wrap_seed(30, 0x05, "aa bb cc dd-ee-ff"))
 # A high surrogate without its pair, split off before a line feed.
 write("text_wrap", "lone-surrogate", wrap_seed(16.75, 0x65, "\ud83d\nb b"))
+
+
+# --- scene files of the 3D scene graph ---------------------------------------------------------------------------
+# Typed values big-endian, raw vertex data and indices little-endian. One builder for every accepted version.
+
+def scene_file(version, parents=(-1, 0, 1), properties=None, cut=None, patch=None):
+    be = lambda fmt, *v: struct.pack(">" + fmt, *v)
+    le = lambda fmt, *v: struct.pack("<" + fmt, *v)
+    identity = be("12f", 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0)
+    f = b"hgrf" + be("h", version)
+    if version >= 191:
+        f += be("i", 0x00020903)
+    f += be("h", 0)
+    if version >= 180:
+        f += be("h", 5)  # the OpenGL ES 2.0 platform
+    f += be("B2f3f", 1, 1, 100, 0.5, 0.5, 0.5)
+    check = iter(range(0x12345600, 0x1234560A))
+    f += be("ii", next(check), 2) + utf("a.png") + be("i", 0) + utf("sky.dds") + be("i", 1)
+    f += be("i", 1) + utf("shiny") + utf("lit") + be("iB", 0, 1) + utf("BASEMAP") + be("hB", 1, 1)
+    f += utf("TINT") + be("4fB", 1, 1, 1, 1, 1) + utf("GLOSS") + be("f", 0.5)
+    # One indexed triangle with positions and texture coordinates.
+    f += be("ii", next(check), 1)
+    f += be("HH", 3, 3) if version < 190 else be("ii", 3, 3)
+    f += be("B", 2) + utf("DT_POSITION") + utf("V3_32") + utf("DT_TEX0") + utf("V2_32") + be("hh", 0, 3)
+    if version >= 190:
+        f += be("8f", 1, 0, 0, 0, 1, 0, 0, 0)
+    for data in (le("9f", 0, 0, 0, 1, 0, 0, 0, 1, 0), le("6f", 0, 0, 1, 0, 0, 1)):
+        if version < 190:
+            f += be("5f", 0, 0, 0, 0, 0)
+        f += data
+    f += le("3H", 0, 1, 2) + be("B", 1) + b"\x00"
+
+    def node(name, parent, ident):
+        return utf(name) + identity + be("i", 1) + (be("i", ident) if version >= 191 else b"") + be("i", parent)
+
+    names = ["mesh", "eye", "lamp", "box", "wire", "plain"]
+    f += be("ii", next(check), 1) + node("mesh", parents[0], 1) + be("iii", 1, 0, 1) + be("i", 5) + identity
+    f += be("ii", next(check), 1) + node("eye", parents[1], 2) + be("3f", 0.1, 100, 1)
+    f += be("ii", next(check), 1) + node("lamp", parents[2], 3) + be("3f2f2f2fB", 1, 1, 1, 0, 0, 1, 10, 0.2, 0.4, 3)
+    f += be("ii", next(check), 1) + node("box", -1, 4) + be("6f", -1, -1, -1, 1, 1, 1)
+    f += be("ii", next(check), 1) + node("wire", 0, 5) + be("ii", 2, 1) + be("12f", *range(12)) + be("ii", 0, 1)
+    f += be("ii", next(check), 1) + node("plain", -1, 6)
+    f += be("ii", next(check), len(names))
+    for i, name in enumerate(names):
+        f += utf(name) + be("4B", 10, 10, 10, i % 4)
+        if version < 192:
+            # Position keys of a named format with scale and bias, then two sequences without keys.
+            f += be("i", 2) + utf("V3_32") + be("5f", 2, 1, 0, 0, 0) + le("6f", 0, 0, 0, 1, 0, 0)
+            f += be("i", 0) + utf("V4_32") + be("5f", 1, 0, 0, 0, 0)
+            f += be("i", 0) + utf("V3_32") + be("5f", 1, 0, 0, 0, 0)
+        elif i % 2 == 0:
+            # Compact: time-keyed positions (3 keys, quantised), a rotation sequence, no scale keys.
+            f += be("?", True) + be("i", 3) + be("8f", 0, 0, 0, 0, 2, 1, 1, 1) + be("12H", *[i * 5957 for i in range(12)])
+            f += be("ii", 1, 4) + be("4f", 0, 0, 0, 1) + be("i", 0)
+            if version >= 193:
+                f += be("f", 1)
+        else:
+            f += be("?", False) + be("ii", 2, 3) + be("6f", 0, 0, 0, 1, 2, 3)
+            f += be("ii", 3, 4) + be("8f", 0, 0, 0, 1, 0, 0, 0.7, 1) + be("12H", *[i * 5957 for i in range(12)])
+            f += be("ii", 0, 3)
+    props = properties if properties is not None else [
+        ("mesh", "billboard=1\nperspectivecorrection=50"), ("box", "particle=smoke\ntime=2")]
+    f += be("ii", next(check), len(props)) + b"".join(utf(k) + utf(v) for k, v in props)
+    if patch:
+        f = f[:patch[0]] + patch[1] + f[patch[0] + len(patch[1]):]
+    return f[:cut] if cut is not None else f
+
+
+for scene_version in (170, 180, 190, 191, 192, 193):
+    write("scene_file", "version-%d.hgr" % scene_version, scene_file(scene_version))
+write("scene_file", "parent-cycle.hgr", scene_file(193, parents=(1, 2, 0)))
+write("scene_file", "particle-names-itself.hgr",
+      scene_file(193, properties=[("box", "particle=smoke"), ("fuzz/smoke.prs", "particle=smoke")]))
+write("scene_file", "no-properties.hgr", scene_file(193, properties=[]))
+write("scene_file", "cut.hgr", scene_file(193, cut=300))
+write("scene_file", "huge-texture-count.hgr", scene_file(193, patch=(39, struct.pack(">i", 0x7fffffff))))
