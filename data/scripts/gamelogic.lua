@@ -543,11 +543,47 @@ function drawQuit()
   drawButtons(quitButtons)
 end
 
+-- Benchmark scene (bench/demo) ------------------------------------------------------------------------
+
+-- The first level's scenery with n wooden boxes standing in columns of at most 25 on the ground, seen at half
+-- size; the frames draw the world and the HUD as in play. benchmarkDrawing false leaves the drawing out.
+benchmarkDrawing = true
+
+function benchmarkScene(n)
+  startLevel(1)
+  for name, t in pairs(objects.world) do
+    if t.kind ~= "ground" and t.kind ~= "launcher" then
+      removeObject(name)
+      objects.world[name] = nil
+    end
+  end
+  for _, name in ipairs({"weldLeft", "weldRight"}) do
+    objects.joints[name] = nil
+  end
+  level.levelParticles = {}
+  crystalsLeft = 0
+  local columns = math.max(1, math.ceil(n / 25))
+  for i = 0, n - 1 do
+    local column, row = i % columns, math.floor(i / columns)
+    createObject("box" .. i, "wood_box", 14 + column * 2.2, -1 - row * 2, 0)
+  end
+  setCamera(0, -2000, 0.5)
+  screen = "bench"
+end
+
+function drawBench()
+  if benchmarkDrawing then
+    drawWorld(level)
+    drawHud()
+  end
+end
+
 -- The frame ---------------------------------------------------------------------------------------------
 
 local updaters = {title = updateTitle, settings = updateSettings, play = updatePlay, pause = updatePause,
-  results = updateResults, quit = updateQuit}
-local drawers = {title = drawTitle, play = drawPlay, pause = drawPause, results = drawResults, quit = drawQuit}
+  results = updateResults, quit = updateQuit, bench = showDamage}
+local drawers = {title = drawTitle, play = drawPlay, pause = drawPause, results = drawResults, quit = drawQuit,
+  bench = drawBench}
 
 function drawScreen(name)
   if name == "settings" then
