@@ -1,5 +1,4 @@
 #include <Box2DCompat.h>
-
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
@@ -117,9 +116,7 @@ char const* Box2DCompat::polygonProblem(b2Vec2 const* vertices, int count) {
   return nullptr;
 }
 
-void Box2DCompat::setPolygon(b2PolygonShape& shape, b2Vec2 const* vertices, int count) {
-  shape.Set(vertices, count);
-}
+void Box2DCompat::setPolygon(b2PolygonShape& shape, b2Vec2 const* vertices, int count) { shape.Set(vertices, count); }
 
 void Box2DCompat::setDistanceSpring(b2DistanceJointDef& def, float frequency, float dampingRatio) {
   if (frequency > 0.0f) {

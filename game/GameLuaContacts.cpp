@@ -5,13 +5,11 @@
 // Both run inside the world's step. An exception must not unwind through Box2D (the world would stay locked
 // and half-stepped), so the first failure of a step is kept and thrown again once the step is over
 // (stepWorld); the contacts after it in the same step are not handled.
-#include <GameLua.h>
-
 #include <Box2DCompat.h>
+#include <GameLua.h>
+#include <box2d/box2d.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
-
-#include <box2d/box2d.h>
 
 #include <cmath>
 
@@ -21,9 +19,7 @@ GameLua::RenderObjectData* recordOf(b2Fixture* fixture) {
   return static_cast<GameLua::RenderObjectData*>(Box2DCompat::fixtureRecord(fixture));
 }
 
-bool isImmovable(GameLua::RenderObjectData const* record) {
-  return record->table.getString("material") == "immovable";
-}
+bool isImmovable(GameLua::RenderObjectData const* record) { return record->table.getString("material") == "immovable"; }
 
 float speedOf(b2Body* body) { return body->GetLinearVelocity().Length(); }
 
@@ -97,9 +93,8 @@ void GameLua::handleContact(b2Contact* contact) {
 }
 
 void GameLua::projectilesCollide(RenderObjectData* a, RenderObjectData* b) {
-  b2Body* faster = a->body->GetLinearVelocity().LengthSquared() > b->body->GetLinearVelocity().LengthSquared()
-                       ? a->body
-                       : b->body;
+  b2Body* faster =
+      a->body->GetLinearVelocity().LengthSquared() > b->body->GetLinearVelocity().LengthSquared() ? a->body : b->body;
   float value = speedOf(faster) * faster->GetMass() / 10.0f;
   reportKeskCollision(a->name, b->name, value, 0.0f);
 }
@@ -167,7 +162,8 @@ void GameLua::projectileHitsBlock(RenderObjectData* projectile, RenderObjectData
 }
 
 void GameLua::blocksCollide(RenderObjectData* a, RenderObjectData* b) {
-  b2Vec2 momentum = a->body->GetMass() * a->body->GetLinearVelocity() - b->body->GetMass() * b->body->GetLinearVelocity();
+  b2Vec2 momentum =
+      a->body->GetMass() * a->body->GetLinearVelocity() - b->body->GetMass() * b->body->GetLinearVelocity();
   float impulse = momentum.Length() * 0.1f;
   lua::LuaTable blocksScore = getTable("scoreTable").getTable("blocks");
   float score = blocksScore.isNumber("score") ? blocksScore.getNumber("score") : 0.0f;
@@ -200,8 +196,7 @@ void GameLua::blocksCollide(RenderObjectData* a, RenderObjectData* b) {
   if (total > 0.0f) blocksScore.setNumber("score", score + std::floor(total) * 10.0f);
 }
 
-void GameLua::reportKeskCollision(const lang::String& projectile, const lang::String& other, float value,
-                                  float dealt) {
+void GameLua::reportKeskCollision(const lang::String& projectile, const lang::String& other, float value, float dealt) {
   lua::LuaStackRestore restore(state());
   pushMember("keskCollision");
   state()->pushString(projectile);
@@ -211,8 +206,7 @@ void GameLua::reportKeskCollision(const lang::String& projectile, const lang::St
   state()->call(4, 0);
 }
 
-void GameLua::reportBlockCollision(const lang::String& first, const lang::String& second, float impulse,
-                                   bool damaged) {
+void GameLua::reportBlockCollision(const lang::String& first, const lang::String& second, float impulse, bool damaged) {
   lua::LuaStackRestore restore(state());
   pushMember("blockCollision");
   state()->pushString(first);

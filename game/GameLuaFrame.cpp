@@ -1,12 +1,13 @@
 // The frame update: publishes the screen, zoom and pointer to the scripts, steps the world in fixed steps of
 // 1/30 s while physics is enabled, interpolates the drawn poses between the last two steps, runs the destroy
 // timers, publishes the objects' state and the world's motion flags, keeps the rolling sounds going, calls the
-// scripts' `update` and advances the particles. Also the activation callbacks.
-#include <GameLua.h>
-
+// scripts' `update` and advances the particles.
 #include <Box2DCompat.h>
+#include <GameApp.h>
+#include <GameLua.h>
 #include <Particles.h>
 #include <audio/AudioOutput.h>
+#include <box2d/box2d.h>
 #include <framework/App.h>
 #include <game/Resources.h>
 #include <gr/Context.h>
@@ -15,8 +16,6 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/LocalNotifications.h>
-
-#include <box2d/box2d.h>
 
 #include <cmath>
 
@@ -43,13 +42,45 @@ struct RollingSound {
 };
 
 // What the frame reads of the game application: its audio switch and its zoom. Another application (a test's)
-// has no audio switch and no zoom.
+// has no audio switch and no zoom of its own.
 class ApplicationView {
  public:
-  explicit ApplicationView(framework::App*) {}
-  bool audioActive() const { return false; }
-  float zoom() const { return 1.0f; }
-  float zoomReference() const { return 1.0f; }
+  explicit ApplicationView(framework::App* app) : m_app(dynamic_cast<GameApp*>(app)) {}
+  bool audioActive() const { return m_app && m_app->isAudioActive(); }
+  float zoom() const { return m_app ? m_app->getZoom() : 1.0f; }
+  float zoomReference() const { return m_app ? m_app->getPreviousZoom() : 1.0f; }
+
+ private:
+  GameApp* m_app;
+};
+
+// Writes the fields of the objects' tables that the status pass keeps current. Every awake object gets two or
+// more fields every frame, so the keys are made once per pass and each table is fetched once per object. Leaves
+// the stack as it found it.
+class ObjectTableWriter {
+ public:
+  enum Key { X, Y, FROZEN, X_VELOCITY, Y_VELOCITY, ANGLE, KEYS };
+
+  explicit ObjectTableWriter(lua_State* lua) : m_lua(lua), m_restore(lua), m_keys(lua_gettop(lua) + 1) {
+    for (char const* key : {"x", "y", "frozen", "xVel", "yVel", "angle"}) lua_pushstring(lua, key);
+  }
+  void open(lua::LuaTable const& table) { lua::LuaState::pushTable(m_lua, &table); }
+  void set(Key key, float value) {
+    lua_pushvalue(m_lua, m_keys + key);
+    lua_pushnumber(m_lua, value);
+    lua_rawset(m_lua, -3);
+  }
+  void setTrue(Key key) {
+    lua_pushvalue(m_lua, m_keys + key);
+    lua_pushboolean(m_lua, 1);
+    lua_rawset(m_lua, -3);
+  }
+  void close() { lua_pop(m_lua, 1); }
+
+ private:
+  lua_State* m_lua;
+  lua::LuaStackRestore m_restore;
+  int m_keys;
 };
 
 }  // namespace
@@ -167,8 +198,8 @@ void GameLua::advancePhysics(float dt) {
 void GameLua::applyPendingVelocities() {
   for (RenderObjectData* record : projectiles) {
     if (!record->velocityPending) continue;
-    lang::Debug::printf("Kesk %s new velocity is x: %f, y: %f", record->name.c_str(),
-                        double(record->pendingVelocity.x), double(record->pendingVelocity.y));
+    lang::Debug::printf("Kesk %s new velocity is x: %f, y: %f", record->name.c_str(), double(record->pendingVelocity.x),
+                        double(record->pendingVelocity.y));
     record->velocityPending = false;
     if (record->body->GetType() != b2_staticBody)
       Box2DCompat::setLinearVelocity(record->body, b2Vec2(record->pendingVelocity.x, record->pendingVelocity.y));
@@ -218,19 +249,20 @@ void GameLua::publishObjectStatus(float* rolling) {
   bool moving = false;
   bool awake = false;
   bool aboveTolerance = false;
+  ObjectTableWriter writer(state()->interpreter());
   for (auto it = renderObjects.begin(); it.hasNext(); ++it) {
     RenderObjectData* record = it.value();
     b2Body* body = record->body;
     bool const awakeNow = body->IsAwake();
     if (!record->wasAwake && !awakeNow) continue;
 
-    lua::LuaTable& table = record->table;
-    table.setNumber("x", record->drawX);
-    table.setNumber("y", record->drawY);
+    writer.open(record->table);
+    writer.set(ObjectTableWriter::X, record->drawX);
+    writer.set(ObjectTableWriter::Y, record->drawY);
     float const mass = body->GetMass();
     if (mass > 0.0f && (record->drawY > FROZEN_DEPTH || record->drawX < float(levelLimitLeft) ||
                         float(levelLimitRight) < record->drawX))
-      table.setBoolean("frozen", true);
+      writer.setTrue(ObjectTableWriter::FROZEN);
 
     b2Vec2 const velocity = body->GetLinearVelocity();
     float const speedSquared = velocity.LengthSquared();
@@ -241,14 +273,15 @@ void GameLua::publishObjectStatus(float* rolling) {
     if (speedSquared > MOVING_SPEED || (spin > MOVING_SPIN && !jointed)) moving = true;
 
     if (record->projectile) {
-      table.setNumber("xVel", velocity.x);
-      table.setNumber("yVel", velocity.y);
-      table.setNumber("angle", record->drawAngle);
+      writer.set(ObjectTableWriter::X_VELOCITY, velocity.x);
+      writer.set(ObjectTableWriter::Y_VELOCITY, velocity.y);
+      writer.set(ObjectTableWriter::ANGLE, record->drawAngle);
     } else if (record->rolling && record->materialKind >= 1 && record->materialKind <= 3) {
       float volume = std::fmin(1.0f, spin * record->radius / ROLLING_DIVISOR * mass);
       float& loudest = rolling[record->materialKind - 1];
       if (volume > loudest) loudest = volume;
     }
+    writer.close();
     awake = true;
     record->wasAwake = awakeNow;
   }

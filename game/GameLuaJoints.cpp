@@ -1,13 +1,11 @@
 // Joints: the scripts connect two physics objects by name with a distance, weld, revolute or prismatic joint, or
 // tie the destruction of one object to the removal of another with a timer link. Each has a record and a Lua
 // table under its name in `joints` of `objects`.
-#include <GameLua.h>
-
 #include <Box2DCompat.h>
+#include <GameLua.h>
+#include <box2d/box2d.h>
 #include <lang/Math.h>
 #include <lua/LuaState.h>
-
-#include <box2d/box2d.h>
 
 #include <climits>
 #include <cmath>
@@ -99,7 +97,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
 
   // Everything is checked before anything is made: a refused joint leaves no record, table or Box2D joint.
   float type = p.number("type", 0.0f);
-  int kind = type == 1.0f ? DISTANCE
+  int kind = type == 1.0f   ? DISTANCE
              : type == 2.0f ? WELD
              : type == 3.0f ? REVOLUTE
              : type == 4.0f ? PRISMATIC
@@ -125,15 +123,14 @@ int GameLua::createJointLua(lua::LuaState* state) {
     bodyA = getBody(record.end1);
     bodyB = getBody(record.end2);
     if (!bodyA || !bodyB)
-      scriptFault(FUNCTION, lang::Format("joint \"{0}\" names no object \"{1}\"", record.name,
-                                         bodyA ? record.end2 : record.end1)
-                                .format()
-                                .c_str());
-    if (bodyA == bodyB)
       scriptFault(FUNCTION,
-                  lang::Format("joint \"{0}\" has object \"{1}\" at both ends", record.name, record.end1)
+                  lang::Format("joint \"{0}\" names no object \"{1}\"", record.name, bodyA ? record.end2 : record.end1)
                       .format()
                       .c_str());
+    if (bodyA == bodyB)
+      scriptFault(
+          FUNCTION,
+          lang::Format("joint \"{0}\" has object \"{1}\" at both ends", record.name, record.end1).format().c_str());
   }
 
   lua::LuaTable table(state);
@@ -171,8 +168,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
       } else if (record.coordType == 2) {
         distance.localAnchorA.Set(x1, y1);
         distance.localAnchorB.Set(x2, y2);
-        distance.length = b2Distance(bodyA->GetWorldPoint(distance.localAnchorA),
-                                     bodyB->GetWorldPoint(distance.localAnchorB));
+        distance.length =
+            b2Distance(bodyA->GetWorldPoint(distance.localAnchorA), bodyB->GetWorldPoint(distance.localAnchorB));
       } else {
         // 0, and any other convention: anchored at the body origins. 0 rests at their distance, others at 1.
         distance.localAnchorA.SetZero();

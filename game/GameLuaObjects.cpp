@@ -1,8 +1,8 @@
 // Physics objects: creation of boxes, circles and polygons (record, Box2D body and Lua table kept in step), and
 // the script functions that query or change one object by name.
-#include <GameLua.h>
-
 #include <Box2DCompat.h>
+#include <GameLua.h>
+#include <box2d/box2d.h>
 #include <framework/Log.h>
 #include <game/CompoSprite.h>
 #include <game/CompoSpriteSet.h>
@@ -13,8 +13,6 @@
 #include <lang/Math.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
-
-#include <box2d/box2d.h>
 
 #include <cmath>
 #include <memory>
@@ -40,8 +38,7 @@ void GameLua::createBoxLua(const lang::String& name, const lang::String& sprite,
 
   std::unique_ptr<RenderObjectData> record(new RenderObjectData);
   record->body = createBox(record.get(), name, x, y, width, height, density, friction, restitution);
-  lua::LuaTable table = newObjectTable(record.get(), "box", name, sprite, x, y, density, friction, restitution,
-                                       zOrder);
+  lua::LuaTable table = newObjectTable(record.get(), "box", name, sprite, x, y, density, friction, restitution, zOrder);
   table.setNumber("width", width);
   table.setNumber("height", height);
   record->collides = collides;
@@ -61,8 +58,8 @@ void GameLua::createCircleLua(const lang::String& name, const lang::String& spri
 
   std::unique_ptr<RenderObjectData> record(new RenderObjectData);
   record->body = createCircle(record.get(), name, x, y, radius, density, friction, restitution);
-  lua::LuaTable table = newObjectTable(record.get(), "circle", name, sprite, x, y, density, friction,
-                                       restitution, zOrder);
+  lua::LuaTable table =
+      newObjectTable(record.get(), "circle", name, sprite, x, y, density, friction, restitution, zOrder);
   table.setNumber("radius", radius);
   record->radius = radius;
   record->collides = true;
@@ -87,8 +84,8 @@ void GameLua::createPolygonLua(const lang::String& name, const lang::String& spr
 
   std::unique_ptr<RenderObjectData> record(new RenderObjectData);
   record->body = createPolygon(record.get(), name, x, y, width, height, density, friction, restitution);
-  lua::LuaTable table = newObjectTable(record.get(), "polygon", name, sprite, x, y, density, friction,
-                                       restitution, zOrder);
+  lua::LuaTable table =
+      newObjectTable(record.get(), "polygon", name, sprite, x, y, density, friction, restitution, zOrder);
   table.setNumber("width", width);
   table.setNumber("height", height);
   record->collides = collides;
@@ -295,8 +292,7 @@ void GameLua::applyForce(const lang::String& name, float fx, float fy, float px,
 }
 
 void GameLua::applyImpulse(const lang::String& name, float ix, float iy, float px, float py) {
-  if (!finite(ix, iy) || !finite(px, py))
-    scriptFault("applyImpulse", "the impulse and point must be finite numbers");
+  if (!finite(ix, iy) || !finite(px, py)) scriptFault("applyImpulse", "the impulse and point must be finite numbers");
   b2Body* body = getBody(name);
   if (!body) return;
   Box2DCompat::applyImpulse(body, b2Vec2(ix, iy), b2Vec2(px, py));
@@ -358,8 +354,7 @@ void GameLua::setSprite(const lang::String& name, const lang::String& sprite) {
 void GameLua::setTexture(const lang::String& name, const lang::String& sheetName) {
   RenderObjectData* record = objectNamed(name, "setTexture");
   game::SpriteSheet* sheet = resources->getSpriteSheet(sheetName);
-  if (!sheet)
-    scriptFault("setTexture", lang::Format("no sprite sheet \"{0}\" is loaded", sheetName).format().c_str());
+  if (!sheet) scriptFault("setTexture", lang::Format("no sprite sheet \"{0}\" is loaded", sheetName).format().c_str());
   record->maskImage = sheet->getImage();
 }
 

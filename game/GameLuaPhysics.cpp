@@ -1,14 +1,12 @@
 // Physics bindings: the polygon vertex list, joint tuning and motor reversal, the simulation switches, the level
 // limits, the maximum translation per step, and the errors the physics functions raise in scripts.
-#include <GameLua.h>
-
 #include <Box2DCompat.h>
+#include <GameLua.h>
+#include <box2d/box2d.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
-
-#include <box2d/box2d.h>
 
 #include <climits>
 #include <cmath>
@@ -160,8 +158,7 @@ bool GameLua::isPhysicsEnabled() { return physicsEnabled; }
 void GameLua::setEditing(bool on) { editing = on; }
 
 void GameLua::setLevelLimits(float left, float, float right, float) {
-  if (!std::isfinite(left) || !std::isfinite(right))
-    scriptFault("setLevelLimits", "the limits must be finite numbers");
+  if (!std::isfinite(left) || !std::isfinite(right)) scriptFault("setLevelLimits", "the limits must be finite numbers");
   // Truncated toward zero; values beyond the integers are held at their ends.
   auto truncate = [](float value) {
     if (value <= float(INT_MIN)) return INT_MIN;

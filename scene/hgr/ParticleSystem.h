@@ -125,6 +125,10 @@ class ParticleSystem : public Visual {
   /// Upper limit of systemMaxEmissions x emissionMaxParticles for which reset() reserves every particle slot
   /// up front; larger systems grow their particle storage as particles are launched.
   static constexpr int MAX_RESERVED_PARTICLES = 65536;
+  /// The most particles written into one vertex buffer and drawn with one call per pass. A system may allow
+  /// far more (10922 x 10922): its buffer holds at most this many quads, and more live particles are drawn
+  /// in several batches.
+  static constexpr int MAX_BATCH_PARTICLES = 8192;
 
   /// Loads the description file through load(): its texture and shader come from the manager (null: the
   /// current one, created for the context when there is none). Throws what load() throws.
@@ -139,9 +143,22 @@ class ParticleSystem : public Visual {
 
   /// A new copy (see the copy constructor).
   Node* clone() const override;
-  /// Marks the system as drawn (which keeps it from freezing) when the description's shader has the given
-  /// priority and the system has an emission. Drawing the quads is not built yet.
+  /// Draws every live particle as a quad facing the camera (or stretched along its velocity when it has
+  /// elasticity) with the description's shader, when that shader has the given priority and the system has an
+  /// emission; marks the system as drawn, which keeps it from freezing. Chooses the variant of the context's
+  /// platform ("gles2", "dx" or "n3d"); other platforms draw nothing and print a note.
   void render(gr::Context* context, Camera* camera, int priority) override;
+  /// The OpenGL ES 2.0 variant: six vertices per particle in a pooled dynamic primitive of the context, with
+  /// positions already projected (x and y in device units, z, and 1/w), the colour packed as A8R8G8B8 and the
+  /// frame's texture coordinates; the shader's PROJTM is the identity. The pooled primitive is asked for on
+  /// every draw and never kept.
+  void renderGLES2(gr::Context* context, Camera* camera);
+  /// The "dx" variant: six pre-transformed vertices per particle in screen pixels (y downwards), in a
+  /// primitive of the system's own.
+  void renderDX(gr::Context* context, Camera* camera);
+  /// The "n3d" variant: four camera-space vertices per particle in 16-bit integers and six indices, in a
+  /// primitive of the system's own; the only variant that lays particles in the plane of the user normal.
+  void renderN3D(gr::Context* context, Camera* camera);
   /// Appends the description's shader.
   void getShaders(lang::Array<gr::Shader*>& shaders) override;
   /// Does nothing: every update stores the bound.
@@ -194,6 +211,12 @@ class ParticleSystem : public Visual {
   const math::float3& parentVelocity() const { return m_parentVelocity; }
   /// Orthonormal basis whose third column is the user normal.
   const math::float3x3& userBasis() const { return m_userBasis; }
+  /// The vertex buffer of the "dx" and "n3d" variants, made on their first draw; null before (and always
+  /// for the OpenGL ES 2.0 variant, which draws from the context's pool).
+  gr::Primitive* primitive() const { return m_primitive; }
+  /// The number of quads one vertex buffer of the system holds: systemMaxEmissions x emissionMaxParticles,
+  /// at least 1 and at most MAX_BATCH_PARTICLES.
+  int batchCapacity() const;
 
   /// The number of times n can be halved while it is above 1 (0 for 1 and below).
   static int log2i(int n);
@@ -236,6 +259,11 @@ class ParticleSystem : public Visual {
   lang::Ptr<gr::Primitive> m_primitive;
 
   void initState();
+  /// Runs over the live particles, emissions first, in batches of at most batchCapacity() quads: for each
+  /// batch, prepare() under a write lock of the primitive, then write(particle, quad) for each particle
+  /// (true when it wrote quad number quad), and after the lock finish(quads) when the batch holds any.
+  template <class Prepare, class Write, class Finish>
+  void drawInBatches(gr::Primitive* primitive, Prepare&& prepare, Write&& write, Finish&& finish);
   void launchEmission(Emission& emission);
   void launchParticle(Particle& particle, const Emission& emission, const math::float3x4& world);
 };

@@ -277,6 +277,31 @@ with tempfile.TemporaryDirectory() as scratch:
     for seed, plain in {"empty": b"", "short": b"hello", "block": b"0123456789abcdef", "packaged-7z": packaged}.items():
         write("aes_decrypt", seed,
               run(["openssl", "enc", "-aes-256-cbc", "-nosalt", "-K", key, "-iv", "0" * 32], scratch, plain))
+
+    # Packaged Lua texts (a 7z archive of one text, encrypted) and save files (encrypted or plain Lua text) as
+    # the game reads them, with the same test key.
+    def seal(data):
+        return run(["openssl", "enc", "-aes-256-cbc", "-nosalt", "-K", key, "-iv", "0" * 32], scratch, data)
+
+    texts = os.path.join(scratch, "texts")
+    os.makedirs(texts)
+    for seed, text in {"logic": b"function updateValues() ready = true end\n",
+                       "table": b"stars = { 1000, 2000 }\nname = \"one\"\n"}.items():
+        entry = os.path.join(texts, "entry.lua")
+        with open(entry, "wb") as f:
+            f.write(text)
+        os.utime(entry, (1600000000, 1600000000))
+        packed = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], texts,
+                         os.path.join(scratch, seed + "-text.7z"))
+        write("packaged_file", seed, seal(packed))
+    write("packaged_file", "not-encrypted", packed)
+    write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
+    for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
+                       "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n"}.items():
+        write("save_file", seed + "-plain", text)
+        write("save_file", seed + "-sealed", seal(text))
+    write("save_file", "loop-sealed", seal(b"volume = 1 while true do end"))
+    write("save_file", "sealed-not-lua", seal(b"this is no lua!!"))
 write("aes_decrypt", "bad-padding", bytes(range(16)))
 
 # --- Texts.

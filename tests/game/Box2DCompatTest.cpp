@@ -1,12 +1,13 @@
 // The mapping of the game's physics onto Box2D 2.4.1: each difference between the older interface and 2.4.1 as
 // the game decided it, checked against what a body or joint does in a world.
-#include <gtest/gtest.h>
-
 #include <Box2DCompat.h>
+#include <gtest/gtest.h>
 #include <lang/Exception.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(Box2DCompatTest, FreeFallGainsTwentyThirtiethsPerStep) {
 
 TEST_F(Box2DCompatTest, MaximumTranslationCapsTheSpeed) {
   b2Body* body = box(0, 0, 1, 1, 1);
-  step(150);  // free fall would reach 100 units per second
+  step(150);                                               // free fall would reach 100 units per second
   EXPECT_NEAR(body->GetLinearVelocity().y, 60.0f, 0.01f);  // 2 units per 1/30 s step
 
   Box2DCompat::setMaxTranslation(4.0f);
@@ -74,9 +75,9 @@ TEST_F(Box2DCompatTest, MaximumTranslationMustBePositiveAndFinite) {
 }
 
 TEST_F(Box2DCompatTest, RestingBodySleepsAfterAQuarterSecond) {
-  box(0, 10.5f, 40, 1, 0);                      // ground, top at y = 10
+  box(0, 10.5f, 40, 1, 0);                       // ground, top at y = 10
   b2Body* body = box(0, 9.5f - 0.05f, 1, 1, 1);  // resting on it, inside the contact skin
-  step(3);                                        // 0.1 s
+  step(3);                                       // 0.1 s
   EXPECT_TRUE(body->IsAwake());
   step(9);  // 0.4 s
   EXPECT_FALSE(body->IsAwake());
@@ -234,6 +235,45 @@ TEST(Box2DCompatShapes, PolygonsAreKeptAsGivenOrRefused) {
       EXPECT_GT(mass.mass, 0.0f) << c.what;
     }
   }
+}
+
+// Random vertex lists, many of them near the edge cases (close, flat, tiny): whatever is accepted goes through
+// Box2D's hull unchanged in size and gives a body with mass, so no script polygon can reach an assertion.
+TEST(Box2DCompatShapes, AcceptedRandomPolygonsAreValidForBox2D) {
+  std::mt19937 random(20240607);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> count(3, 8);
+  b2World world(b2Vec2(0, 0));
+  int accepted = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    float scale = std::pow(10.0f, unit(random) * 2.5f);  // about 0.003 to 300 units
+    int n = count(random);
+    std::vector<b2Vec2> points;
+    if (trial % 2 == 0) {
+      // Around a circle: convex unless the radius wobbles too much; sometimes nearly flat.
+      float squash = trial % 10 == 0 ? 1e-4f : 1.0f;
+      float start = unit(random) * PI;
+      for (int i = 0; i < n; ++i) {
+        float angle = start + 2 * PI * (i + 0.3f * unit(random)) / n;
+        float radius = 1.0f + 0.2f * unit(random);
+        points.emplace_back(scale * radius * std::cos(angle), scale * squash * radius * std::sin(angle));
+      }
+    } else {
+      for (int i = 0; i < n; ++i) points.emplace_back(scale * unit(random), scale * unit(random));
+    }
+    if (Box2DCompat::polygonProblem(points.data(), n)) continue;
+    ++accepted;
+    b2PolygonShape shape;
+    Box2DCompat::setPolygon(shape, points.data(), n);
+    ASSERT_EQ(shape.m_count, n) << "trial " << trial;
+    b2BodyDef def = Box2DCompat::bodyDef(0, 0, true);
+    b2Body* body = world.CreateBody(&def);
+    body->CreateFixture(&shape, 1.0f);
+    ASSERT_GT(body->GetMass(), 0.0f) << "trial " << trial;
+    ASSERT_GT(body->GetInertia(), 0.0f) << "trial " << trial;
+    world.DestroyBody(body);
+  }
+  EXPECT_GT(accepted, 5000);
 }
 
 TEST(Box2DCompatJoints, LimitsAndAxes) {

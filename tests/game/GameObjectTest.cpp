@@ -15,13 +15,8 @@
 namespace {
 
 using gametest::Harness;
+using gametest::logHas;
 using gametest::Sandbox;
-
-bool logHas(const std::string& part) {
-  for (const std::string& line : shelltest::LogCapture::lines())
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
 
 TEST(GameObject, ConstructionSetsUpTheGameTable) {
   Sandbox sandbox;

@@ -1,6 +1,7 @@
 #include "GameTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <shell/LogCapture.h>
 
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,12 @@ CommandResult run(const std::string& command) {
   while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) result.output.append(buffer, n);
   result.status = pclose(pipe);
   return result;
+}
+
+bool logHas(const std::string& part) {
+  for (const std::string& line : shelltest::LogCapture::lines())
+    if (line.find(part) != std::string::npos) return true;
+  return false;
 }
 
 std::string readText(const std::string& path) {

@@ -33,6 +33,9 @@ struct CommandResult {
 };
 CommandResult run(const std::string& command);
 
+/// Whether a log line logged since the last shelltest::LogCapture::clear holds the text.
+bool logHas(const std::string& part);
+
 /// The text of a file.
 std::string readText(const std::string& path);
 /// Writes the text to a file, replacing it.

@@ -20,14 +20,9 @@
 namespace {
 
 using gametest::Harness;
+using gametest::logHas;
 using gametest::run;
 using gametest::Sandbox;
-
-bool logHas(const std::string& part) {
-  for (const std::string& line : shelltest::LogCapture::lines())
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
 
 // Packs the files of a folder into a 7z archive with 7zz, in the order given, and encrypts it with openssl:
 // the packaged form made without any of the game's code.
@@ -230,6 +225,25 @@ TEST(PackagedScripts, WithoutTheTextSetTheDefaultLocaleIsUsed) {
   h.game->getCurrentLocale();
   EXPECT_TRUE(logHas("No text group set TEXTS_BASIC"));
   EXPECT_EQ(h.res->getResources()->getLocale(), "en_EN");
+}
+
+TEST(PackagedScripts, TheLocaleIsThePreferredLanguageTheTextsOffer) {
+  Sandbox sandbox;
+  std::string source = sandbox.data("texts.assets");
+  gametest::writeText(source,
+                      "texts fi_FI en_EN\n"
+                      "text MENU_PLAY\n"
+                      "  fi_FI \"Pelaa\"\n"
+                      "  en_EN \"Play\"\n");
+  gametest::CommandResult built = run(std::string(ASSETBUILD) + " " + source + " " + sandbox.data("TEXTS_BASIC.dat"));
+  ASSERT_EQ(built.status, 0) << built.output;
+  Harness h(sandbox);
+  game::Resources* resources = h.res->getResources();
+  ASSERT_NE(resources->createTextGroupSet(sandbox.data("TEXTS_BASIC.dat").c_str(), false), nullptr);
+  resources->useLocale("fi_FI");
+  h.runLua("getCurrentLocale()");
+  EXPECT_EQ(resources->getLocale(), "en_EN");
+  EXPECT_EQ(resources->getString("TEXTS_BASIC", "MENU_PLAY"), "Play");
 }
 
 TEST(PackagedScripts, TheDynamicHandlerIsMadeOnce) {

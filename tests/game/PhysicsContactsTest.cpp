@@ -207,11 +207,13 @@ TEST_F(Contacts, FilterKeepsApartWhatMustNotTouch) {
   } const cases[] = {
       {"ordinary", "createBox('wall', '', 3, 0, 1, 4, 0, 0, 0, true, false, 0)", true},
       {"wall that does not collide", "createBox('wall', '', 3, 0, 1, 4, 0, 0, 0, false, false, 0)", false},
-      {"immovable wall", "createBox('wall', '', 3, 0, 1, 4, 0, 0, 0, true, false, 0) objects.world.wall.material = "
-                         "'immovable'",
+      {"immovable wall",
+       "createBox('wall', '', 3, 0, 1, 4, 0, 0, 0, true, false, 0) objects.world.wall.material = "
+       "'immovable'",
        false},
-      {"case matters", "createBox('wall', '', 3, 0, 1, 4, 0, 0, 0, true, false, 0) objects.world.wall.material = "
-                       "'Immovable'",
+      {"case matters",
+       "createBox('wall', '', 3, 0, 1, 4, 0, 0, 0, true, false, 0) objects.world.wall.material = "
+       "'Immovable'",
        true},
   };
   for (const Case& c : cases) {

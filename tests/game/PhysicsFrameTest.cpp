@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "AppTestSupport.h"
 #include "PhysicsTestSupport.h"
 
 namespace {
@@ -89,10 +90,8 @@ TEST_F(PhysicsTest, AnglesAreInterpolatedTheShortWayRound) {
   struct Case {
     float previous, current, drawn;
   } const cases[] = {
-      {1.0f, 2.0f, 1.5f},
-      {3.1f, -3.1f, -PI},        // through pi, not back through 0
-      {-3.1f, 3.1f, PI},
-      {0.0f, PI, 1.5f * PI},     // exactly half a turn goes round
+      {1.0f, 2.0f, 1.5f},     {3.1f, -3.1f, -PI},     // through pi, not back through 0
+      {-3.1f, 3.1f, PI},      {0.0f, PI, 1.5f * PI},  // exactly half a turn goes round
       {PI, 0.0f, -0.5f * PI},
   };
   for (const Case& c : cases) {
@@ -106,8 +105,9 @@ TEST_F(PhysicsTest, AnglesAreInterpolatedTheShortWayRound) {
 
 TEST_F(PhysicsTest, ObjectStateAndMotionFlags) {
   auto flags = [&] {
-    return eval("_G.tostring(hasMovingObjects) .. ' ' .. _G.tostring(hasAwakeObjects) .. ' ' .. "
-                "_G.tostring(hasMovingObjectsAboveTolerance)");
+    return eval(
+        "_G.tostring(hasMovingObjects) .. ' ' .. _G.tostring(hasAwakeObjects) .. ' ' .. "
+        "_G.tostring(hasMovingObjectsAboveTolerance)");
   };
   frames(1);
   EXPECT_EQ(flags(), "false false false");
@@ -140,8 +140,9 @@ TEST_F(PhysicsTest, ObjectStateAndMotionFlags) {
       {"fast", "setVelocity('right', 3.1, 0)", "true true true"},
       {"spinning counter-clockwise", "setAngularVelocity('right', 0.5)", "true true false"},
       {"spinning clockwise", "setAngularVelocity('right', -0.5)", "true true false"},
-      {"spinning on a joint", "createJoint({type = 3, name = 'pin', end1 = 'right', end2 = 'staticDeep'}) "
-                              "setAngularVelocity('right', -0.5)",
+      {"spinning on a joint",
+       "createJoint({type = 3, name = 'pin', end1 = 'right', end2 = 'staticDeep'}) "
+       "setAngularVelocity('right', -0.5)",
        "false true false"},
       {"projectile drifting", "createCircle('shot', '', 6, 0, 0.5, 1, 0, 0, true, 0) setVelocity('shot', 0.5, 0)",
        "false true false"},
@@ -298,6 +299,53 @@ TEST_F(PhysicsTest, RollingSoundsLoopOncePerMaterial) {
   game.update(STEP);
   EXPECT_FALSE(resources->isAudioPlaying("rock_rolling"));
   EXPECT_EQ(output->getPlayingClipCount(2), 0);
+}
+
+// In the game application the frame follows the application's zoom and starts its audio output.
+TEST(FrameInTheApplication, FollowsTheZoomAndStartsTheAudio) {
+  apptest::AppSandbox sandbox;
+  apptest::AppRun run(sandbox);
+  run.start();
+  auto zoomLevel = [&] { return std::stof(run.eval("zoomLevel")); };
+
+  run.lua("zoomLevel = 1");
+  run.app().mouseWheel(1);  // a wheel step starts a zoom tween from the zoom it keeps as the reference
+  run.frame();
+  float reference = run.app().getPreviousZoom();
+  float first = run.app().getZoom();
+  ASSERT_GT(first, reference);
+  EXPECT_NEAR(zoomLevel(), 1 + (first - reference) * 0.5f, 1e-5f);
+  run.frame();
+  EXPECT_NEAR(zoomLevel(), 1 + (first - reference) * 0.5f + (run.app().getZoom() - reference) * 0.5f, 1e-5f);
+  while (run.app().isZoomTweening()) run.frame();
+  run.lua("setWorldScale(2)");  // the scripts end it
+  float settled = zoomLevel();
+  run.frame();
+  EXPECT_EQ(zoomLevel(), settled);
+
+  game::Resources* resources = run.game().resources;
+  audio::AudioOutput* output = resources->getAudioOutput();
+  ASSERT_NE(output, nullptr);
+  audio::AudioConfiguration format = output->configuration();
+  std::vector<char> silence(size_t(format.channels * format.bitsPerSample / 8 * 100), 0);
+  audio::AudioClip* clip = resources->createAudio("beep", silence.data(), int(silence.size()), format);
+  run.app().activateAudio(true);
+  struct Case {
+    const char* settings;
+    bool started;
+  } const cases[] = {{"settings.audioEnabled = true", true},
+                     {"settings.audioEnabled = false", false},
+                     {"settings.audioEnabled = 'yes'", false},
+                     {"settings = nil", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    run.lua(std::string("settings = {} ") + c.settings);
+    resources->stopAudioOutput();
+    run.frame();
+    int id = output->playClip(clip, 1, false, 0);
+    EXPECT_EQ(id >= 0, c.started);
+    if (id >= 0) output->stopClip(id);
+  }
 }
 
 }  // namespace

@@ -45,8 +45,7 @@ TEST_F(Joints, DistanceJointDefaultsToASpring) {
   EXPECT_EQ(game.joints[0].frequency, 4.0f);
   EXPECT_EQ(game.joints[0].dampingRatio, 0.5f);
   EXPECT_EQ(eval("objects.joints.rope.frequency .. ' ' .. objects.joints.rope.dampingRatio"), "4 0.5");
-  EXPECT_EQ(eval("_G.type(objects.joints.rope.collideConnected) .. objects.joints.rope.collideConnected"),
-            "number0");
+  EXPECT_EQ(eval("_G.type(objects.joints.rope.collideConnected) .. objects.joints.rope.collideConnected"), "number0");
   EXPECT_EQ(eval("objects.joints.rope.x2 .. ',' .. objects.joints.rope.y2"), "4,3");
   EXPECT_EQ(eval("objects.joints.rope.type .. objects.joints.rope.coordType .. objects.joints.rope.end1"), "10a");
 
@@ -242,7 +241,7 @@ TEST_F(Joints, MotorsTurnBackAtTheirLimits) {
     if (hinge->GetMotorSpeed() != speed) ++reversals;
     speed = hinge->GetMotorSpeed();
   }
-  EXPECT_GE(reversals, 3);  // it swings back and forth
+  EXPECT_GE(reversals, 3);                 // it swings back and forth
   EXPECT_EQ(free->GetMotorSpeed(), 2.0f);  // no limit: never turned back
 
   lua(R"(

@@ -22,18 +22,23 @@
 namespace {
 
 using gametest::Harness;
+using gametest::logHas;
 using gametest::run;
 using gametest::Sandbox;
-
-bool logHas(const std::string& part) {
-  for (const std::string& line : shelltest::LogCapture::lines())
-    if (line.find(part) != std::string::npos) return true;
-  return false;
-}
 
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   testsupport::writeFile(path, bytes);
 }
+
+std::vector<unsigned char> bytesOf(const std::string& text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+// A save file's bytes, made in the sandbox.
+struct SaveCase {
+  const char* what;
+  std::function<std::vector<unsigned char>(Sandbox&)> bytes;
+};
 
 TEST(SaveFiles, TheSettingsSavedAtTeardownDecryptWithOpensslAndReadBackInStockLua) {
   Sandbox sandbox;
@@ -81,19 +86,14 @@ TEST(SaveFiles, SavingAndLoadingRoundTripsThroughTheEncryptedForm) {
 // A save may hold its text unencrypted: the game reads it through the plain-text fallback, also when its
 // length happens to be a multiple of 16 and its "decryption" gives garbage first.
 TEST(SaveFiles, PlainAndForeignEncryptedSavesAreRead) {
-  struct Case {
-    const char* what;
-    std::function<std::vector<unsigned char>(Sandbox&)> bytes;
-  };
-  auto plain = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
   std::string sixteens = "volume = 0.25  \n";
   ASSERT_EQ(sixteens.size(), 16u);
-  Case cases[] = {
-      {"plain text", [&](Sandbox&) { return plain("volume = 0.25\nname = 'x'\n"); }},
-      {"plain text of 32 bytes", [&](Sandbox&) { return plain(sixteens + sixteens); }},
+  SaveCase cases[] = {
+      {"plain text", [&](Sandbox&) { return bytesOf("volume = 0.25\nname = 'x'\n"); }},
+      {"plain text of 32 bytes", [&](Sandbox&) { return bytesOf(sixteens + sixteens); }},
       {"encrypted by openssl", [&](Sandbox& s) { return s.sealWithOpenssl("volume = 0.25\n"); }},
   };
-  for (Case& c : cases) {
+  for (SaveCase& c : cases) {
     Sandbox sandbox;
     writeBytes(sandbox.save("settings.lua"), c.bytes(sandbox));
     Harness h(sandbox);
@@ -106,14 +106,9 @@ TEST(SaveFiles, PlainAndForeignEncryptedSavesAreRead) {
 // is not affected. A text that loops or grows without end is stopped by the read limits and counts as damaged;
 // what it assigned before it failed is dropped.
 TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
-  struct Case {
-    const char* what;
-    std::function<std::vector<unsigned char>(Sandbox&)> bytes;
-  };
-  auto plain = [](const std::string& text) { return std::vector<unsigned char>(text.begin(), text.end()); };
   std::string doubling = "a = '0123456789abcdef'\n";
   for (int i = 0; i < 40; ++i) doubling += "a = a .. a\n";
-  Case cases[] = {
+  SaveCase cases[] = {
       {"ciphertext of a text that is not Lua", [](Sandbox& s) { return s.sealWithOpenssl("this is no lua!!"); }},
       {"random bytes, 64 of them",
        [](Sandbox&) {
@@ -122,13 +117,13 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
          for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
          return bytes;
        }},
-      {"plain text with a syntax error", [&](Sandbox&) { return plain("volume = = 1"); }},
-      {"a text that fails as it runs", [&](Sandbox&) { return plain("volume = 1\nlevel = nothing.here\n"); }},
-      {"a text that loops", [&](Sandbox&) { return plain("volume = 1\nwhile true do end\n"); }},
+      {"plain text with a syntax error", [&](Sandbox&) { return bytesOf("volume = = 1"); }},
+      {"a text that fails as it runs", [&](Sandbox&) { return bytesOf("volume = 1\nlevel = nothing.here\n"); }},
+      {"a text that loops", [&](Sandbox&) { return bytesOf("volume = 1\nwhile true do end\n"); }},
       {"an encrypted text that loops", [](Sandbox& s) { return s.sealWithOpenssl("volume = 1 while true do end"); }},
-      {"a text that grows a string", [&](Sandbox&) { return plain(doubling); }},
+      {"a text that grows a string", [&](Sandbox&) { return bytesOf(doubling); }},
       {"a text that grows a table",
-       [&](Sandbox&) { return plain("t = {} i = 0 while true do i = i + 1 t[i] = i end"); }},
+       [&](Sandbox&) { return bytesOf("t = {} i = 0 while true do i = i + 1 t[i] = i end"); }},
       {"a precompiled chunk",
        [](Sandbox& s) {
          gametest::writeText(s.save("source.lua"), "volume = 1\n");
@@ -137,7 +132,7 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
          return testsupport::readFile(s.save("chunk.out"));
        }},
   };
-  for (Case& c : cases) {
+  for (SaveCase& c : cases) {
     Sandbox sandbox;
     writeBytes(sandbox.save("settings.lua"), c.bytes(sandbox));
     writeBytes(sandbox.save("highscores.lua"), sandbox.sealWithOpenssl("best = 900\n"));

@@ -19,17 +19,12 @@ using hgr::Node;
 using lang::Ptr;
 using math::float3;
 using math::float3x4;
+using rendertest::joined;
 using rendertest::ProbeVisual;
 using rendertest::RecordingShader;
 using rendertest::translation;
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items) {
-  std::string s;
-  for (const std::string& item : items) s += (s.empty() ? "" : " ") + item;
-  return s;
-}
 
 std::string names(const lang::Array<hgr::Visual*>& visuals) {
   std::string s;

@@ -1,6 +1,7 @@
 // Stand-ins for the scene drawing tests: an effect that records what it is given and hands out a chosen
 // number of passes, a primitive in CPU memory that counts its draws, a visual that logs the priorities it
-// is drawn with, and the headless context with the scene graph's globals cleaned up after each test.
+// is drawn with, and the headless context with the scene graph's globals cleaned up after each test; a
+// context that answers for another platform, texel read-back of render targets and a square primitive.
 #pragma once
 
 #include <gr/DIPrimitive.h>
@@ -10,10 +11,12 @@
 #include <hgr/Visual.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
+#include <math/float3.h>
 #include <math/float4.h>
 #include <math/float4x4.h>
 #include <streams/FileTestSupport.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -172,6 +175,47 @@ class SceneRenderTest : public draw2dtest::Draw2DTest {
   }
 };
 
+/// The OpenGL ES 2.0 context of the test surface answering for another platform, for the code paths that
+/// depend on the platform. It shares the GL context with the fixture's.
+class PlatformContext : public gr::GLES2_Context {
+ public:
+  explicit PlatformContext(gr::Context::PlatformType platform)
+      : gr::GLES2_Context(draw2dtest::WIDTH, draw2dtest::HEIGHT, ORIENTATION_0), m_platform(platform) {
+    setShaderPath(draw2dtest::shaderDirectory().c_str());
+  }
+  PlatformType platform() const override { return m_platform; }
+
+ private:
+  PlatformType m_platform;
+};
+
+/// Red, green and blue of texel (x, y) of a render target, origin bottom left as GL stores it. Leaves the
+/// screen as the context's target.
+inline std::array<int, 3> texel(gr::Context* context, gr::Texture* target, int x, int y) {
+  context->setRenderTarget(target);
+  unsigned char p[4] = {};
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  context->setRenderTarget(nullptr);
+  return {p[0], p[1], p[2]};
+}
+
+/// A square of side 2 in the xy plane, centred on the origin, as a static triangle list with the effect.
+inline lang::Ptr<gr::Primitive> square(gr::Context* context, gr::Shader* effect) {
+  gr::VertexFormat format;
+  format.addPosition(gr::VertexFormat::V3_32);
+  lang::Ptr<gr::Primitive> p =
+      context->createPrimitive(gr::Primitive::PRIM_TRI, format, 6, 0, gr::Context::USAGE_STATIC);
+  {
+    gr::ContextObject::Lock lock(p, gr::ContextObject::LOCK_WRITE);
+    const math::float4 corners[6] = {math::float4(-1, 1, 0, 1), math::float4(1, 1, 0, 1),  math::float4(1, -1, 0, 1),
+                                     math::float4(-1, 1, 0, 1), math::float4(1, -1, 0, 1), math::float4(-1, -1, 0, 1)};
+    p->setVertexPositions(0, corners, 6);
+  }
+  p->setBound(math::float3(-1, -1, 0), math::float3(1, 1, 0), 1.5f);
+  p->setShader(effect);
+  return p;
+}
+
 /// Writes an effect of one pass, "<name>.fx" with "<name>.vs" and "<name>.fs", into the directory and
 /// returns the path to give createShader. The pass state lines stand between the sources and the closing brace.
 inline std::string writeEffect(const filetest::ScratchDir& dir, const std::string& name, int priority,
@@ -184,6 +228,13 @@ inline std::string writeEffect(const filetest::ScratchDir& dir, const std::strin
   filetest::writeFile(dir / (name + ".vs"), vertexSource);
   filetest::writeFile(dir / (name + ".fs"), pixelSource);
   return dir / name;
+}
+
+/// The items joined by single spaces.
+inline std::string joined(const std::vector<std::string>& items) {
+  std::string s;
+  for (const std::string& item : items) s += (s.empty() ? "" : " ") + item;
+  return s;
 }
 
 inline math::float3x4 translation(float x, float y, float z) {

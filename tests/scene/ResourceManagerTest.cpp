@@ -2,6 +2,7 @@
 // rewrite, the base-name fallback through index files and the resource pack, release of unused textures,
 // cube textures, the process-wide current manager, and particle systems loaded from description files.
 #include <gr/GraphicsException.h>
+#include <hgr/Camera.h>
 #include <hgr/DefaultResourceManager.h>
 #include <hgr/Globals.h>
 #include <hgr/ParticleSystem.h>
@@ -366,11 +367,12 @@ TEST_F(ParticleLoadTest, UndrawnSystemsFreezeUntilDrawn) {
   keys = particletest::with(keys, "emissionLifeTime", "CONSTANT 0");
   put("fx/fire.prs", particletest::text(keys));
   Ptr<ParticleSystem> s = new ParticleSystem(context, path("fx/fire.prs"), nullptr, "", "");
+  Ptr<hgr::Camera> camera = new hgr::Camera;
 
   s->update(0.5f);
-  s->render(context, nullptr, 2);  // another priority: not drawn
+  s->render(context, camera, 2);  // another priority: not drawn
   EXPECT_LT(s->timeSinceRender(), 0.f);
-  s->render(context, nullptr, 3);
+  s->render(context, camera, 3);
   EXPECT_EQ(s->timeSinceRender(), 0.f);
   for (int i = 0; i < 11; ++i) s->update(0.1f);
   const int particles = s->particles();
@@ -380,7 +382,7 @@ TEST_F(ParticleLoadTest, UndrawnSystemsFreezeUntilDrawn) {
   s->update(0.1f);
   EXPECT_EQ(s->particles(), particles);  // frozen
   EXPECT_EQ(s->emission(0).age, age);
-  s->render(context, nullptr, 3);
+  s->render(context, camera, 3);
   s->update(0.1f);
   EXPECT_NEAR(s->emission(0).age, age + 0.1f, 1e-5f);
 }

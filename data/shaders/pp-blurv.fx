@@ -1,0 +1,13 @@
+#version 100
+technique Default
+{
+	pass P0
+	{
+		VertexShader = pp.vs ;
+		PixelShader = pp-blur.fs ;
+		EnableCulling = FALSE ;
+		EnableDepthTest = FALSE ;
+		EnableDepthMask = FALSE ;
+		EnableBlending = FALSE ;
+	}
+}

@@ -1,0 +1,3 @@
+#version 100
+#define ADD
+#include "particle.fxh"
