@@ -12,6 +12,7 @@
 // BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
 // a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
 // SDL video, the OpenGL ES 2.0 context and one presented empty frame without the game.
+#include <Box2DCompat.h>
 #include <GameApp.h>
 #include <GameLua.h>
 #include <SDL.h>
