@@ -1,7 +1,15 @@
 #!/usr/bin/env python3
-"""Draws the demo game's sprite images: one PNG per sprite, named as game.assets names them.
+"""Draws the demo game's sprites and packs them into its sprite sheet.
 
-    python3 draw_sprites.py OUTPUT_DIR
+    python3 draw_sprites.py OUTPUT_DIR [SHEET_SOURCE]
+
+Writes one PNG per sprite into OUTPUT_DIR (named after the sprite in lower case). With SHEET_SOURCE (the
+asset builder's source of a packed sheet, game.assets: "sheet NAME.png pack [padding N] [width W]" and
+"sprite NAME FILE.png [pivot ...]" lines), it also packs the sprites it names into OUTPUT_DIR/NAME.png and
+writes OUTPUT_DIR/NAME.sheet.assets, the same sheet as rectangles of that image, for the asset builder. The
+packing repeats every sprite's outermost pixels into the padding around it, so that a sprite drawn stretched
+or scaled never blends its edges with the transparent space or a neighbour (the asset builder's own packer
+leaves the padding empty).
 
 Everything is drawn procedurally with a fixed random seed, so a build always makes the same pictures; only
 the Python standard library is used (the PNGs are written with zlib). Sizes are in pixels; the game draws one
@@ -357,9 +365,10 @@ def panel(part, size, fill, edge):
     r = size - 0.5
     corner_centres = {"TL": (size, size), "TR": (0, size), "BL": (size, 0), "BR": (0, 0)}
     if part in corner_centres:
+        # The fill and the rim side by side (not one over the other), so the corner's fill is the edges'.
         cx, cy = corner_centres[part]
-        c.circle(cx, cy, r, edge)
         c.circle(cx, cy, r - 3, fill)
+        c.shape(lambda x, y: r - 3 < math.hypot(x - cx, y - cy) <= r, edge)
     elif part in ("T", "B"):
         c.rect(0, 0, size, size, fill)
         if part == "T":
@@ -480,18 +489,85 @@ def sprites():
     return out
 
 
+def write_file(path, data):
+    temporary = path + ".tmp"
+    with open(temporary, "wb") as f:
+        f.write(data)
+    os.replace(temporary, path)
+
+
+def pack_sheet(source, directory, drawn):
+    """Packs the sprites the sheet source names (see the module's text); answers an error text or None."""
+    by_file = {name.lower() + ".png": canvas for name, canvas in drawn.items()}
+    sheet, padding, width, entries = None, 2, 1024, []
+    with open(source, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            where = "%s:%d: " % (source, number)
+            if words[0] == "sheet":
+                if len(words) < 3 or words[2] != "pack":
+                    return where + "expected: sheet NAME.png pack [padding N] [width W]"
+                sheet = words[1]
+                options = dict(zip(words[3::2], words[4::2]))
+                padding, width = int(options.get("padding", padding)), int(options.get("width", width))
+            elif words[0] == "sprite":
+                if len(words) < 3 or words[2] not in by_file:
+                    return where + "no drawn image for this sprite"
+                entries.append((words[1], by_file[words[2]], " ".join(words[3:])))
+            else:
+                return where + "expected a sheet or sprite line"
+    if not sheet:
+        return source + ": no sheet line"
+    # Shelves, tallest sprites first; each sprite sits in a cell of padding pixels more on every side.
+    order = sorted(range(len(entries)), key=lambda i: (-entries[i][1].height, i))
+    places, x, y, shelf = {}, 0, 0, 0
+    for i in order:
+        canvas = entries[i][1]
+        cell_w, cell_h = canvas.width + 2 * padding, canvas.height + 2 * padding
+        if cell_w > width:
+            return "%s: %s is wider than the sheet" % (source, entries[i][0])
+        if x + cell_w > width:
+            x, y, shelf = 0, y + shelf, 0
+        places[i] = (x + padding, y + padding)
+        x += cell_w
+        shelf = max(shelf, cell_h)
+    image = Canvas(width, y + shelf)
+    for i, (name, canvas, pivot) in enumerate(entries):
+        px, py = places[i]
+        for ty in range(-padding, canvas.height + padding):
+            sy = min(max(ty, 0), canvas.height - 1)
+            row = (py + ty) * image.width
+            for tx in range(-padding, canvas.width + padding):
+                sx = min(max(tx, 0), canvas.width - 1)
+                image.pixels[row + px + tx] = list(canvas.pixels[sy * canvas.width + sx])
+    write_file(os.path.join(directory, sheet), image.png())
+    base = os.path.splitext(sheet)[0]
+    lines = ["# Made by draw_sprites.py from %s: the sprites packed with repeated edges.\n" % os.path.basename(source),
+             "sheet %s\n" % sheet]
+    for i, (name, canvas, pivot) in enumerate(entries):
+        x, y = places[i]
+        lines.append("sprite %s %d %d %d %d%s\n" % (name, x, y, canvas.width, canvas.height,
+                                                     " " + pivot if pivot else ""))
+    write_file(os.path.join(directory, base + ".sheet.assets"), "".join(lines).encode("utf-8"))
+    return None
+
+
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         sys.stderr.write(__doc__)
         return 1
     directory = sys.argv[1]
     os.makedirs(directory, exist_ok=True)
-    for name, canvas in sorted(sprites().items()):
-        path = os.path.join(directory, name.lower() + ".png")
-        temporary = path + ".tmp"
-        with open(temporary, "wb") as f:
-            f.write(canvas.png())
-        os.replace(temporary, path)
+    drawn = sprites()
+    for name, canvas in sorted(drawn.items()):
+        write_file(os.path.join(directory, name.lower() + ".png"), canvas.png())
+    if len(sys.argv) == 3:
+        error = pack_sheet(sys.argv[2], directory, drawn)
+        if error:
+            sys.stderr.write("draw_sprites.py: %s\n" % error)
+            return 1
     return 0
 
 

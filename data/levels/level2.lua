@@ -8,7 +8,7 @@ keskCameraData = {x = 8, y = -6.5}
 counts = {shots = 4}
 doNotWaitForMovingObjects = false
 themeSprites = {
-  sun = {sprite = "SUN", x = 1500, y = -900, scaleX = 1.3, scaleY = 1.3, angle = 0, layer = 0},
+  sun = {sprite = "SUN", x = 700, y = -850, scaleX = 1.3, scaleY = 1.3, angle = 0, layer = 0},
 }
 levelParticles = {{name = "sand", rate = 3}}
 world = {

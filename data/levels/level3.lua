@@ -8,7 +8,7 @@ keskCameraData = {x = 8, y = -6.5}
 counts = {shots = 4}
 doNotWaitForMovingObjects = false
 themeSprites = {
-  moon = {sprite = "MOON", x = 1700, y = -900, scaleX = 1, scaleY = 1, angle = 0, layer = 0},
+  moon = {sprite = "MOON", x = 700, y = -880, scaleX = 1, scaleY = 1, angle = 0, layer = 0},
 }
 levelParticles = {{name = "snow", rate = 6}}
 world = {

@@ -52,6 +52,8 @@ end
 
 -- Loaded before the first frame: the sheets (through the asset-profile handler), fonts, texts and sounds.
 function createStartUpAssets()
+  -- The particle systems; every level load reads them again.
+  loadLuaFile(scriptPath .. "/particles.lua", "particleTable")
   createDynamicHandler("assets")
   assets.setselector(function(name)
     return assetProfile
@@ -143,13 +145,13 @@ local smallRight = textItem("", "RIGHT", "VCENTER", 0.8)
 local headingItem = textItem("", "HCENTER", "VCENTER", 1.2)
 
 titleButtons = {
-  makeButton("MENU_PLAY", 960, 620, 420, 88, function()
+  makeButton("MENU_PLAY", 960, 560, 420, 88, function()
     startLevel(math.min(settings.level, #levelList))
   end),
-  makeButton("MENU_SETTINGS", 960, 724, 420, 88, function()
+  makeButton("MENU_SETTINGS", 960, 660, 420, 88, function()
     openSettings("title")
   end),
-  makeButton("MENU_QUIT", 960, 828, 420, 88, function()
+  makeButton("MENU_QUIT", 960, 760, 420, 88, function()
     askQuit()
   end),
 }
@@ -164,7 +166,7 @@ end
 
 function updateTitle(dt)
   if frame % 6 == 0 then
-    particles.addParticles("sparkle", 1, 960, 330, 700, 60, 0, false, true)
+    particles.addParticles("sparkle", 1, 900, 330, 640, 60, 0, false, true)
   end
   if keyPressed.KEY_BACK then
     askQuit()
@@ -177,28 +179,28 @@ function drawTitle()
   drawBackgroundNative()
   drawForegroundNative()
   screenState()
-  drawPanel(960, 340, 820, 200)
+  drawPanel(900, 340, 700, 200)
   screenState()
   drawMenuParticlesInAdvance()
   screenState()
-  drawText(titleItem, "VELMORA", 960, 310)
-  drawText(subtitleItem, "TITLE_SUBTITLE", 960, 395)
+  drawText(titleItem, "VELMORA", 900, 310)
+  drawText(subtitleItem, "TITLE_SUBTITLE", 900, 395)
   drawButtons(titleButtons)
   -- Best scores and the help text.
   screenState()
-  drawPanel(1560, 330, 520, 220)
+  drawPanel(1640, 340, 440, 200)
   screenState()
-  drawText(headingItem, "HIGHSCORES", 1560, 250)
+  drawText(headingItem, "HIGHSCORES", 1640, 270)
   for i, level in ipairs(levelList) do
-    local y = 290 + i * 44
-    drawText(smallItem, levelNames[i], 1330, y)
+    local y = 300 + i * 44
+    drawText(smallItem, levelNames[i], 1430, y)
     local best = highscores.levels[level] and highscores.levels[level].best or 0
-    drawNumber(smallRight, best, 1790, y)
+    drawNumber(smallRight, best, 1850, y)
   end
   screenState()
-  drawPanel(960, 990, 980, helpText.height)
+  drawPanel(960, 960, 980, helpText.height)
   screenState()
-  drawUITextNative(helpText, 960, 990 - helpText.height / 2 + 4)
+  drawUITextNative(helpText, 960, 960 - helpText.height / 2 + 4)
 end
 
 -- Settings, on the title screen or in the pause ------------------------------------------------------

@@ -191,7 +191,8 @@ void checkEnds(const DemoRuns& runs) {
     std::string why;
     EXPECT_TRUE(run->loggedInOrder(
         {"INFO: Creating GLES2 context", "INFO: Entering main loop", "INFO: SDLK_REMOTE_POWER", "Exiting main loop",
-         "INFO: App::deleteApp()", "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: Game_Main2() -> 0"},
+         "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+         "INFO: Game_Main2() -> 0"},
         &why))
         << why << "\n"
         << run->output;
