@@ -151,10 +151,6 @@ GameLua::~GameLua() {
   particles = nullptr;
 }
 
-void GameLua::notBuiltYet(const char* name) {
-  lang::throwError(lang::Exception(lang::Format("{0}: not built yet", name)));
-}
-
 void GameLua::activate(bool active) {
   if (!scriptsCompiled) return;
   if (appSettings && appSettings->isBoolean("notifications") && !appSettings->getBoolean("notifications"))

@@ -687,8 +687,13 @@ class GameLua : public lua::LuaObject,
 
   // --- Server time (GameLuaServerTime.cpp) ---
 
-  /// Asks the time service at url and hands its answer to the scripts' `currentTimeOnServerReceived`.
+  /// Asks the time service at url and hands its answer to the scripts' `currentTimeOnServerReceived`, with the
+  /// time-out ServerTimeRequest::DEFAULT_TIMEOUT_MS.
   void currentTimeOnServerProc(lang::String url);
+  /// The same with a time-out in milliseconds: the calling frame waits at most that long for the service.
+  /// Calls `currentTimeOnServerReceived` (server time, local time) only for a complete, well-formed reply in
+  /// time; every failure, the scripts' included, is logged and dropped (it never throws).
+  void currentTimeOnServerProc(lang::String url, int timeoutMs);
 
   // --- State (names as the game's other classes use them) ---
 
@@ -813,8 +818,6 @@ class GameLua : public lua::LuaObject,
  private:
   /// Registers the script functions (GameLuaFunctions.cpp).
   void registerFunctions();
-  /// Throws lang::Exception "<name>: not built yet" for a function whose behaviour is still to come.
-  [[noreturn]] static void notBuiltYet(const char* name);
   /// Reads a packaged file at the full path into the table (GameLuaFiles.cpp).
   void readPackagedFile(const lang::String& path, lua::LuaTable& table);
   /// Reads one save-file text into a new table; the read's errors pass on.

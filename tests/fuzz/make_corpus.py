@@ -193,6 +193,59 @@ write("particle_description", "bad-domain", description(particleStartPosition="C
 write("particle_description", "bad-word", description(textureAnimation="loop"))
 write("particle_description", "bad-range", description(systemMaxEmissions="10923"))
 
+# Particle-effect files of the toolkit: Lua text leaving a table "emitters" of emitter tables; sprites "A", "B"
+# and "C" exist.
+every_domain = ", ".join("%s = {%s}" % kv for kv in [
+    ("emissionRate", "'RANGE', 5, 30"), ("emissionMaxParticles", "'CONSTANT', 20"),
+    ("emissionStartTime", "'CONSTANT', 0.1"), ("emissionStopTime", "'CONSTANT', 0.6"),
+    ("emissionLifeTime", "'RANGE', 0.7, 0.9"), ("emissionPosition", "'BOX_2D', 0, 0, 100, 50"),
+    ("emissionVelocity", "'CIRCLE_2D', 0, 0, 1, 4"), ("emissionRotation", "'RANGE', 0, 360"),
+    ("emissionRotationSpeed", "'CONSTANT', 45"), ("emissionVelocityFactor", "'CONSTANT', 0.5"),
+    ("emissionGravity", "'POINT', 0, 9.8, 0"), ("emissionWind", "'LINE', 0, 0, 0, 1, 1, 1"),
+    ("particleLifeTime", "'RANGE', 0.2, 0.5"), ("particleStartPosition", "'DISK', 0, 0, 0, 0, 0, 1, 2, 4"),
+    ("particleStartVelocity", "'SPHERE', 0, 0, 0, 5, 10"), ("particleStartSize", "'CONSTANT', 1"),
+    ("particleEndSize", "'CONSTANT', 0"), ("particleStartAlpha", "'CONSTANT', 1"),
+    ("particleEndAlpha", "'CONSTANT', 0"), ("particleSpriteRotation", "'RANGE', -30, 30"),
+    ("particleSpriteStartRotationSpeed", "'CONSTANT', 90"), ("particleSpriteEndRotationSpeed", "'CONSTANT', 0"),
+    ("particleGravity", "'TRIANGLE_2D', 0, 0, 1, 0, 0, 1"), ("particleWind", "'RECTANGLE_2D', 0, 0, 1, 0, 0, 1"),
+    ("spriteFrameRate", "'CONSTANT', 12")])
+effects = {
+    "every-domain": "emitters = { sparks = { type = 'DomainParticleEmitter', emissionLimitKill = 'OLDEST', "
+                    "spriteAnimation = 'LOOP', shaderName = 'particle', sprites = { 'A', 'B', 'C' }, "
+                    + every_domain + " } }\n",
+    "functions": "local function fountain(rate, kill, anim)\n"
+                 "  return { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', rate },\n"
+                 "           emissionMaxParticles = { 'CONSTANT', 3 }, emissionLimitKill = kill,\n"
+                 "           spriteAnimation = anim, spriteFrameRate = { 'CONSTANT', 30 },\n"
+                 "           particleLifeTime = { 'CONSTANT', -1 }, sprites = { 'A', 'C' } }\n"
+                 "end\n"
+                 "emitters = { a = fountain(100, 'RANDOM', 'RANDOM'), b = fountain(2 * 50, 'OLDEST', 'LIFE'),\n"
+                 "             c = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', 1e30 },\n"
+                 "                   emissionMaxParticles = { 'CONSTANT', 0/0 } } }\n",
+    "no-sprites": "emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', 50 },"
+                  " emissionMaxParticles = { 'CONSTANT', 4 }, particleLifeTime = { 'CONSTANT', 0 },"
+                  " spriteAnimation = 'LIFE', spriteFrameRate = { 'CONSTANT', 10 } } }\n",
+    "empty": "emitters = {}\n",
+    "bad-domain": "emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'RANGE', 1 } } }\n",
+    "bad-type": "emitters = { e = { type = 'Fountain' } }\n",
+    "bad-sprite": "emitters = { e = { type = 'DomainParticleEmitter', sprites = { 'A', 'Z' } } }\n",
+    "library": "emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', math.random() } } }\n",
+    "loop": "while true do end\n",
+}
+for name, text in effects.items():
+    write("particle_effect", name + ".lua", text.encode())
+
+# Reply bodies of a time service: "&"-separated key=value pieces, a multiple of four of them.
+time_replies = {
+    "eight-pieces": b"year=2013&month=5&day=3&hour=12&minutes=30&seconds=15&zone=2&dst=1",
+    "six-pieces": b"year=2013&month=5&day=3&hour=12&minutes=30&seconds=15",
+    "four-pieces": b"year=2013&month=5&day=3&hour=12",
+    "odd-values": b"year=2013AD&month=&day&hour=1e38&minutes=-0x10&seconds=nan&year=2014&=",
+    "empty": b"",
+}
+for name, body in time_replies.items():
+    write("server_time_reply", name, body)
+
 # Texture index files: one name per line, relative to a directory.
 write("texture_index", "names", b"textures/wood.tga\nother/stone.png\n../up/sky.tga")
 write("texture_index", "crlf", b"\r\na.tga\r\n\r\nsub/b.tga\r\n")
@@ -295,6 +348,20 @@ with tempfile.TemporaryDirectory() as scratch:
                          os.path.join(scratch, seed + "-text.7z"))
         write("packaged_file", seed, seal(packed))
     write("packaged_file", "not-encrypted", packed)
+    # Level files: packaged texts whose table names its own file; the target reads them as levels/1-1.lua.
+    levels = os.path.join(scratch, "level-texts")
+    os.makedirs(levels)
+    for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
+                                b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
+                       "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
+                       "unnamed": b"theme = \"meadow\"\n"}.items():
+        entry = os.path.join(levels, "1-1.lua")
+        with open(entry, "wb") as f:
+            f.write(text)
+        os.utime(entry, (1600000000, 1600000000))
+        packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
+                               os.path.join(scratch, seed + "-level.7z"))
+        write("level_file", seed, seal(packed_level))
     write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
     for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
                        "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n"}.items():
@@ -493,3 +560,21 @@ write("effect_file", "include.fx", b"// #include \"none\"\n#include \"a.fxh\"\n"
 write("effect_file", "unclosed.fx", b"technique T { pass P { DepthFunc = LEQUAL ;")
 write("effect_file", "bad-property.fx", b"priority = ; technique { }")
 write("effect_file", "moveuv.fx", b"#define ENABLE_MOVEUV\ntechnique T { pass P { BlendFuncSrc = SRC_ALPHA ; } }")
+
+
+# --- the word wrap of UI text ------------------------------------------------------------------------------------
+# maxWidth in quarter pixels (int16), the measure byte (low 5 bits the width seed, high 3 bits tracking + 2),
+# then the text as UTF-16 code units.
+
+def wrap_seed(width, measure, text):
+    return struct.pack("<hB", int(width * 4), measure) + text.encode("utf-16-le", "surrogatepass")
+
+
+write("text_wrap", "words", wrap_seed(50, 0x41, "aaa bbb well-known\n\nline  \nend  "))
+write("text_wrap", "zero-width-space", wrap_seed(40, 0x41, "abc def\u200bghi\u200b\u200b"))
+write("text_wrap", "nothing-fits", wrap_seed(-5, 0x41, "ab cd\n\nef"))
+write("text_wrap", "surrogates", wrap_seed(0, 0x41, "x\U0001F600y\U0001F600\U0001F600"))
+write("text_wrap", "tracking", wrap_seed(30.5, 0x65, "aa bb cc dd-ee-ff"))
+write("text_wrap", "negative-tracking", wrap_seed(30, 0x05, "aa bb cc dd-ee-ff"))
+# A high surrogate without its pair, split off before a line feed.
+write("text_wrap", "lone-surrogate", wrap_seed(16.75, 0x65, "\ud83d\nb b"))

@@ -172,34 +172,6 @@ const Function FUNCTIONS[] = {
     {"checkMainMenuAd", "s", "-"},
 };
 
-// The functions whose behaviour is still to come: a correct call refuses with "<name>: not built yet". Each
-// leaves this list when it is built.
-const char* const PENDING[] = {
-    "removeObject",
-    "drawCompoObjectLua",
-    "loadLevel",
-    "saveLevel",
-    "setTheme",
-    "startNewTrajectory",
-    "setCustomTrajectorySprites",
-    "drawBoxNative",
-    "createThemeSprite",
-    "removeThemeSprite",
-    "modifyThemeSprite",
-    "clearParticles",
-    "drawLevelParticlesNative",
-    "drawMenuParticlesInAdvance",
-    "drawGameNative",
-    "drawBackgroundNative",
-    "drawLayer",
-    "drawParticlesNative",
-    "drawForegroundNative",
-    "clipText",
-    "addToTrajectory",
-    "addPuffToTrajectory",
-    "drawUITextNative",
-};
-
 // Calls game[name] with arguments made from the letters and describes the outcome: "error: <message>", or
 // the results separated by commas ("-" for none).
 std::string call(Harness& h, const std::string& name, const std::string& letters) {
@@ -322,18 +294,6 @@ TEST(GameFunctions, ServicesThisPlatformLacksAnswerTheirFixedValues) {
   EXPECT_FALSE(h.game->getBoolean("a"));
   EXPECT_EQ(h.game->getString("b"), "");
   EXPECT_EQ(h.game->getString("c"), "");
-}
-
-TEST(GameFunctions, FunctionsStillToComeRefuseClearly) {
-  Sandbox sandbox;
-  Harness h(sandbox);
-  std::set<std::string> pending(std::begin(PENDING), std::end(PENDING));
-  for (const Function& f : FUNCTIONS) {
-    if (!pending.count(f.name)) continue;
-    std::string outcome = call(h, f.name, f.args == STACK ? "" : f.args);
-    EXPECT_EQ(outcome.rfind("error: ", 0), 0u) << f.name << " did something: " << outcome;
-    EXPECT_NE(outcome.find("not built yet"), std::string::npos) << f.name << ": " << outcome;
-  }
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ struct DrawCall {
   int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
   /// The render state's pivot and angle when the draw came.
   float pivotX = 0, pivotY = 0, angle = 0;
+  /// The render state's scale, translation and alpha factor when the draw came.
+  float scaleX = 1, scaleY = 1, translationX = 0, translationY = 0, alpha = 1;
 };
 
 class FakeTexture : public gr::Texture {
@@ -130,6 +132,11 @@ inline DrawCall RecordingImage::call(float x, float y, float w, float h) const {
   c.pivotX = s.pivot[0];
   c.pivotY = s.pivot[1];
   c.angle = s.rotationAngle;
+  c.scaleX = s.scale[0];
+  c.scaleY = s.scale[1];
+  c.translationX = s.translation[0];
+  c.translationY = s.translation[1];
+  c.alpha = s.alphaFactor;
   return c;
 }
 

@@ -1,0 +1,1 @@
+emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'RANGE', 1 } } }

@@ -1,0 +1,1 @@
+emitters = { e = { type = 'DomainParticleEmitter', emissionRate = { 'CONSTANT', 50 }, emissionMaxParticles = { 'CONSTANT', 4 }, particleLifeTime = { 'CONSTANT', 0 }, spriteAnimation = 'LIFE', spriteFrameRate = { 'CONSTANT', 10 } } }
