@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   plan.screenshotFrame = options.screenshotFrame;
   plan.screenshotFile = options.screenshotFile;
   plan.desktopKeys = window;
+  plan.framesPerSecond = options.framesPerSecond;
   if (!options.inputScript.empty()) {
     try {
       plan.events = player::InputScript::load(options.inputScript).events();

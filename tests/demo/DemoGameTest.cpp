@@ -158,14 +158,6 @@ struct DemoRuns {
     second = sandbox.play({"--frames", "8"});
   }
 
-  /// The first line of either run's log that says a part of the game it called is not built yet.
-  std::string missingPart() const {
-    for (const PlayerResult* run : {&first, &second})
-      for (const std::string& line : run->log)
-        if (line.find(": not built yet") != std::string::npos) return line;
-    return "";
-  }
-
   /// The first run's saved scores: decrypted by openssl with the demo's user key, run by a stock Lua.
   std::vector<double> savedScores(const std::string& expressions) const {
     const std::string key = trim(readText(sandbox.data + "/data/user.key"));
@@ -308,9 +300,6 @@ void checkSecondRun(const DemoRuns& runs) {
 TEST(DemoGame, PlaysTheFirstLevelHeadlessAndASecondRunStartsFromItsSaves) {
   DemoRuns runs;
   runs.play();
-  // Until every part of the game the demo uses is built, its first call of a missing part ends the run.
-  const std::string missing = runs.missingPart();
-  if (!missing.empty()) GTEST_SKIP() << missing;
   {
     SCOPED_TRACE("the runs' ends");
     checkEnds(runs);
