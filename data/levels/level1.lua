@@ -11,7 +11,7 @@ keskCameraData = {x = 8, y = -6.5}
 counts = {shots = 3}
 doNotWaitForMovingObjects = false
 themeSprites = {
-  sun = {sprite = "SUN", x = 520, y = -780, scaleX = 1, scaleY = 1, angle = 0, layer = 0},
+  sun = {sprite = "SUN", x = 660, y = -780, scaleX = 1, scaleY = 1, angle = 0, layer = 0},
 }
 levelParticles = {{name = "leaves", rate = 1.5}}
 world = {

@@ -493,6 +493,8 @@ function drawResults()
   local heading = not resultCleared and "RESULT_FAILED"
     or (currentLevel >= #levelList and "RESULT_ALL_DONE" or "RESULT_CLEARED")
   drawText(headingItem, heading, 960, 350)
+  -- A text leaves the render state scaled as its item is; the stars are drawn at their own size.
+  screenState()
   for i = 1, 3 do
     res.drawSprite(i <= resultStars and "STAR_FULL" or "STAR_EMPTY", 960 + (i - 2) * 96, 440)
   end

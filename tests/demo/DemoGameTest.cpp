@@ -32,7 +32,7 @@ constexpr int PAUSE_FRAME = 110;  // the shot has landed and the blocks it broke
 constexpr int LAST_FRAME = 126;
 // The aim: the point (879, 615) on the screen, which sends the ball through the tower's upper floor.
 const char* const INPUT =
-    "# The title: OK starts the first level (the pointer is on no button).\n"
+    "# The title: OK presses Play (under the pointer), which starts the first level.\n"
     "3 key down enter\n"
     "4 key up enter\n"
     "# To the top left corner (the first motion is dropped), then to (879, 615).\n"
