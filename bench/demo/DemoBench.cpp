@@ -54,7 +54,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr float STEP = 1.f / 30.f;
-constexpr int SETTLE_FRAMES = 240;  // eight seconds: the columns stand still and their bodies sleep
+constexpr int SETTLE_FRAMES = 300;  // ten seconds: the columns stand still and their bodies sleep
 constexpr int ROUNDS = 5;
 constexpr int FRAMES_PER_ROUND = 20;
 
@@ -215,7 +215,7 @@ struct StartUpHook {
 };
 
 // The child's work: Game_Main on the demo's tree until its first frame is presented (the frame driver then
-// presses the power key). Prints the microseconds.
+// presses the power key). Prints the microseconds as its last line.
 int startUpChild() {
   headless();
   const std::string save = temporaryDirectory("demo-bench-start");
@@ -266,9 +266,12 @@ double runChild(const char* option) {
   if (spawned != 0) return -1;
   int status = 0;
   waitpid(child, &status, 0);
+  // The game's scripts print too: the figure is the last line.
   double micros = -1;
   if (FILE* f = std::fopen(output.c_str(), "r")) {
-    if (std::fscanf(f, "%lf", &micros) != 1) micros = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "%lf", &micros) != 1) micros = -1;
     std::fclose(f);
   }
   std::filesystem::remove_all(std::filesystem::path(output).parent_path());

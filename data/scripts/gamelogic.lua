@@ -549,8 +549,9 @@ end
 
 -- Benchmark scene (bench/demo) ------------------------------------------------------------------------
 
--- The first level's scenery with n wooden boxes standing in columns of at most 25 on the ground, seen at half
--- size; the frames draw the world and the HUD as in play. benchmarkDrawing false leaves the drawing out.
+-- The first level's scenery with n wooden boxes standing on the ground in columns of at most ten, half a unit
+-- apart, from x = -100 on (a thousand reach x = 150), all seen at once; the frames draw the world and the HUD
+-- as in play. benchmarkDrawing false leaves the drawing out.
 benchmarkDrawing = true
 
 function benchmarkScene(n)
@@ -566,12 +567,13 @@ function benchmarkScene(n)
   end
   level.levelParticles = {}
   crystalsLeft = 0
-  local columns = math.max(1, math.ceil(n / 25))
+  -- Columns low enough, and far enough apart, to come to rest and sleep each on its own.
+  local columns = math.max(1, math.ceil(n / 10))
   for i = 0, n - 1 do
     local column, row = i % columns, math.floor(i / columns)
-    createObject("box" .. i, "wood_box", 14 + column * 2.2, -1 - row * 2, 0)
+    createObject("box" .. i, "wood_box", -100 + column * 2.5, -1 - row * 2, 0)
   end
-  setCamera(0, -2000, 0.5)
+  setCamera(-2020, -2630, 0.38)
   screen = "bench"
 end
 
