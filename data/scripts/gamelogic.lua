@@ -403,10 +403,15 @@ function updatePause(dt)
   pressButtons(pauseButtons, pauseButtons[1])
 end
 
-function drawPause()
+-- The level behind the pause menu and the settings opened from it, greyed.
+function drawPausedWorld()
   setSaturation(0.25)
   drawWorld(level)
   drawHud()
+end
+
+function drawPause()
+  drawPausedWorld()
   screenState()
   drawPanel(960, 560, 520, 480)
   screenState()
@@ -593,7 +598,12 @@ local drawers = {title = drawTitle, play = drawPlay, pause = drawPause, results 
 
 function drawScreen(name)
   if name == "settings" then
-    drawScreen(settingsFrom)
+    -- Over the title, or over the paused level without the pause menu.
+    if settingsFrom == "pause" then
+      drawPausedWorld()
+    else
+      drawScreen(settingsFrom)
+    end
     drawSettings()
   else
     drawers[name]()
