@@ -35,6 +35,16 @@ unsigned argb(float r, float g, float b, float a) {
   return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
 }
 
+/// A script's coordinate or length in whole screen pixels, truncated toward zero: not a number gives 0 and
+/// values beyond a million pixels either way stop there, so that no conversion, sum or difference of two
+/// leaves an int.
+int pixels(float value) {
+  constexpr float LIMIT = 1048576.f;
+  if (!(value > -LIMIT)) return value < 0.f ? -int(LIMIT) : 0;
+  if (value > LIMIT) return int(LIMIT);
+  return int(value);
+}
+
 /// The application's zoom operations; null when the game object runs under another App (tests).
 GameApp* gameApp(framework::App* app) { return dynamic_cast<GameApp*>(app); }
 
@@ -129,16 +139,17 @@ void GameLua::drawRect(float r, float g, float b, float a, float x0, float y0, f
   if (!keepRenderState) resetRenderState(context);
   const unsigned colour = argb(r * 255.f, g * 255.f, b * 255.f, a * 255.f);
   // The corners are truncated to whole pixels, as the context's integer rectangle takes them.
-  context->fillRect2D(colour, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+  const int left = pixels(x0), top = pixels(y0);
+  context->fillRect2D(colour, left, top, pixels(x1) - left, pixels(y1) - top);
 }
 
 void GameLua::drawLine2D(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) {
-  context->drawLine2D(argb(r, g, b, a), int(x0), int(y0), int(x1), int(y1), int(width));
+  context->drawLine2D(argb(r, g, b, a), pixels(x0), pixels(y0), pixels(x1), pixels(y1), pixels(width));
 }
 
 void GameLua::drawRectLines(float x0, float y0, float x1, float y1, float width, float r, float g, float b, float a) {
   const unsigned colour = argb(r, g, b, a);
-  const int left = int(x0), top = int(y0), right = int(x1), bottom = int(y1), w = int(width);
+  const int left = pixels(x0), top = pixels(y0), right = pixels(x1), bottom = pixels(y1), w = pixels(width);
   context->drawLine2D(colour, left, top, right, top, w);
   context->drawLine2D(colour, left, top, left, bottom, w);
   context->drawLine2D(colour, left, bottom, right, bottom, w);
@@ -156,7 +167,8 @@ void GameLua::drawTexturedRect(const lang::String& spriteName, float x0, float y
   const math::float4 textureRect(float(texture->width()), float(texture->height()),
                                  topLeft.x - float(sprite->getPositionInSheetX()),
                                  topLeft.y - float(sprite->getPositionInSheetY()));
-  context->texturizeRect2D(image, textureRect, int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+  const int left = pixels(x0), top = pixels(y0);
+  context->texturizeRect2D(image, textureRect, left, top, pixels(x1) - left, pixels(y1) - top);
 }
 
 // --- Zoom ---

@@ -205,6 +205,22 @@ TEST_F(RenderStateTest, LinesAndOutlinesTakeWholePixelWidths) {
   EXPECT_EQ(pixel(450, 450), BLACK);
 }
 
+TEST_F(RenderStateTest, CoordinatesFarOffTheScreenOrNotNumbersDrawOnlyWhatTheScreenShows) {
+  // A rectangle reaching far beyond the screen fills what is on it; the rest draws nothing and stays defined.
+  run.lua("drawRect(1, 0, 0, 1, -1e30, -1e30, 10, 10, false)");
+  run.lua("drawRect(0, 1, 0, 1, 20, 20, 0/0, 30, false)");
+  run.lua("drawRect(0, 1, 0, 1, 1e30, 1e30, 2e30, 2e30, false)");
+  run.lua("drawLine2D(-1e38, 100, 1e38, 100, 1, 0, 0, 255, 255)");
+  run.lua("drawLine2D(0, 0/0, 100, 0/0, 1e30, 0, 0, 255, 255)");
+  run.lua("drawRectLines(-1e30, -1e30, 1e30, 1e30, 0/0, 0, 255, 0, 255)");
+  run.flush();
+  EXPECT_EQ(pixel(0, 0), RED);
+  EXPECT_EQ(pixel(9, 9), RED);
+  EXPECT_EQ(pixel(10, 10), BLACK);
+  EXPECT_EQ(pixel(25, 25), BLACK);
+  EXPECT_EQ(pixel(300, 100), BLUE);
+}
+
 TEST_F(RenderStateTest, TexturedRectWithAnUnknownSpriteOnlyResetsTheState) {
   run.lua("setRenderState(5, 6) setSaturation(0.5) drawTexturedRect('NO_SUCH_SPRITE', 0, 0, 10, 10, true)");
   EXPECT_EQ(state().translation[0], 5.f);

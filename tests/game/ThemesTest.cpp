@@ -244,6 +244,36 @@ TEST_F(Themes, ForegroundLayersDrawAfterTheGroundUnderADefaultState) {
   EXPECT_EQ(cloud.state.scale[0], 2.f);
 }
 
+TEST_F(Themes, DepthsThatSelectNoLayerDrawNothing) {
+  h.runLua("setTheme('single') setBGColor(9, 9, 9)");  // one background layer, one foreground layer
+  for (const char* depth : {"-1", "-5.5", "2", "2.5", "1e9", "0/0", "1/0", "-1/0"}) {
+    SCOPED_TRACE(depth);
+    sprites.clear();
+    h.runLua(std::string("drawLayer(") + depth + ")");
+    EXPECT_TRUE(sprites.draws.empty());
+    // Not even the theme's colour is taken.
+    EXPECT_EQ(game.bgColor, 0x090909);
+  }
+  // A foreground depth while the theme has no foreground layer: no ground, no tiles.
+  h.runLua("setTheme('gap') setBGColor(9, 9, 9)");
+  sprites.clear();
+  h.runLua("drawLayer(1) drawLayer(1.5)");
+  EXPECT_TRUE(sprites.draws.empty());
+
+  // Theme sprites of scale 0, or whose sprite did not resolve, are passed over.
+  h.runLua(R"(
+    setTheme('single')
+    createThemeSprite('flat', 'CLOUD', 10, 10, 0, 1, 0, 0)
+    createThemeSprite('thin', 'CLOUD', 10, 10, 1, 0, 0, 0)
+    createThemeSprite('lost', 'NO SUCH SPRITE', 10, 10, 1, 1, 0, 0)
+    createThemeSprite('seen', 'CLOUD', 10, 10, 1, 1, 0, 0)
+  )");
+  sprites.clear();
+  h.runLua("drawBackgroundNative() drawLayer(0)");
+  ASSERT_EQ(sprites.of("CLOUD").size(), 2u);
+  for (const SpriteRecorder::Draw& d : sprites.of("CLOUD")) EXPECT_EQ(d.state.scale[0], 1.f);
+}
+
 TEST_F(Themes, DegenerateLayersDrawABoundedRowOrNone) {
   using Layers = std::function<void(GameLua::ThemeLayerData&)>;
   struct Case {
