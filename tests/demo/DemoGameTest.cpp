@@ -1,7 +1,6 @@
 // The demo game played end to end, as the TV runs it: the game player (tvplayer) loads the game library,
-// calls Game_Main on the demo's packed data tree and plays an input script that starts the first level, aims
-// at its tower and launches, pauses, and turns the volume down in the settings; SDL's disk driver records the
-// sound. A second run on the same save directory follows. Everything is checked from outside: the exit code
+// calls Game_Main on the demo's packed data tree and plays an input script that turns the volume down in the
+// settings, starts the first level, aims at its tower and launches; SDL's disk driver records the sound. A second run on the same save directory follows. Everything is checked from outside: the exit code
 // and the log, the saved scores decrypted with openssl under the demo's user key and read by a stock Lua, the
 // screenshot's pixels against the level's layout (read from the level's source by the same Lua) and the
 // sprites' own pictures, and the recorded sound.
@@ -25,39 +24,39 @@ using shelltest::PlayerResult;
 using shelltest::PlayerSandbox;
 
 // The frames of the first run (the player's frames count from 1; a frame's events reach the game while it
-// makes that frame). The pointer starts in the middle of the screen and moves 0.7 pixels per raw unit.
-constexpr int FIRE_FRAME = 12;
-constexpr int SHOT_FRAME = 11;    // the screenshot: the level built, the pointer on its aim, nothing launched
-constexpr int PAUSE_FRAME = 110;  // the shot has landed and the blocks it broke are gone
-constexpr int LAST_FRAME = 126;
-// The aim: the point (879, 615) on the screen, which sends the ball through the tower's upper floor.
+// makes that frame). The pointer starts in the middle of the screen and moves 0.7 pixels per raw unit. The
+// player presents at most 60 frames a second, but a busy machine makes them slower and the game's clock then
+// moves further in a frame: the menus are worked before the launch, so that nothing depends on how far the
+// flight has come at a given frame, and the run ends at least 100 frames (well over a second of play) after
+// the launch, when the ball has broken blocks, whether the level is still on or already cleared.
+constexpr int SHOT_FRAME = 28;  // the screenshot: the level built, the pointer on its aim, nothing launched
+constexpr int LAST_FRAME = 132;
 const char* const INPUT =
-    "# The title: OK presses Play (under the pointer), which starts the first level.\n"
-    "3 key down enter\n"
-    "4 key up enter\n"
-    "# To the top left corner (the first motion is dropped), then to (879, 615).\n"
-    "6 move -1000 -1000\n"
-    "7 move -1000 -1000\n"
-    "8 move -1000 -1000\n"
-    "9 move 1000 879\n"
-    "10 move 257 0\n"
-    "# Launch.\n"
-    "12 key down enter\n"
-    "13 key up enter\n"
-    "# Pause, open the settings (the button at (960, 524)), press the volume's minus (1009, 430) twice and go\n"
-    "# back, which saves the settings.\n"
-    "110 key down return\n"
-    "111 key up return\n"
-    "112 move 116 -130\n"
-    "113 button down\n"
-    "114 button up\n"
-    "115 move 71 -134\n"
-    "116 button down\n"
-    "117 button up\n"
-    "119 button down\n"
-    "120 button up\n"
-    "122 key down return\n"
-    "123 key up return\n";
+    "# The title: to the top left corner (the first motion is dropped), then to Settings at (960, 660).\n"
+    "3 move -1000 -1000\n"
+    "4 move -1000 -1000\n"
+    "5 move -1000 -1000\n"
+    "6 move 1000 943\n"
+    "7 move 371 0\n"
+    "8 button down\n"
+    "9 button up\n"
+    "# The settings: the volume's minus at (1010, 430) twice, then Back at (960, 780), which saves them.\n"
+    "11 move 71 -329\n"
+    "12 button down\n"
+    "13 button up\n"
+    "15 button down\n"
+    "16 button up\n"
+    "18 move -71 500\n"
+    "19 button down\n"
+    "20 button up\n"
+    "# The title again: Play at (960, 560) starts the first level.\n"
+    "22 move 0 -314\n"
+    "23 button down\n"
+    "24 button up\n"
+    "# Aim at (879, 615), which sends the ball through the tower's upper floor, and launch.\n"
+    "26 move -115 79\n"
+    "30 key down enter\n"
+    "31 key up enter\n";
 
 // The disk driver waits this many milliseconds between two buffers of a tenth of a second: the recording runs
 // about four times faster than the game, so sounds started at different frames lie well apart in it.
@@ -288,11 +287,14 @@ void checkRecording(const DemoRuns& runs) {
 
 // The second run starts from the settings and scores the first one saved.
 void checkSecondRun(const DemoRuns& runs) {
-  // The first run turned the volume down twice and broke blocks; the second run read both at its start.
+  // The first run turned the volume down twice and broke blocks; the second run read both at its start, and
+  // the level to play next: the second once the first run cleared the first.
   const std::vector<double> best = runs.savedScores("levels.level1.best");
   ASSERT_EQ(best.size(), 1u);
+  const bool cleared = runs.first.output.find("demo: level 1 cleared") != std::string::npos;
   std::ostringstream expected;
-  expected << "demo: run 2, volume 0.8, sound true, language en_EN, level 1, best total " << best[0];
+  expected << "demo: run 2, volume 0.8, sound true, language en_EN, level " << (cleared ? 2 : 1) << ", best total "
+           << best[0];
   EXPECT_NE(runs.second.output.find(expected.str()), std::string::npos) << expected.str() << "\n" << runs.second.output;
   EXPECT_NE(runs.first.output.find("demo: run 1, volume 1.0,"), std::string::npos) << runs.first.output;
 }
