@@ -19,6 +19,7 @@
 #include <SDL_gles.h>
 #include <SDL_gles_host.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <framework/App.h>
 #include <framework/GameHooks.h>
 #include <framework/GameMain.h>
@@ -30,7 +31,6 @@
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 #include <player/FrameDriver.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

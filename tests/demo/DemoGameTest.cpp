@@ -1,7 +1,8 @@
 // The demo game played end to end, as the TV runs it: the game player (tvplayer) loads the game library,
 // calls Game_Main on the demo's packed data tree and plays an input script that turns the volume down in the
-// settings, starts the first level, aims at its tower and launches; SDL's disk driver records the sound. A second run on the same save directory follows. Everything is checked from outside: the exit code
-// and the log, the saved scores decrypted with openssl under the demo's user key and read by a stock Lua, the
+// settings, starts the first level, aims at its tower and launches; SDL's disk driver records the sound. A
+// second run on the same save directory follows. Everything is checked from outside: the exit code and the
+// log, the saved scores decrypted with openssl under the demo's user key and read by a stock Lua, the
 // screenshot's pixels against the level's layout (read from the level's source by the same Lua) and the
 // sprites' own pictures, and the recorded sound.
 #include <gtest/gtest.h>
@@ -180,11 +181,11 @@ void checkEnds(const DemoRuns& runs) {
   for (const PlayerResult* run : {&runs.first, &runs.second}) {
     EXPECT_EQ(run->exitCode, 0) << run->output;
     std::string why;
-    EXPECT_TRUE(run->loggedInOrder(
-        {"INFO: Creating GLES2 context", "INFO: Entering main loop", "INFO: SDLK_REMOTE_POWER", "Exiting main loop",
-         "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
-         "INFO: Game_Main2() -> 0"},
-        &why))
+    EXPECT_TRUE(
+        run->loggedInOrder({"INFO: Creating GLES2 context", "INFO: Entering main loop", "INFO: SDLK_REMOTE_POWER",
+                            "Exiting main loop", "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()",
+                            "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> 0"},
+                           &why))
         << why << "\n"
         << run->output;
     EXPECT_FALSE(run->logged("ERROR: ...")) << run->output;

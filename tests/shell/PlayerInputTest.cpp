@@ -102,8 +102,7 @@ TEST(PlayerOptions, ReadsOptionsAndOperands) {
   PlayerOptions options =
       PlayerOptions::parse({"--headless", "--frames=12", "--screenshot", "3:shot.png", "--input", "in.txt", "--audio",
                             "disk:out.raw", "--log", "--gesture-status", "2,fail,1", "--refuse",
-                            "HideCursor,HideHelpBar", "--gles-versions", "1", "--fps", "30", "lib.so", "data",
-                            "save"});
+                            "HideCursor,HideHelpBar", "--gles-versions", "1", "--fps=30", "lib.so", "data", "save"});
   EXPECT_EQ(options.display, PlayerOptions::DISPLAY_HEADLESS);
   EXPECT_EQ(options.frames, 12);
   EXPECT_EQ(options.screenshotFrame, 3);
