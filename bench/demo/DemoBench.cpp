@@ -19,7 +19,6 @@
 #include <SDL_gles.h>
 #include <SDL_gles_host.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <framework/App.h>
 #include <framework/GameHooks.h>
 #include <framework/GameMain.h>
@@ -31,6 +30,9 @@
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 #include <player/FrameDriver.h>
+
+// After the engine's headers: <fcntl.h> defines LOCK_ names that the graphics headers use.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
