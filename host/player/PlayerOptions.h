@@ -38,7 +38,8 @@ struct PlayerOptions {
   Display display = DISPLAY_AUTO;
   /// Frames after which the power key ends the game; 0 for no limit, -1 for the display's default.
   int frames = -1;
-  /// Frames presented per second at most, as the TV's display paces them; 0 for as fast as the machine can.
+  /// Frames a headless run presents per second at most, as the TV's display paces them; 0 for as fast as the
+  /// machine can. (A window is paced by the GLES add-on.)
   int framesPerSecond = DEFAULT_FRAMES_PER_SECOND;
   /// Frame whose pixels are written to screenshotFile; 0 for none.
   int screenshotFrame = 0;
