@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
   plan.screenshotFrame = options.screenshotFrame;
   plan.screenshotFile = options.screenshotFile;
   plan.desktopKeys = window;
+  // A window is paced by the GLES add-on itself, at the display's 60 frames a second.
+  plan.framesPerSecond = window ? 0 : options.framesPerSecond;
   if (!options.inputScript.empty()) {
     try {
       plan.events = player::InputScript::load(options.inputScript).events();

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "support/AllocationCounter.h"
+#include "support/game/BenchOS.h"
 
 namespace {
 
@@ -54,27 +55,7 @@ void place(int i, float* x, float* y) {
   *y = 8.0f - float(row) * 1.2f;
 }
 
-class BenchOS : public framework::OSInterface {
- public:
-  explicit BenchOS(std::string dataPath) : m_dataPath(std::move(dataPath)) {}
-  void loadShaders(const lang::String&, bool) override {}
-  lang::String getDefaultDataPath() override { return m_dataPath.c_str(); }
-  void setResolution(int, int) override {}
-  void setOrientation(gr::Context::OrientationType) override {}
-  void allowSleep(bool) override {}
-  bool isSilentProfile() override { return false; }
-  void startUpdate() override {}
-  void stopUpdate() override {}
-  void setFullscreen(bool) override {}
-  bool isFullscreen() const override { return true; }
-  bool captureMouse(bool) override { return false; }
-  bool isMouseCaptured() const override { return false; }
-  bool setMousePosition(int, int) override { return false; }
-  void setCursor(const lang::String&) override {}
-
- private:
-  std::string m_dataPath;
-};
+using benchsupport::BenchOS;
 
 class BenchApp : public framework::App {
  public:

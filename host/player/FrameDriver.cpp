@@ -5,6 +5,7 @@
 #include <player/Screenshot.h>
 
 #include <cstring>
+#include <thread>
 
 namespace player {
 
@@ -16,6 +17,7 @@ void FrameDriver::hook(int frame, void* user) { static_cast<FrameDriver*>(user)-
 void FrameDriver::onFrame(int frame) {
   if (frame == 0 && m_plan.desktopKeys) DesktopKeys::install();
   if (frame > 0) m_framesShown = frame;
+  pace(frame);
   if (frame > 0 && frame == m_plan.screenshotFrame) {
     std::string problem = Screenshot::write(m_plan.screenshotFile);
     if (problem.empty())
@@ -31,6 +33,19 @@ void FrameDriver::onFrame(int frame) {
     power.a = InputScript::KEY_POWER;
     push(frame + 1, power);
   }
+}
+
+void FrameDriver::pace(int frame) {
+  if (m_plan.framesPerSecond <= 0) return;
+  const auto period = std::chrono::microseconds(1000000 / m_plan.framesPerSecond);
+  const auto now = std::chrono::steady_clock::now();
+  // A frame that came late starts the schedule afresh: the frames after it are not hurried to catch up.
+  if (frame == 0 || now >= m_due) {
+    m_due = now + period;
+    return;
+  }
+  std::this_thread::sleep_until(m_due);
+  m_due += period;
 }
 
 void FrameDriver::deliver(int frame) {

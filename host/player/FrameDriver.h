@@ -5,6 +5,7 @@
 
 #include <player/InputScript.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace player {
 
 /// The SDL GLES add-on's frame hook of one run. The events of frame N are pushed into SDL's queue (statuses
 /// go to the Qvane stand-in) when frame N - 1 is presented, or when the OpenGL ES version is accepted for
-/// frame 1, so that the game's main loop receives them while it makes frame N.
+/// frame 1, so that the game's main loop receives them while it makes frame N. With pacing, a frame is
+/// presented no earlier than one frame time after the one before, as a display's refresh holds it back, so
+/// that the game's clock runs at the display's pace however fast the machine draws.
 class FrameDriver {
  public:
   /// What one run does. frameLimit 0: no limit; screenshotFrame 0: no screenshot.
@@ -23,6 +26,8 @@ class FrameDriver {
     std::string screenshotFile;
     /// Map desktop keys to remote keys (windowed runs).
     bool desktopKeys = false;
+    /// Frames presented per second at most; 0: no pacing.
+    int framesPerSecond = 0;
   };
 
   explicit FrameDriver(Plan plan);
@@ -45,6 +50,10 @@ class FrameDriver {
   int m_framesShown;
   bool m_screenshotWritten;
   std::vector<std::string> m_problems;
+  /// When the next frame may be presented, with pacing.
+  std::chrono::steady_clock::time_point m_due;
+
+  void pace(int frame);
 
   void deliver(int frame);
   void push(int frame, const InputEvent& event);

@@ -64,6 +64,8 @@ PlayerOptions PlayerOptions::parse(const std::vector<std::string>& arguments) {
       options.display = DISPLAY_HEADLESS;
     } else if (option == "--frames") {
       options.frames = positiveNumber(option, take(), 0);
+    } else if (option == "--fps") {
+      options.framesPerSecond = positiveNumber(option, take(), 0);
     } else if (option == "--screenshot") {
       std::string spec = take();
       size_t colon = spec.find(':');
@@ -150,6 +152,9 @@ Display:
                         (default: a window when DISPLAY is set, headless otherwise)
   --frames N            after N frames press the power key, which ends the game; 0: no limit
                         (default: 600 headless, no limit in a window)
+  --fps N               headless: present at most N frames a second, as the TV's display does
+                        (default 60; 0: as fast as the machine can, and the game sees short frames);
+                        a window shows at most 60 a second
   --screenshot N:FILE   write frame N as it is shown to the PNG file FILE
   --input FILE          play the input script FILE (key, pointer and gesture events at given frames)
   --audio DRIVER        dummy (no sound), device (the machine's sound) or disk:FILE (the sound written

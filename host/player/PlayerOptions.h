@@ -27,6 +27,8 @@ struct PlayerOptions {
   };
   /// Frames a headless run shows when --frames is not given.
   static constexpr int DEFAULT_HEADLESS_FRAMES = 600;
+  /// The TV display's refresh rate, at which frames are presented when --fps is not given.
+  static constexpr int DEFAULT_FRAMES_PER_SECOND = 60;
 
   /// The game library and the two directories handed to Game_Main.
   std::string library;
@@ -36,6 +38,9 @@ struct PlayerOptions {
   Display display = DISPLAY_AUTO;
   /// Frames after which the power key ends the game; 0 for no limit, -1 for the display's default.
   int frames = -1;
+  /// Frames a headless run presents per second at most, as the TV's display paces them; 0 for as fast as the
+  /// machine can. (A window is paced by the GLES add-on.)
+  int framesPerSecond = DEFAULT_FRAMES_PER_SECOND;
   /// Frame whose pixels are written to screenshotFile; 0 for none.
   int screenshotFrame = 0;
   std::string screenshotFile;

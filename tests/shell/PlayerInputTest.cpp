@@ -1,10 +1,13 @@
 // The game player's input script and command line: what they accept, and the clear refusals of what they do
 // not.
 #include <gtest/gtest.h>
+#include <player/FrameDriver.h>
 #include <player/InputScript.h>
 #include <player/PlayerOptions.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -99,7 +102,7 @@ TEST(PlayerOptions, ReadsOptionsAndOperands) {
   PlayerOptions options =
       PlayerOptions::parse({"--headless", "--frames=12", "--screenshot", "3:shot.png", "--input", "in.txt", "--audio",
                             "disk:out.raw", "--log", "--gesture-status", "2,fail,1", "--refuse",
-                            "HideCursor,HideHelpBar", "--gles-versions", "1", "lib.so", "data", "save"});
+                            "HideCursor,HideHelpBar", "--gles-versions", "1", "--fps=30", "lib.so", "data", "save"});
   EXPECT_EQ(options.display, PlayerOptions::DISPLAY_HEADLESS);
   EXPECT_EQ(options.frames, 12);
   EXPECT_EQ(options.screenshotFrame, 3);
@@ -110,11 +113,14 @@ TEST(PlayerOptions, ReadsOptionsAndOperands) {
   EXPECT_EQ(options.gestureStatuses, std::vector<int>({2, -1, 1}));
   EXPECT_EQ(options.refused, std::vector<std::string>({"HideCursor", "HideHelpBar"}));
   EXPECT_EQ(options.glesVersions, 1u);
+  EXPECT_EQ(options.framesPerSecond, 30);
   EXPECT_EQ(options.library, "lib.so");
   EXPECT_EQ(options.dataDirectory, "data");
   EXPECT_EQ(options.saveDirectory, "save");
   EXPECT_EQ(PlayerOptions::parse({"--gles-versions=none", "a", "b", "c"}).glesVersions, 0u);
   EXPECT_TRUE(PlayerOptions::parse({"--help"}).help);
+  EXPECT_EQ(PlayerOptions::parse({"a", "b", "c"}).framesPerSecond, 60) << "the TV display's pace by default";
+  EXPECT_EQ(PlayerOptions::parse({"--fps=0", "a", "b", "c"}).framesPerSecond, 0);
 }
 
 TEST(PlayerOptions, RefusesWhatItCannotRun) {
@@ -133,6 +139,7 @@ TEST(PlayerOptions, RefusesWhatItCannotRun) {
       {{"--refuse", "StartEvents", "a", "b", "c"},
        "--refuse: 'StartEvents' is none of HideCursor, SetCursorImage, GetRecognitionStatus, HideHelpBar"},
       {{"--gles-versions", "3", "a", "b", "c"}, "--gles-versions needs 1, 2, 1,2 or none, not '3'"},
+      {{"--fps", "fast", "a", "b", "c"}, "--fps needs a whole number of at least 0, not 'fast'"},
   };
   for (const auto& row : table) {
     try {
@@ -142,6 +149,32 @@ TEST(PlayerOptions, RefusesWhatItCannotRun) {
       EXPECT_STREQ(e.what(), row.message);
     }
   }
+}
+
+// With pacing, frames that the machine makes at once are presented one frame time apart; a late frame does not
+// make the ones after it hurry. Without pacing they pass at once.
+TEST(FrameDriver, PacesFramesToTheDisplaysRate) {
+  using Clock = std::chrono::steady_clock;
+  auto present = [](int framesPerSecond, int frames) {
+    player::FrameDriver::Plan plan;
+    plan.framesPerSecond = framesPerSecond;
+    player::FrameDriver driver(plan);
+    const Clock::time_point start = Clock::now();
+    for (int frame = 0; frame <= frames; ++frame) driver.onFrame(frame);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  EXPECT_GE(present(100, 10), 0.099) << "ten frames at 100 a second";
+  EXPECT_LT(present(0, 10), 0.05);
+
+  player::FrameDriver::Plan plan;
+  plan.framesPerSecond = 100;
+  player::FrameDriver driver(plan);
+  driver.onFrame(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // frame 1 comes five frame times late
+  const Clock::time_point late = Clock::now();
+  driver.onFrame(1);
+  driver.onFrame(2);
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - late).count(), 0.0099) << "frame 2 one frame time after 1";
 }
 
 }  // namespace

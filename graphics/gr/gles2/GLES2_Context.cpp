@@ -362,9 +362,12 @@ void GLES2_Context::resumeContext() {
 }
 
 void GLES2_Context::getColorF(unsigned color, float* rgba) {
-  SurfaceFormat(SurfaceFormat::A32B32G32R32F)
-      .copyPixels(rgba, SurfaceFormat(), nullptr, SurfaceFormat(SurfaceFormat::A8R8G8B8), &color, SurfaceFormat(),
-                  nullptr, 1);
+  // Directly, not through a pixel converter, which would allocate: clears and plain fills ask for it every
+  // frame.
+  rgba[0] = float((color >> 16) & 0xFFu) / 255.f;
+  rgba[1] = float((color >> 8) & 0xFFu) / 255.f;
+  rgba[2] = float(color & 0xFFu) / 255.f;
+  rgba[3] = float((color >> 24) & 0xFFu) / 255.f;
 }
 
 bool GLES2_Context::isExtensionSupported(const char* name) {

@@ -1,0 +1,301 @@
+// The demo game's frames and start-up, headless on Mesa's software renderer.
+//
+// BM_DemoScene/N: the demo's own benchmark scene (its scripts' benchmarkScene: the first level's scenery with
+// N wooden boxes in columns, drawn as in play with the HUD), run by the game application as the main loop runs
+// it, after the boxes have settled. Steady frames of four kinds are timed, each the least of several rounds:
+// the whole frame; the frame with physics off; with physics and the scripts' drawing off; and with a script
+// update that does nothing (clearing and presenting the screen: the in-run reference). Their differences split
+// the frame into physics, drawing and scripts; Box2D's own step time and the heap allocations of a whole
+// steady frame are counted too. The summary at the end gives the cost of one more box,
+// (frame(400) - frame(0)) / 400.
+//
+// BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
+// a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
+// SDL video, the OpenGL ES 2.0 context and one presented empty frame without the game.
+#include <Box2DCompat.h>
+#include <GameApp.h>
+#include <GameLua.h>
+#include <SDL.h>
+#include <SDL_gles.h>
+#include <SDL_gles_host.h>
+#include <benchmark/benchmark.h>
+#include <framework/App.h>
+#include <framework/GameHooks.h>
+#include <framework/GameMain.h>
+#include <framework/OSInterface.h>
+#include <gr/Context.h>
+#include <gr/gles2/GLES2_Context.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataOutputStream.h>
+#include <lang/Ptr.h>
+#include <lua/LuaState.h>
+#include <player/FrameDriver.h>
+
+// After the engine's headers: <fcntl.h> defines LOCK_ names that the graphics headers use.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/AllocationCounter.h"
+#include "support/game/BenchOS.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float STEP = 1.f / 30.f;
+constexpr int SETTLE_FRAMES = 300;  // ten seconds: the columns stand still and their bodies sleep
+constexpr int ROUNDS = 5;
+constexpr int FRAMES_PER_ROUND = 20;
+
+double microsecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void headless() {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("EGL_PLATFORM", "surfaceless", 0);
+}
+
+std::string temporaryDirectory(const char* name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back(0);
+  if (!mkdtemp(buffer.data())) {
+    std::fprintf(stderr, "cannot make a temporary directory\n");
+    std::exit(1);
+  }
+  return buffer.data();
+}
+
+using benchsupport::BenchOS;
+
+// The game application on the demo's data tree, started through the game's hooks as the shell starts it, over
+// a headless context, with a save directory of its own.
+class DemoApp {
+ public:
+  DemoApp() : m_save(temporaryDirectory("demo-bench")), m_os(DEMO_DATA_ROOT) {
+    headless();
+    if (SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2) != 0) {
+      std::fprintf(stderr, "no OpenGL ES context\n");
+      std::exit(1);
+    }
+    m_context = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
+    io::AppDataInputStream::setRootPath(m_save.c_str());
+    io::AppDataOutputStream::setRootPath(m_save.c_str());
+    framework::App::Configuration settings;
+    settings.width = 1920;
+    settings.height = 1080;
+    framework::configure(settings, m_os);
+    m_app.reset(static_cast<GameApp*>(framework::init(&m_os, m_context.ptr())));
+  }
+  ~DemoApp() {
+    m_app.reset();
+    m_context = nullptr;
+    io::AppDataInputStream::setRootPath("");
+    io::AppDataOutputStream::setRootPath("");
+    std::filesystem::remove_all(m_save);
+  }
+
+  void frame() { m_app->update(STEP, m_context.ptr(), 3); }
+  void lua(const std::string& text) {
+    GameLua& game = *m_app->getGameLua();
+    game.state()->compile(text.data(), int(text.size()), "bench", &game);
+  }
+  GameLua& game() { return *m_app->getGameLua(); }
+
+ private:
+  std::string m_save;
+  BenchOS m_os;
+  lang::Ptr<gr::Context> m_context;
+  std::unique_ptr<GameApp> m_app;
+};
+
+// The least time of a frame of each kind over the rounds, microseconds; frames of the four kinds alternate
+// round by round, so that a busy moment of the machine touches all of them alike.
+struct FrameTimes {
+  double whole = 1e12, noPhysics = 1e12, noDrawing = 1e12, idle = 1e12, box2d = 1e12;
+  double allocations = 0;
+};
+
+std::map<int, FrameTimes> g_results;
+
+double timeFrames(DemoApp& demo, bool countAllocations, double* allocations) {
+  double least = 1e12;
+  long before = benchsupport::allocations();
+  for (int i = 0; i < FRAMES_PER_ROUND; ++i) {
+    Clock::time_point start = Clock::now();
+    demo.frame();
+    least = std::min(least, microsecondsSince(start));
+  }
+  if (countAllocations) *allocations = double(benchsupport::allocations() - before) / FRAMES_PER_ROUND;
+  return least;
+}
+
+void BM_DemoScene(benchmark::State& state) {
+  const int boxes = int(state.range(0));
+  DemoApp demo;
+  demo.frame();  // the title screen: the scripts' first frame
+  demo.lua("benchmarkScene(" + std::to_string(boxes) + ")");
+  for (int i = 0; i < SETTLE_FRAMES; ++i) demo.frame();
+  FrameTimes t;
+  for (auto _ : state) {
+    for (int round = 0; round < ROUNDS; ++round) {
+      demo.lua("setPhysicsEnabled(true) benchmarkDrawing = true");
+      t.whole = std::min(t.whole, timeFrames(demo, true, &t.allocations));
+      t.box2d = std::min(t.box2d, 1000.0 * double(demo.game().world->GetProfile().step));
+      demo.lua("setPhysicsEnabled(false)");
+      t.noPhysics = std::min(t.noPhysics, timeFrames(demo, false, nullptr));
+      demo.lua("benchmarkDrawing = false");
+      t.noDrawing = std::min(t.noDrawing, timeFrames(demo, false, nullptr));
+      demo.lua("playUpdate = update update = function() end");
+      t.idle = std::min(t.idle, timeFrames(demo, false, nullptr));
+      demo.lua("update = playUpdate");
+    }
+  }
+  demo.lua("setPhysicsEnabled(true) benchmarkDrawing = true");
+  int awake = 0;
+  for (b2Body* body = demo.game().world->GetBodyList(); body; body = body->GetNext()) awake += body->IsAwake();
+  g_results[boxes] = t;
+  state.counters["frame_us"] = t.whole;
+  state.counters["physics_us"] = t.whole - t.noPhysics;
+  state.counters["box2d_step_us"] = t.box2d;
+  state.counters["drawing_us"] = t.noPhysics - t.noDrawing;
+  state.counters["scripts_us"] = t.noDrawing - t.idle;
+  state.counters["clear_present_us"] = t.idle;
+  state.counters["allocations_per_frame"] = t.allocations;
+  state.counters["awake_bodies"] = awake;
+}
+
+BENCHMARK(BM_DemoScene)->Arg(0)->Arg(100)->Arg(400)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Start-up, in child processes ---------------------------------------------------------------------------
+
+Clock::time_point g_started;
+double g_firstFrame = -1;
+
+struct StartUpHook {
+  player::FrameDriver driver{player::FrameDriver::Plan{{}, 1, 0, "", false}};
+
+  static void hook(int frame, void* user) {
+    if (frame == 1 && g_firstFrame < 0) g_firstFrame = microsecondsSince(g_started);
+    player::FrameDriver::hook(frame, &static_cast<StartUpHook*>(user)->driver);
+  }
+};
+
+// The child's work: Game_Main on the demo's tree until its first frame is presented (the frame driver then
+// presses the power key). Prints the microseconds as its last line.
+int startUpChild() {
+  headless();
+  const std::string save = temporaryDirectory("demo-bench-start");
+  StartUpHook hook;
+  SDL_GLES_SetFrameHook(&StartUpHook::hook, &hook);
+  std::string data = DEMO_DATA_ROOT;
+  g_started = Clock::now();
+  const int result = Game_Main(&data[0], const_cast<char*>(save.c_str()));
+  std::filesystem::remove_all(save);
+  if (result != 0 || g_firstFrame < 0) return 1;
+  std::printf("%.0f\n", g_firstFrame);
+  return 0;
+}
+
+// The platform alone: SDL video, the OpenGL ES 2.0 context, one cleared and presented frame.
+int platformChild() {
+  headless();
+  StartUpHook hook;
+  SDL_GLES_SetFrameHook(&StartUpHook::hook, &hook);
+  g_started = Clock::now();
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !SDL_SetVideoMode(1920, 1080, 32, 0)) return 1;
+  if (SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2) != 0) return 1;
+  {
+    lang::Ptr<gr::Context> context = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
+    context->beginScene();
+    context->clear(0x000000, true, true, true);
+    context->endScene();
+    context->present();
+  }
+  SDL_Quit();
+  if (g_firstFrame < 0) return 1;
+  std::printf("%.0f\n", g_firstFrame);
+  return 0;
+}
+
+std::string g_self;
+
+// Runs this program with the option; answers the microseconds it printed, or -1.
+double runChild(const char* option) {
+  const std::string output = temporaryDirectory("demo-bench-child") + "/out.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char* argv[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(option), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, g_self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  // The game's scripts print too: the figure is the last line.
+  double micros = -1;
+  if (FILE* f = std::fopen(output.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "%lf", &micros) != 1) micros = -1;
+    std::fclose(f);
+  }
+  std::filesystem::remove_all(std::filesystem::path(output).parent_path());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? micros : -1;
+}
+
+void startUp(benchmark::State& state, const char* option) {
+  for (auto _ : state) {
+    const double micros = runChild(option);
+    if (micros < 0) {
+      state.SkipWithError("the child run failed");
+      return;
+    }
+    state.SetIterationTime(micros / 1e6);
+  }
+}
+
+void BM_StartUp(benchmark::State& state) { startUp(state, "--start-up"); }
+void BM_PlatformStartUp(benchmark::State& state) { startUp(state, "--platform-start-up"); }
+
+BENCHMARK(BM_PlatformStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void printSummary() {
+  if (g_results.count(0) && g_results.count(400)) {
+    const double perBox = (g_results[400].whole - g_results[0].whole) / 400;
+    std::printf("\nOne more box costs (frame(400) - frame(0)) / 400 = %.2f us of a steady frame (goal: at most 5)\n",
+                perBox);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_self = argv[0][0] == '/' ? argv[0] : (std::filesystem::current_path() / argv[0]).string();
+  if (argc == 2 && std::strcmp(argv[1], "--start-up") == 0) return startUpChild();
+  if (argc == 2 && std::strcmp(argv[1], "--platform-start-up") == 0) return platformChild();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printSummary();
+  return 0;
+}

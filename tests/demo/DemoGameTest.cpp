@@ -1,0 +1,328 @@
+// The demo game played end to end, as the TV runs it: the game player (tvplayer) loads the game library,
+// calls Game_Main on the demo's packed data tree and plays an input script that turns the volume down in the
+// settings, starts the first level, aims at its tower and launches; SDL's disk driver records the sound. A
+// second run on the same save directory follows. Everything is checked from outside: the exit code and the
+// log, the saved scores decrypted with openssl under the demo's user key and read by a stock Lua, the
+// screenshot's pixels against the level's layout (read from the level's source by the same Lua) and the
+// sprites' own pictures, and the recorded sound.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <shell/PlayerRun.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using shelltest::PlayerResult;
+using shelltest::PlayerSandbox;
+
+// The frames of the first run (the player's frames count from 1; a frame's events reach the game while it
+// makes that frame). The pointer starts in the middle of the screen and moves 0.7 pixels per raw unit. The
+// player presents at most 60 frames a second, but a busy machine makes them slower and the game's clock then
+// moves further in a frame: the menus are worked before the launch, so that nothing depends on how far the
+// flight has come at a given frame, and the run ends at least 100 frames (well over a second of play) after
+// the launch, when the ball has broken blocks, whether the level is still on or already cleared.
+constexpr int SHOT_FRAME = 28;  // the screenshot: the level built, the pointer on its aim, nothing launched
+constexpr int LAST_FRAME = 132;
+const char* const INPUT =
+    "# The title: to the top left corner (the first motion is dropped), then to Settings at (960, 660).\n"
+    "3 move -1000 -1000\n"
+    "4 move -1000 -1000\n"
+    "5 move -1000 -1000\n"
+    "6 move 1000 943\n"
+    "7 move 371 0\n"
+    "8 button down\n"
+    "9 button up\n"
+    "# The settings: the volume's minus at (1010, 430) twice, then Back at (960, 780), which saves them.\n"
+    "11 move 71 -329\n"
+    "12 button down\n"
+    "13 button up\n"
+    "15 button down\n"
+    "16 button up\n"
+    "18 move -71 500\n"
+    "19 button down\n"
+    "20 button up\n"
+    "# The title again: Play at (960, 560) starts the first level.\n"
+    "22 move 0 -314\n"
+    "23 button down\n"
+    "24 button up\n"
+    "# Aim at (879, 615), which sends the ball through the tower's upper floor, and launch.\n"
+    "26 move -115 79\n"
+    "30 key down enter\n"
+    "31 key up enter\n";
+
+// The disk driver waits this many milliseconds between two buffers of a tenth of a second: the recording runs
+// about four times faster than the game, so sounds started at different frames lie well apart in it.
+const char* const DISK_AUDIO_DELAY_MS = "25";
+constexpr int RATE = 22050;  // the game's output: 22050 Hz, stereo, 16-bit
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string trim(std::string text) {
+  while (!text.empty() && isspace((unsigned char)text.back())) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && isspace((unsigned char)text[start])) ++start;
+  return text.substr(start);
+}
+
+/// Runs a program; fails the test when it does not exit with 0. Answers what it printed.
+std::string runTool(const std::vector<std::string>& command) {
+  std::string output;
+  const int code = PlayerSandbox::run(command, &output);
+  EXPECT_EQ(code, 0) << command[0] << ": " << output;
+  return output;
+}
+
+/// A stock Lua runs the file (a level or a data table of the demo, or a decrypted save) and prints the values
+/// of the expressions, separated by spaces.
+std::vector<double> luaNumbers(const std::string& file, const std::string& expressions) {
+  std::istringstream words(
+      runTool({"lua5.1", "-e", "dofile('" + file + "') io.write(table.concat({" + expressions + "}, ' '))"}));
+  std::vector<double> numbers;
+  for (double value; words >> value;) numbers.push_back(value);
+  return numbers;
+}
+
+/// An RGBA picture read with libpng.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+
+  static Picture read(const std::string& path) {
+    Picture picture;
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+      png_image_free(&image);
+      return picture;
+    }
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.rgba = std::move(pixels);
+    return picture;
+  }
+
+  std::vector<int> at(int x, int y) const {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+};
+
+/// Whether two colours differ by at most the tolerance in every channel.
+bool near(const std::vector<int>& a, const std::vector<int>& b, int tolerance) {
+  for (size_t i = 0; i < 3; ++i)
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  return true;
+}
+
+std::string show(const std::vector<int>& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+/// The two runs of the scenario on one sandbox.
+struct DemoRuns {
+  PlayerSandbox sandbox;
+  PlayerResult first;
+  PlayerResult second;
+
+  void play() {
+    std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
+                          std::filesystem::copy_options::recursive);
+    setenv("SDL_DISKAUDIODELAY", DISK_AUDIO_DELAY_MS, 1);
+    const std::string input = sandbox.write("input.txt", INPUT);
+    first = sandbox.play({"--frames", std::to_string(LAST_FRAME), "--input", input, "--screenshot",
+                          std::to_string(SHOT_FRAME) + ":" + sandbox.root + "/shot.png", "--audio",
+                          "disk:" + sandbox.root + "/sound.raw"});
+    unsetenv("SDL_DISKAUDIODELAY");
+    // What the first run saved, kept before the second run writes over it.
+    std::error_code missing;
+    std::filesystem::copy_file(sandbox.save + "/highscores.lua", sandbox.root + "/highscores-1.lua", missing);
+    second = sandbox.play({"--frames", "8"});
+  }
+
+  /// The first run's saved scores: decrypted by openssl with the demo's user key, run by a stock Lua.
+  std::vector<double> savedScores(const std::string& expressions) const {
+    const std::string key = trim(readText(sandbox.data + "/data/user.key"));
+    const std::string plain = sandbox.root + "/highscores-plain.lua";
+    runTool({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", std::string(32, '0'), "-in",
+             sandbox.root + "/highscores-1.lua", "-out", plain});
+    return luaNumbers(plain, expressions);
+  }
+};
+
+std::string sanitizerFinding(const std::string& output) {
+  for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:"}) {
+    const size_t at = output.find(mark);
+    if (at != std::string::npos) return output.substr(at > 200 ? at - 200 : 0, 800);
+  }
+  return "";
+}
+
+// Both runs end with 0 after the power key, tear down in order and leave no sanitizer finding.
+void checkEnds(const DemoRuns& runs) {
+  for (const PlayerResult* run : {&runs.first, &runs.second}) {
+    EXPECT_EQ(run->exitCode, 0) << run->output;
+    std::string why;
+    EXPECT_TRUE(
+        run->loggedInOrder({"INFO: Creating GLES2 context", "INFO: Entering main loop", "INFO: SDLK_REMOTE_POWER",
+                            "Exiting main loop", "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()",
+                            "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> 0"},
+                           &why))
+        << why << "\n"
+        << run->output;
+    EXPECT_FALSE(run->logged("ERROR: ...")) << run->output;
+    EXPECT_EQ(sanitizerFinding(run->output), "");
+  }
+  EXPECT_NE(runs.first.output.find("demo: level 1 (level1), 2 crystals, 3 shots"), std::string::npos)
+      << runs.first.output;
+}
+
+// The shot broke blocks, and the saved scores say how many.
+void checkScores(const DemoRuns& runs) {
+  // lastGame: the level played when the game ended, its points and the number of objects that broke.
+  const std::vector<double> saved =
+      runs.savedScores("lastGame.score, lastGame.removed, lastGame.shots, levels.level1.best, stats.blocksDestroyed");
+  ASSERT_EQ(saved.size(), 5u);
+  EXPECT_GT(saved[0], 0) << "the score rose";
+  EXPECT_GT(saved[1], 0) << "blocks were removed";
+  EXPECT_EQ(saved[2], 1) << "one shot";
+  EXPECT_EQ(saved[3], saved[0]) << "the first run's points are the level's best score";
+  EXPECT_EQ(saved[4], saved[1]);
+}
+
+// The screenshot shows the sky, the ground and the blocks where the level puts them.
+void checkScreenshot(const DemoRuns& runs) {
+  const Picture shot = Picture::read(runs.sandbox.root + "/shot.png");
+  ASSERT_EQ(shot.width, 1920);
+  ASSERT_EQ(shot.height, 1080);
+
+  // The level's camera and two of its blocks, and the theme's colours, from the sources.
+  const std::string level = std::string(DEMO_SOURCE) + "/levels/level1.lua";
+  const std::vector<double> view =
+      luaNumbers(level,
+                 "castleCameraData.x, castleCameraData.y, castleCameraData.scale, world.s1.x, world.s1.y, world.p1.x, "
+                 "world.p1.y");
+  ASSERT_EQ(view.size(), 7u);
+  const std::vector<double> colours =
+      luaNumbers(std::string(DEMO_SOURCE) + "/scripts/blocks.lua",
+                 "themes.meadow.color.r, themes.meadow.color.g, themes.meadow.color.b, themes.meadow.groundColor.r, "
+                 "themes.meadow.groundColor.g, themes.meadow.groundColor.b");
+  ASSERT_EQ(colours.size(), 6u);
+  auto screen = [&](double x, double y) {
+    return std::make_pair(int(std::lround((20 * x - view[0]) * view[2])),
+                          int(std::lround((20 * y - view[1]) * view[2])));
+  };
+  auto spriteColour = [](const char* name) {
+    const Picture sprite = Picture::read(std::string(DEMO_ART) + "/" + name);
+    EXPECT_GT(sprite.width, 0) << name;
+    return sprite.width ? sprite.at(sprite.width / 2, sprite.height / 2) : std::vector<int>{-1000, -1000, -1000};
+  };
+
+  const std::vector<int> sky = {int(colours[0]), int(colours[1]), int(colours[2])};
+  const std::vector<int> ground = {int(colours[3]), int(colours[4]), int(colours[5])};
+  // The sky between the title bar and the clouds, the ground below the grass at the bottom of the screen.
+  for (int x : {700, 960, 1250}) EXPECT_TRUE(near(shot.at(x, 200), sky, 2)) << x << ": " << show(shot.at(x, 200));
+  for (int x : {100, 960, 1800}) EXPECT_TRUE(near(shot.at(x, 1060), ground, 2)) << x << ": " << show(shot.at(x, 1060));
+  // The stone block and the left wooden pillar, in the colours of their sprites' middles.
+  const auto stone = screen(view[3], view[4]);
+  EXPECT_TRUE(near(shot.at(stone.first, stone.second), spriteColour("stone_box.png"), 8))
+      << show(shot.at(stone.first, stone.second));
+  const auto pillar = screen(view[5], view[6]);
+  EXPECT_TRUE(near(shot.at(pillar.first, pillar.second), spriteColour("wood_pillar.png"), 8))
+      << show(shot.at(pillar.first, pillar.second));
+  // Where the shot will go, the sky shows no block yet.
+  EXPECT_FALSE(near(shot.at(stone.first, stone.second), sky, 30));
+}
+
+// The recording holds the sound of the impact after the launch.
+void checkRecording(const DemoRuns& runs) {
+  // 16-bit stereo samples at 22050 Hz; a sound is a run of frames above the noise floor, and two runs are apart
+  // when at least 50 ms of quiet lie between them.
+  std::ifstream in(runs.sandbox.root + "/sound.raw", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), size_t(RATE) * 4) << "at least a second recorded";
+  struct Run {
+    size_t start, end;
+  };
+  std::vector<Run> sounds;
+  const size_t gap = RATE / 20;
+  const size_t frames = bytes.size() / 4;
+  for (size_t f = 0; f < frames; ++f) {
+    int16_t left, right;
+    memcpy(&left, &bytes[f * 4], 2);
+    memcpy(&right, &bytes[f * 4 + 2], 2);
+    if (std::abs(int(left)) < 200 && std::abs(int(right)) < 200) continue;
+    if (!sounds.empty() && f - sounds.back().end <= gap)
+      sounds.back().end = f;
+    else
+      sounds.push_back({f, f});
+  }
+  // The clicks of the buttons last 50 ms; the launch is the first sound longer than 0.2 s. After it, a sound of
+  // more than 0.15 s: something the ball hit or broke.
+  auto seconds = [](const Run& r) { return double(r.end - r.start) / RATE; };
+  size_t launch = 0;
+  while (launch < sounds.size() && seconds(sounds[launch]) <= 0.2) ++launch;
+  ASSERT_LT(launch, sounds.size()) << sounds.size() << " sounds, none long enough to be the launch";
+  bool impact = false;
+  for (size_t i = launch + 1; i < sounds.size(); ++i) impact = impact || seconds(sounds[i]) > 0.15;
+  EXPECT_TRUE(impact) << "no sound after the launch at " << double(sounds[launch].start) / RATE << " s";
+}
+
+// The second run starts from the settings and scores the first one saved.
+void checkSecondRun(const DemoRuns& runs) {
+  // The first run turned the volume down twice and broke blocks; the second run read both at its start, and
+  // the level to play next: the second once the first run cleared the first.
+  const std::vector<double> best = runs.savedScores("levels.level1.best");
+  ASSERT_EQ(best.size(), 1u);
+  const bool cleared = runs.first.output.find("demo: level 1 cleared") != std::string::npos;
+  std::ostringstream expected;
+  expected << "demo: run 2, volume 0.8, sound true, language en_EN, level " << (cleared ? 2 : 1) << ", best total "
+           << best[0];
+  EXPECT_NE(runs.second.output.find(expected.str()), std::string::npos) << expected.str() << "\n" << runs.second.output;
+  EXPECT_NE(runs.first.output.find("demo: run 1, volume 1.0,"), std::string::npos) << runs.first.output;
+}
+
+TEST(DemoGame, PlaysTheFirstLevelHeadlessAndASecondRunStartsFromItsSaves) {
+  DemoRuns runs;
+  runs.play();
+  {
+    SCOPED_TRACE("the runs' ends");
+    checkEnds(runs);
+  }
+  {
+    SCOPED_TRACE("the saved scores");
+    checkScores(runs);
+  }
+  {
+    SCOPED_TRACE("the screenshot");
+    checkScreenshot(runs);
+  }
+  {
+    SCOPED_TRACE("the recorded sound");
+    checkRecording(runs);
+  }
+  {
+    SCOPED_TRACE("the second run");
+    checkSecondRun(runs);
+  }
+}
+
+}  // namespace
