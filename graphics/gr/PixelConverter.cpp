@@ -702,12 +702,13 @@ GR_VECTOR_LOOP void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int w
       for (int j = 0; j < MOVES; ++j) colours |= ((argb >> right[j]) << left[j]) & mask[j];
 
       const uint32_t bits = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
-      const bool flip = (b[3] & 1) != 0;
+      // The flip bit picks the sub-blocks by arithmetic: a branch on it would be mispredicted half the time.
+      const uint32_t unflipped = uint32_t(b[3] & 1) - 1u;  // all ones without flip
       const Words8 all = {bits, bits, bits, bits, bits, bits, bits, bits};
       const Words8 upper = all >> upperShifts;
       const Words8 lower = all >> lowerShifts;
-      const Words8 upperSub = flip ? sideBySide & 0u : sideBySide;
-      const Words8 lowerSub = flip ? (sideBySide & 0u) + 4u : sideBySide;
+      const Words8 upperSub = sideBySide & unflipped;
+      const Words8 lowerSub = (sideBySide & unflipped) | (4u & ~unflipped);
       const Words8 pixels[2] = {
           __builtin_shuffle(colours, ((upper >> 15) & 2u) | (upper & 1u) | upperSub),
           __builtin_shuffle(colours, ((lower >> 15) & 2u) | (lower & 1u) | lowerSub)};
