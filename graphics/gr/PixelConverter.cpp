@@ -7,6 +7,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 namespace gr {
 
 namespace {
@@ -660,7 +664,7 @@ struct Etc1Tables {
 // arithmetic) and converted with the converter's MOVES channel moves; then each two rows of four pixels pick
 // their colours with one shuffle. Partial blocks at the right and bottom edges are cut.
 template <int D, int MOVES>
-GR_VECTOR_LOOP void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
+void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
                              const PixelConverter& c) {
   static const Etc1Tables TABLES;
   const PixelConverter::ChannelMoves& m = c.moves();
@@ -745,9 +749,189 @@ GR_VECTOR_LOOP void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int w
   }
 }
 
+#if defined(__x86_64__)
+// ---- ETC1 with the AVX2 instructions, where the CPU has them ----
+// Per block: both base colours from one table look-up per channel (scalar work, beside the vector units),
+// the eight colours by saturating byte arithmetic, the channel moves, then the sixteen pixels' colour numbers
+// from the index bits by a byte shuffle and a bit test, and the pixels by one more shuffle from the eight
+// colours. Nothing branches on the block's bits.
+struct Etc1Avx2Tables {
+  // Both base colours of one channel byte, as the low (sub-block 0) and high (sub-block 1) 32-bit halves:
+  // individual mode, then differential mode.
+  uint64_t bases[2][256];
+  // Byte shuffles and bit masks that spread the index bits over the pixels, row by row. For 16-bit pixels
+  // a 16-bit lane holds the low and the high index bit of its pixel; otherwise the first 128-bit lane holds
+  // the sixteen low bits and the second the high ones.
+  alignas(32) uint8_t select16[32], bit16[32], weight16[32];
+  alignas(32) uint8_t select8[32], bit8[32], weight8[32];
+  // What the sub-block adds to a pixel's colour number (without, then with the flip bit): for 16-bit pixels
+  // as the pair of byte offsets of the colour, otherwise as the colour number.
+  alignas(32) uint16_t offsets16[2][16];
+  alignas(16) uint8_t offsets8[2][16];
+
+  Etc1Avx2Tables() {
+    for (int v = 0; v < 256; ++v) {
+      const uint64_t high = uint64_t(v >> 4) * 17, low = uint64_t(v & 15) * 17;
+      bases[0][v] = high | low << 32;
+      const int base = v >> 3;
+      const int delta = (v & 7) >= 4 ? (v & 7) - 8 : (v & 7);
+      const int second = (base + delta) & 31;
+      bases[1][v] = uint64_t(base << 3 | base >> 2) | uint64_t(second << 3 | second >> 2) << 32;
+    }
+    for (int p = 0; p < 16; ++p) {
+      const int x = p & 3, y = p >> 2, k = 4 * x + y;  // the index bits run down the columns
+      // Bits 0 .. 7 of each half are in the half's second byte (bytes 7 and 5 of the block), 8 .. 15 in its first.
+      const uint8_t lowByte = uint8_t(k < 8 ? 7 : 6), highByte = uint8_t(k < 8 ? 5 : 4), bit = uint8_t(1u << (k & 7));
+      select16[2 * p] = lowByte;
+      select16[2 * p + 1] = highByte;
+      bit16[2 * p] = bit16[2 * p + 1] = bit;
+      weight16[2 * p] = 2;
+      weight16[2 * p + 1] = 4;
+      select8[p] = lowByte;
+      select8[16 + p] = highByte;
+      bit8[p] = bit8[16 + p] = bit;
+      weight8[p] = 1;
+      weight8[16 + p] = 2;
+      for (int flip = 0; flip < 2; ++flip) {
+        const int sub = flip ? (y >= 2) : (x >= 2);
+        offsets16[flip][p] = uint16_t(0x0100 + sub * 0x0808);
+        offsets8[flip][p] = uint8_t(sub * 4);
+      }
+    }
+  }
+};
+
+// Stores 4 * D bytes of each of rows rows of a block, from a buffer of whole rows.
+template <int D>
+inline void storeCut(uint8_t* out, int pitch, const uint8_t* rowsOfBlock, int columns, int rows) {
+  for (int y = 0; y < rows; ++y) std::memcpy(out + (long long)y * pitch, rowsOfBlock + y * 4 * D, size_t(columns * D));
+}
+
+template <int D, int MOVES>
+__attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const uint8_t* blocks, int width,
+                                                  int height, const PixelConverter& c) {
+  static const Etc1Tables TABLES;
+  static const Etc1Avx2Tables AVX;
+  const PixelConverter::ChannelMoves& m = c.moves();
+  const __m256i constant = _mm256_set1_epi32(int(m.constant));
+  __m256i mask[4];
+  __m128i right[4], left[4];
+  for (int j = 0; j < 4; ++j) {
+    mask[j] = _mm256_set1_epi32(int(m.destinationMask[j]));
+    right[j] = _mm_cvtsi32_si128(int(m.right[j]));
+    left[j] = _mm_cvtsi32_si128(int(m.left[j]));
+  }
+  const __m256i sideBySide = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i select = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? AVX.select16 : AVX.select8));
+  const __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? AVX.bit16 : AVX.bit8));
+  const __m256i weight = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? AVX.weight16 : AVX.weight8));
+  const __m256i lowBytes = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 4, 8, 12, -1, -1, -1, -1,  //
+                                            0, 1, 4, 5, 8, 9, 12, 13, 0, 4, 8, 12, -1, -1, -1, -1);
+  const int blocksPerRow = (width + 3) / 4;
+  for (int by = 0; by * 4 < height; ++by) {
+    const int rows = height - by * 4 < 4 ? height - by * 4 : 4;
+    const uint8_t* b = blocks + (long long)blocksPerRow * by * 8;
+    uint8_t* out = d + (long long)(by * 4) * pitch;
+    for (int bx = 0; bx < blocksPerRow; ++bx, b += 8, out += 4 * D) {
+      // The eight colours as A8R8G8B8: sub-block 0's four in the first 128-bit lane, sub-block 1's in the second.
+      const unsigned control = b[3];
+      const uint64_t* bases = AVX.bases[(control >> 1) & 1];
+      const uint64_t both = bases[b[0]] << 16 | bases[b[1]] << 8 | bases[b[2]];
+      const __m256i base = _mm256_or_si256(
+          _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)), sideBySide), alpha);
+      const __m256i magnitude = _mm256_load_si256(reinterpret_cast<const __m256i*>(&TABLES.magnitudes[(control >> 2) & 63]));
+      const __m256i argb =
+          _mm256_blend_epi32(_mm256_adds_epu8(base, magnitude), _mm256_subs_epu8(base, magnitude), 0xCC);
+      __m256i colours = constant;
+      for (int j = 0; j < MOVES; ++j)
+        colours = _mm256_or_si256(
+            colours, _mm256_and_si256(_mm256_sll_epi32(_mm256_srl_epi32(argb, right[j]), left[j]), mask[j]));
+
+      uint64_t raw;
+      std::memcpy(&raw, b, 8);
+      const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi64x((long long)raw), select);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+      const int flip = int(control & 1);
+      const int columns = width - bx * 4 < 4 ? width - bx * 4 : 4;
+      alignas(32) uint8_t cut[16 * D];
+      uint8_t* rowsOut = columns == 4 && rows == 4 ? nullptr : cut;
+      if constexpr (D == 2) {
+        // Each pixel's pair of byte offsets into the eight 16-bit colours, held in both 128-bit lanes.
+        const __m256i sum = _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, set), _mm256_set1_epi16(0x0101));
+        const __m256i offsets = _mm256_sub_epi16(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(AVX.offsets16[flip])), sum);
+        const __m256i table = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(colours, lowBytes), 0x88);
+        const __m256i pixels = _mm256_shuffle_epi8(table, offsets);
+        const __m128i top = _mm256_castsi256_si128(pixels), bottom = _mm256_extracti128_si256(pixels, 1);
+        if (!rowsOut) {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out), top);
+          _mm_storeh_pd(reinterpret_cast<double*>(out + pitch), _mm_castsi128_pd(top));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * (long long)pitch), bottom);
+          _mm_storeh_pd(reinterpret_cast<double*>(out + 3 * (long long)pitch), _mm_castsi128_pd(bottom));
+          continue;
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cut), pixels);
+      } else {
+        // Each pixel's colour number 0 .. 7.
+        const __m256i weighted = _mm256_and_si256(set, weight);
+        const __m128i numbers = _mm_or_si128(
+            _mm_or_si128(_mm256_castsi256_si128(weighted), _mm256_extracti128_si256(weighted, 1)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(AVX.offsets8[flip])));
+        if constexpr (D == 4) {
+          const __m256i upper = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers));
+          const __m256i lower = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(_mm_srli_si128(numbers, 8)));
+          if (!rowsOut) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(upper));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm256_extracti128_si256(upper, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * (long long)pitch), _mm256_castsi256_si128(lower));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * (long long)pitch), _mm256_extracti128_si256(lower, 1));
+            continue;
+          }
+          _mm256_store_si256(reinterpret_cast<__m256i*>(cut), upper);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(cut + 32), lower);
+        } else {
+          const __m128i table = _mm256_castsi256_si128(
+              _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(colours, lowBytes), _mm256_setr_epi32(2, 6, 2, 6, 2, 6, 2, 6)));
+          const __m128i pixels = _mm_shuffle_epi8(table, numbers);
+          if (!rowsOut) {
+            const int row0 = _mm_cvtsi128_si32(pixels), row1 = _mm_extract_epi32(pixels, 1);
+            const int row2 = _mm_extract_epi32(pixels, 2), row3 = _mm_extract_epi32(pixels, 3);
+            std::memcpy(out, &row0, 4);
+            std::memcpy(out + pitch, &row1, 4);
+            std::memcpy(out + 2 * (long long)pitch, &row2, 4);
+            std::memcpy(out + 3 * (long long)pitch, &row3, 4);
+            continue;
+          }
+          _mm_store_si128(reinterpret_cast<__m128i*>(cut), pixels);
+        }
+      }
+      // A block cut by the picture's edge.
+      storeCut<D>(out, pitch, cut, columns, rows);
+    }
+  }
+}
+#endif
+
 template <int D>
 void etc1RowsWith(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
                   const PixelConverter& c) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    switch (moves) {
+      case 0:
+        return etc1RowsAvx2<D, 0>(d, pitch, blocks, width, height, c);
+      case 1:
+        return etc1RowsAvx2<D, 1>(d, pitch, blocks, width, height, c);
+      case 2:
+        return etc1RowsAvx2<D, 2>(d, pitch, blocks, width, height, c);
+      case 3:
+        return etc1RowsAvx2<D, 3>(d, pitch, blocks, width, height, c);
+      default:
+        return etc1RowsAvx2<D, 4>(d, pitch, blocks, width, height, c);
+    }
+  }
+#endif
   switch (moves) {
     case 0:
       return etc1Rows<D, 0>(d, pitch, blocks, width, height, c);
