@@ -759,6 +759,11 @@ struct Etc1Avx2Tables {
   // Both base colours of one channel byte, as the low (sub-block 0) and high (sub-block 1) 32-bit halves:
   // individual mode, then differential mode.
   uint64_t bases[2][256];
+  // By pair of modifier tables (first table << 3 | second table): the bytes that raise the blue, green and red
+  // bytes of the block's eight A8R8G8B8 colours (colours 0, 1, 4 and 5), and those that lower them (2, 3, 6
+  // and 7); zero elsewhere.
+  alignas(32) uint8_t raise[64][32];
+  alignas(32) uint8_t lower[64][32];
   // Byte shuffles and bit masks that spread the index bits over the pixels, row by row. For 16-bit pixels
   // a 16-bit lane holds the low and the high index bit of its pixel; otherwise the first 128-bit lane holds
   // the sixteen low bits and the second the high ones.
@@ -770,6 +775,7 @@ struct Etc1Avx2Tables {
   alignas(16) uint8_t offsets8[2][16];
 
   Etc1Avx2Tables() {
+    static const int MODIFIERS[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
     for (int v = 0; v < 256; ++v) {
       const uint64_t high = uint64_t(v >> 4) * 17, low = uint64_t(v & 15) * 17;
       bases[0][v] = high | low << 32;
@@ -778,6 +784,13 @@ struct Etc1Avx2Tables {
       const int second = (base + delta) & 31;
       bases[1][v] = uint64_t(base << 3 | base >> 2) | uint64_t(second << 3 | second >> 2) << 32;
     }
+    for (int pair = 0; pair < 64; ++pair)
+      for (int colour = 0; colour < 8; ++colour)
+        for (int byte = 0; byte < 4; ++byte) {
+          const uint8_t magnitude = uint8_t(byte == 3 ? 0 : MODIFIERS[colour < 4 ? pair >> 3 : pair & 7][colour & 1]);
+          raise[pair][4 * colour + byte] = (colour & 2) ? 0 : magnitude;
+          lower[pair][4 * colour + byte] = (colour & 2) ? magnitude : 0;
+        }
     for (int p = 0; p < 16; ++p) {
       const int x = p & 3, y = p >> 2, k = 4 * x + y;  // the index bits run down the columns
       // Bits 0 .. 7 of each half are in the half's second byte (bytes 7 and 5 of the block), 8 .. 15 in its first.
@@ -801,6 +814,74 @@ struct Etc1Avx2Tables {
   }
 };
 
+// A converter's channel moves, ready for the vector units. Each move shifts one way only; a move without a
+// shift and a constant without bits inside the destination pixel cost nothing.
+struct Etc1Avx2Moves {
+  __m256i constant;
+  __m256i mask[4];
+  __m128i count[4];
+  bool leftward[4];
+  bool shifted[4];
+  bool withConstant;
+};
+
+#define GR_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The eight colours of a block in the destination format, one in each 32-bit lane: sub-block 0's four in the
+// first 128-bit lane, sub-block 1's in the second.
+template <int MOVES>
+GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m) {
+  const unsigned control = b[3];
+  const uint64_t* bases = t.bases[(control >> 1) & 1];
+  const uint64_t both = bases[b[0]] << 16 | bases[b[1]] << 8 | bases[b[2]] | 0xFF000000FF000000ull;
+  const __m256i base = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)),
+                                                   _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+  const unsigned pair = (control >> 2) & 63;
+  const __m256i argb =
+      _mm256_subs_epu8(_mm256_adds_epu8(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(t.raise[pair]))),
+                       _mm256_load_si256(reinterpret_cast<const __m256i*>(t.lower[pair])));
+  __m256i colours = m.withConstant ? m.constant : _mm256_setzero_si256();
+  for (int j = 0; j < MOVES; ++j) {
+    const __m256i moved = !m.shifted[j]   ? argb
+                          : m.leftward[j] ? _mm256_sll_epi32(argb, m.count[j])
+                                          : _mm256_srl_epi32(argb, m.count[j]);
+    colours = _mm256_or_si256(colours, _mm256_and_si256(moved, m.mask[j]));
+  }
+  return colours;
+}
+
+// The block's index bits tested pixel by pixel: the bytes of select, of the block, against the bytes of bit.
+GR_AVX2_INLINE __m256i etc1IndexBits(const uint8_t* b, __m256i select, __m256i bit) {
+  uint64_t raw;
+  std::memcpy(&raw, b, 8);
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi64x((long long)raw), select);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// The sixteen 16-bit pixels of a block: rows 0 and 1 in the first 128-bit lane, rows 2 and 3 in the second.
+template <int MOVES>
+GR_AVX2_INLINE __m256i etc1Pixels16(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m,
+                                    __m256i select, __m256i bit, __m256i weight) {
+  const __m256i colours = etc1Colours<MOVES>(b, t, m);
+  // Each pixel's pair of byte offsets into the eight 16-bit colours, held in both 128-bit lanes.
+  const __m256i sum =
+      _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)), _mm256_set1_epi16(0x0101));
+  const __m256i offsets =
+      _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.offsets16[b[3] & 1])), sum);
+  const __m256i lowHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                             0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i table = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(colours, lowHalves), 0x88);
+  return _mm256_shuffle_epi8(table, offsets);
+}
+
+// Each pixel's colour number 0 .. 7 of a block, row by row.
+GR_AVX2_INLINE __m128i etc1Numbers(const uint8_t* b, const Etc1Avx2Tables& t, __m256i select, __m256i bit,
+                                   __m256i weight) {
+  const __m256i weighted = _mm256_and_si256(etc1IndexBits(b, select, bit), weight);
+  return _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(weighted), _mm256_extracti128_si256(weighted, 1)),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(t.offsets8[b[3] & 1])));
+}
+
 // Stores 4 * D bytes of each of rows rows of a block, from a buffer of whole rows.
 template <int D>
 inline void storeCut(uint8_t* out, int pitch, const uint8_t* rowsOfBlock, int columns, int rows) {
@@ -810,107 +891,101 @@ inline void storeCut(uint8_t* out, int pitch, const uint8_t* rowsOfBlock, int co
 template <int D, int MOVES>
 __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const uint8_t* blocks, int width,
                                                   int height, const PixelConverter& c) {
-  static const Etc1Tables TABLES;
-  static const Etc1Avx2Tables AVX;
-  const PixelConverter::ChannelMoves& m = c.moves();
-  const __m256i constant = _mm256_set1_epi32(int(m.constant));
-  __m256i mask[4];
-  __m128i right[4], left[4];
+  static const Etc1Avx2Tables TABLES;
+  const PixelConverter::ChannelMoves& cm = c.moves();
+  Etc1Avx2Moves m;
+  const uint32_t pixelBits = D == 4 ? ~0u : (1u << (8 * D)) - 1;
+  m.constant = _mm256_set1_epi32(int(cm.constant));
+  m.withConstant = (cm.constant & pixelBits) != 0;
   for (int j = 0; j < 4; ++j) {
-    mask[j] = _mm256_set1_epi32(int(m.destinationMask[j]));
-    right[j] = _mm_cvtsi32_si128(int(m.right[j]));
-    left[j] = _mm_cvtsi32_si128(int(m.left[j]));
+    m.mask[j] = _mm256_set1_epi32(int(cm.destinationMask[j]));
+    m.leftward[j] = cm.left[j] != 0;
+    m.shifted[j] = cm.left[j] != 0 || cm.right[j] != 0;
+    m.count[j] = _mm_cvtsi32_si128(int(m.leftward[j] ? cm.left[j] : cm.right[j]));
   }
-  const __m256i sideBySide = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-  const __m256i select = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? AVX.select16 : AVX.select8));
-  const __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? AVX.bit16 : AVX.bit8));
-  const __m256i weight = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? AVX.weight16 : AVX.weight8));
-  const __m256i lowBytes = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 0, 4, 8, 12, -1, -1, -1, -1,  //
-                                            0, 1, 4, 5, 8, 9, 12, 13, 0, 4, 8, 12, -1, -1, -1, -1);
+  const __m256i select = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.select16 : TABLES.select8));
+  const __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.bit16 : TABLES.bit8));
+  const __m256i weight = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.weight16 : TABLES.weight8));
   const int blocksPerRow = (width + 3) / 4;
   for (int by = 0; by * 4 < height; ++by) {
     const int rows = height - by * 4 < 4 ? height - by * 4 : 4;
     const uint8_t* b = blocks + (long long)blocksPerRow * by * 8;
     uint8_t* out = d + (long long)(by * 4) * pitch;
-    for (int bx = 0; bx < blocksPerRow; ++bx, b += 8, out += 4 * D) {
-      // The eight colours as A8R8G8B8: sub-block 0's four in the first 128-bit lane, sub-block 1's in the second.
-      const unsigned control = b[3];
-      const uint64_t* bases = AVX.bases[(control >> 1) & 1];
-      const uint64_t both = bases[b[0]] << 16 | bases[b[1]] << 8 | bases[b[2]];
-      const __m256i base = _mm256_or_si256(
-          _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)), sideBySide), alpha);
-      const __m256i magnitude = _mm256_load_si256(reinterpret_cast<const __m256i*>(&TABLES.magnitudes[(control >> 2) & 63]));
-      const __m256i argb =
-          _mm256_blend_epi32(_mm256_adds_epu8(base, magnitude), _mm256_subs_epu8(base, magnitude), 0xCC);
-      __m256i colours = constant;
-      for (int j = 0; j < MOVES; ++j)
-        colours = _mm256_or_si256(
-            colours, _mm256_and_si256(_mm256_sll_epi32(_mm256_srl_epi32(argb, right[j]), left[j]), mask[j]));
-
-      uint64_t raw;
-      std::memcpy(&raw, b, 8);
-      const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi64x((long long)raw), select);
-      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-      const int flip = int(control & 1);
-      const int columns = width - bx * 4 < 4 ? width - bx * 4 : 4;
-      alignas(32) uint8_t cut[16 * D];
-      uint8_t* rowsOut = columns == 4 && rows == 4 ? nullptr : cut;
+    uint8_t* const out1 = out + pitch;
+    uint8_t* const out2 = out + 2 * (long long)pitch;
+    uint8_t* const out3 = out + 3 * (long long)pitch;
+    int bx = 0;
+    if (rows == 4) {
+      const int whole = width / 4;  // blocks not cut by the right edge
       if constexpr (D == 2) {
-        // Each pixel's pair of byte offsets into the eight 16-bit colours, held in both 128-bit lanes.
-        const __m256i sum = _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, set), _mm256_set1_epi16(0x0101));
-        const __m256i offsets = _mm256_sub_epi16(
-            _mm256_load_si256(reinterpret_cast<const __m256i*>(AVX.offsets16[flip])), sum);
-        const __m256i table = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(colours, lowBytes), 0x88);
-        const __m256i pixels = _mm256_shuffle_epi8(table, offsets);
-        const __m128i top = _mm256_castsi256_si128(pixels), bottom = _mm256_extracti128_si256(pixels, 1);
-        if (!rowsOut) {
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(out), top);
-          _mm_storeh_pd(reinterpret_cast<double*>(out + pitch), _mm_castsi128_pd(top));
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * (long long)pitch), bottom);
-          _mm_storeh_pd(reinterpret_cast<double*>(out + 3 * (long long)pitch), _mm_castsi128_pd(bottom));
-          continue;
+        // Two blocks side by side give 16 bytes of each row.
+        for (; bx + 2 <= whole; bx += 2, b += 16) {
+          const __m256i left = etc1Pixels16<MOVES>(b, TABLES, m, select, bit, weight);
+          const __m256i right = etc1Pixels16<MOVES>(b + 8, TABLES, m, select, bit, weight);
+          const __m256i even = _mm256_unpacklo_epi64(left, right), odd = _mm256_unpackhi_epi64(left, right);
+          const long long at = (long long)bx * 8;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(even));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out1 + at), _mm256_castsi256_si128(odd));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out2 + at), _mm256_extracti128_si256(even, 1));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out3 + at), _mm256_extracti128_si256(odd, 1));
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(cut), pixels);
       } else {
-        // Each pixel's colour number 0 .. 7.
-        const __m256i weighted = _mm256_and_si256(set, weight);
-        const __m128i numbers = _mm_or_si128(
-            _mm_or_si128(_mm256_castsi256_si128(weighted), _mm256_extracti128_si256(weighted, 1)),
-            _mm_load_si128(reinterpret_cast<const __m128i*>(AVX.offsets8[flip])));
-        if constexpr (D == 4) {
-          const __m256i upper = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers));
-          const __m256i lower = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(_mm_srli_si128(numbers, 8)));
-          if (!rowsOut) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(upper));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pitch), _mm256_extracti128_si256(upper, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * (long long)pitch), _mm256_castsi256_si128(lower));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * (long long)pitch), _mm256_extracti128_si256(lower, 1));
-            continue;
-          }
-          _mm256_store_si256(reinterpret_cast<__m256i*>(cut), upper);
-          _mm256_store_si256(reinterpret_cast<__m256i*>(cut + 32), lower);
-        } else {
-          const __m128i table = _mm256_castsi256_si128(
-              _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(colours, lowBytes), _mm256_setr_epi32(2, 6, 2, 6, 2, 6, 2, 6)));
-          const __m128i pixels = _mm_shuffle_epi8(table, numbers);
-          if (!rowsOut) {
+        for (; bx < whole; ++bx, b += 8) {
+          const long long at = (long long)bx * 4 * D;
+          const __m256i colours = etc1Colours<MOVES>(b, TABLES, m);
+          const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
+          if constexpr (D == 4) {
+            const __m256i upper = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers));
+            const __m256i lower = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(_mm_srli_si128(numbers, 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(upper));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out1 + at), _mm256_extracti128_si256(upper, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out2 + at), _mm256_castsi256_si128(lower));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out3 + at), _mm256_extracti128_si256(lower, 1));
+          } else {
+            const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                      0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+            const __m128i table = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(colours, lowBytes), _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4)));
+            const __m128i pixels = _mm_shuffle_epi8(table, numbers);
             const int row0 = _mm_cvtsi128_si32(pixels), row1 = _mm_extract_epi32(pixels, 1);
             const int row2 = _mm_extract_epi32(pixels, 2), row3 = _mm_extract_epi32(pixels, 3);
-            std::memcpy(out, &row0, 4);
-            std::memcpy(out + pitch, &row1, 4);
-            std::memcpy(out + 2 * (long long)pitch, &row2, 4);
-            std::memcpy(out + 3 * (long long)pitch, &row3, 4);
-            continue;
+            std::memcpy(out + at, &row0, 4);
+            std::memcpy(out1 + at, &row1, 4);
+            std::memcpy(out2 + at, &row2, 4);
+            std::memcpy(out3 + at, &row3, 4);
           }
-          _mm_store_si128(reinterpret_cast<__m128i*>(cut), pixels);
         }
       }
-      // A block cut by the picture's edge.
-      storeCut<D>(out, pitch, cut, columns, rows);
+    }
+    // The rest of the block row one block at a time, through a buffer: a block cut by the picture's right or
+    // bottom edge, or the last of an odd number of 16-bit blocks.
+    for (; bx < blocksPerRow; ++bx, b += 8) {
+      const int columns = width - bx * 4 < 4 ? width - bx * 4 : 4;
+      alignas(32) uint8_t cut[16 * D];
+      if constexpr (D == 2) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
+                           etc1Pixels16<MOVES>(b, TABLES, m, select, bit, weight));
+      } else {
+        const __m256i colours = etc1Colours<MOVES>(b, TABLES, m);
+        const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
+        if constexpr (D == 4) {
+          _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
+                             _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers)));
+          _mm256_store_si256(reinterpret_cast<__m256i*>(cut + 32),
+                             _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(_mm_srli_si128(numbers, 8))));
+        } else {
+          const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                    0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+          const __m128i table = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+              _mm256_shuffle_epi8(colours, lowBytes), _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(cut), _mm_shuffle_epi8(table, numbers));
+        }
+      }
+      storeCut<D>(out + (long long)bx * 4 * D, pitch, cut, columns, rows);
     }
   }
 }
+#undef GR_AVX2_INLINE
 #endif
 
 template <int D>
