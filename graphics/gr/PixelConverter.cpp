@@ -756,9 +756,10 @@ void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int width, int heigh
 // from the index bits by a byte shuffle and a bit test, and the pixels by one more shuffle from the eight
 // colours. Nothing branches on the block's bits.
 struct Etc1Avx2Tables {
-  // Both base colours of one channel byte, as the low (sub-block 0) and high (sub-block 1) 32-bit halves:
-  // individual mode, then differential mode.
-  uint64_t bases[2][256];
+  // Both base colours of one channel byte in their place in an A8R8G8B8 colour, the low 32 bits for sub-block
+  // 0 and the high ones for sub-block 1: individual mode, then differential mode; for red, green, and blue
+  // (which brings the opaque alpha of both).
+  uint64_t bases[3][2][256];
   // By pair of modifier tables (first table << 3 | second table): the bytes that raise the blue, green and red
   // bytes of the block's eight A8R8G8B8 colours (colours 0, 1, 4 and 5), and those that lower them (2, 3, 6
   // and 7); zero elsewhere.
@@ -778,11 +779,16 @@ struct Etc1Avx2Tables {
     static const int MODIFIERS[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
     for (int v = 0; v < 256; ++v) {
       const uint64_t high = uint64_t(v >> 4) * 17, low = uint64_t(v & 15) * 17;
-      bases[0][v] = high | low << 32;
       const int base = v >> 3;
       const int delta = (v & 7) >= 4 ? (v & 7) - 8 : (v & 7);
       const int second = (base + delta) & 31;
-      bases[1][v] = uint64_t(base << 3 | base >> 2) | uint64_t(second << 3 | second >> 2) << 32;
+      const uint64_t both[2] = {high | low << 32,
+                                uint64_t(base << 3 | base >> 2) | uint64_t(second << 3 | second >> 2) << 32};
+      for (int mode = 0; mode < 2; ++mode) {
+        bases[0][mode][v] = both[mode] << 16;
+        bases[1][mode][v] = both[mode] << 8;
+        bases[2][mode][v] = both[mode] | 0xFF000000FF000000ull;
+      }
     }
     for (int pair = 0; pair < 64; ++pair)
       for (int colour = 0; colour < 8; ++colour)
@@ -814,26 +820,26 @@ struct Etc1Avx2Tables {
   }
 };
 
-// A converter's channel moves, ready for the vector units. Each move shifts one way only; a move without a
-// shift and a constant without bits inside the destination pixel cost nothing.
+// A converter's channel moves, ready for the vector units; a constant without bits inside the destination
+// pixel costs nothing.
 struct Etc1Avx2Moves {
   __m256i constant;
   __m256i mask[4];
-  __m128i count[4];
-  bool leftward[4];
-  bool shifted[4];
+  __m128i right[4];
+  __m128i left[4];
   bool withConstant;
 };
 
 #define GR_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // The eight colours of a block in the destination format, one in each 32-bit lane: sub-block 0's four in the
-// first 128-bit lane, sub-block 1's in the second.
-template <int MOVES>
+// first 128-bit lane, sub-block 1's in the second. LEFT: whether a move shifts to the left (otherwise they
+// all shift right, or not at all).
+template <int MOVES, bool LEFT>
 GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m) {
   const unsigned control = b[3];
-  const uint64_t* bases = t.bases[(control >> 1) & 1];
-  const uint64_t both = bases[b[0]] << 16 | bases[b[1]] << 8 | bases[b[2]] | 0xFF000000FF000000ull;
+  const unsigned mode = (control >> 1) & 1;
+  const uint64_t both = t.bases[0][mode][b[0]] | t.bases[1][mode][b[1]] | t.bases[2][mode][b[2]];
   const __m256i base = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)),
                                                    _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
   const unsigned pair = (control >> 2) & 63;
@@ -842,9 +848,8 @@ GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, co
                        _mm256_load_si256(reinterpret_cast<const __m256i*>(t.lower[pair])));
   __m256i colours = m.withConstant ? m.constant : _mm256_setzero_si256();
   for (int j = 0; j < MOVES; ++j) {
-    const __m256i moved = !m.shifted[j]   ? argb
-                          : m.leftward[j] ? _mm256_sll_epi32(argb, m.count[j])
-                                          : _mm256_srl_epi32(argb, m.count[j]);
+    __m256i moved = _mm256_srl_epi32(argb, m.right[j]);
+    if (LEFT) moved = _mm256_sll_epi32(moved, m.left[j]);
     colours = _mm256_or_si256(colours, _mm256_and_si256(moved, m.mask[j]));
   }
   return colours;
@@ -859,10 +864,10 @@ GR_AVX2_INLINE __m256i etc1IndexBits(const uint8_t* b, __m256i select, __m256i b
 }
 
 // The sixteen 16-bit pixels of a block: rows 0 and 1 in the first 128-bit lane, rows 2 and 3 in the second.
-template <int MOVES>
+template <int MOVES, bool LEFT>
 GR_AVX2_INLINE __m256i etc1Pixels16(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m,
                                     __m256i select, __m256i bit, __m256i weight) {
-  const __m256i colours = etc1Colours<MOVES>(b, t, m);
+  const __m256i colours = etc1Colours<MOVES, LEFT>(b, t, m);
   // Each pixel's pair of byte offsets into the eight 16-bit colours, held in both 128-bit lanes.
   const __m256i sum =
       _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)), _mm256_set1_epi16(0x0101));
@@ -888,7 +893,7 @@ inline void storeCut(uint8_t* out, int pitch, const uint8_t* rowsOfBlock, int co
   for (int y = 0; y < rows; ++y) std::memcpy(out + (long long)y * pitch, rowsOfBlock + y * 4 * D, size_t(columns * D));
 }
 
-template <int D, int MOVES>
+template <int D, int MOVES, bool LEFT>
 __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const uint8_t* blocks, int width,
                                                   int height, const PixelConverter& c) {
   static const Etc1Avx2Tables TABLES;
@@ -899,9 +904,8 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
   m.withConstant = (cm.constant & pixelBits) != 0;
   for (int j = 0; j < 4; ++j) {
     m.mask[j] = _mm256_set1_epi32(int(cm.destinationMask[j]));
-    m.leftward[j] = cm.left[j] != 0;
-    m.shifted[j] = cm.left[j] != 0 || cm.right[j] != 0;
-    m.count[j] = _mm_cvtsi32_si128(int(m.leftward[j] ? cm.left[j] : cm.right[j]));
+    m.right[j] = _mm_cvtsi32_si128(int(cm.right[j]));
+    m.left[j] = _mm_cvtsi32_si128(int(cm.left[j]));
   }
   const __m256i select = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.select16 : TABLES.select8));
   const __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.bit16 : TABLES.bit8));
@@ -920,8 +924,8 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
       if constexpr (D == 2) {
         // Two blocks side by side give 16 bytes of each row.
         for (; bx + 2 <= whole; bx += 2, b += 16) {
-          const __m256i left = etc1Pixels16<MOVES>(b, TABLES, m, select, bit, weight);
-          const __m256i right = etc1Pixels16<MOVES>(b + 8, TABLES, m, select, bit, weight);
+          const __m256i left = etc1Pixels16<MOVES, LEFT>(b, TABLES, m, select, bit, weight);
+          const __m256i right = etc1Pixels16<MOVES, LEFT>(b + 8, TABLES, m, select, bit, weight);
           const __m256i even = _mm256_unpacklo_epi64(left, right), odd = _mm256_unpackhi_epi64(left, right);
           const long long at = (long long)bx * 8;
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(even));
@@ -932,7 +936,7 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
       } else {
         for (; bx < whole; ++bx, b += 8) {
           const long long at = (long long)bx * 4 * D;
-          const __m256i colours = etc1Colours<MOVES>(b, TABLES, m);
+          const __m256i colours = etc1Colours<MOVES, LEFT>(b, TABLES, m);
           const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
           if constexpr (D == 4) {
             const __m256i upper = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers));
@@ -964,9 +968,9 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
       alignas(32) uint8_t cut[16 * D];
       if constexpr (D == 2) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
-                           etc1Pixels16<MOVES>(b, TABLES, m, select, bit, weight));
+                           etc1Pixels16<MOVES, LEFT>(b, TABLES, m, select, bit, weight));
       } else {
-        const __m256i colours = etc1Colours<MOVES>(b, TABLES, m);
+        const __m256i colours = etc1Colours<MOVES, LEFT>(b, TABLES, m);
         const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
         if constexpr (D == 4) {
           _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
@@ -986,6 +990,23 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
   }
 }
 #undef GR_AVX2_INLINE
+
+template <int D, bool LEFT>
+void etc1RowsAvx2With(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
+                      const PixelConverter& c) {
+  switch (moves) {
+    case 0:
+      return etc1RowsAvx2<D, 0, LEFT>(d, pitch, blocks, width, height, c);
+    case 1:
+      return etc1RowsAvx2<D, 1, LEFT>(d, pitch, blocks, width, height, c);
+    case 2:
+      return etc1RowsAvx2<D, 2, LEFT>(d, pitch, blocks, width, height, c);
+    case 3:
+      return etc1RowsAvx2<D, 3, LEFT>(d, pitch, blocks, width, height, c);
+    default:
+      return etc1RowsAvx2<D, 4, LEFT>(d, pitch, blocks, width, height, c);
+  }
+}
 #endif
 
 template <int D>
@@ -993,18 +1014,10 @@ void etc1RowsWith(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int w
                   const PixelConverter& c) {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) {
-    switch (moves) {
-      case 0:
-        return etc1RowsAvx2<D, 0>(d, pitch, blocks, width, height, c);
-      case 1:
-        return etc1RowsAvx2<D, 1>(d, pitch, blocks, width, height, c);
-      case 2:
-        return etc1RowsAvx2<D, 2>(d, pitch, blocks, width, height, c);
-      case 3:
-        return etc1RowsAvx2<D, 3>(d, pitch, blocks, width, height, c);
-      default:
-        return etc1RowsAvx2<D, 4>(d, pitch, blocks, width, height, c);
-    }
+    bool left = false;
+    for (int j = 0; j < moves; ++j) left = left || c.moves().left[j] != 0;
+    if (left) return etc1RowsAvx2With<D, true>(moves, d, pitch, blocks, width, height, c);
+    return etc1RowsAvx2With<D, false>(moves, d, pitch, blocks, width, height, c);
   }
 #endif
   switch (moves) {
