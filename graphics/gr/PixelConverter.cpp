@@ -761,10 +761,9 @@ struct Etc1Avx2Tables {
   // (which brings the opaque alpha of both).
   uint64_t bases[3][2][256];
   // By pair of modifier tables (first table << 3 | second table): the bytes that raise the blue, green and red
-  // bytes of the block's eight A8R8G8B8 colours (colours 0, 1, 4 and 5), and those that lower them (2, 3, 6
+  // bytes of the block's eight A8R8G8B8 colours (colours 0, 1, 4 and 5), then those that lower them (2, 3, 6
   // and 7); zero elsewhere.
-  alignas(32) uint8_t raise[64][32];
-  alignas(32) uint8_t lower[64][32];
+  alignas(32) uint8_t modifiers[64][2][32];
   // Byte shuffles and bit masks that spread the index bits over the pixels, row by row. For 16-bit pixels
   // a 16-bit lane holds the low and the high index bit of its pixel; otherwise the first 128-bit lane holds
   // the sixteen low bits and the second the high ones.
@@ -774,8 +773,11 @@ struct Etc1Avx2Tables {
   // as the pair of byte offsets of the colour, otherwise as the colour number.
   alignas(32) uint16_t offsets16[2][16];
   alignas(16) uint8_t offsets8[2][16];
+  // 0x0101 in every 16-bit lane (made at run time, so that the multiplication stays one instruction).
+  alignas(32) uint16_t bytePairs[16];
 
   Etc1Avx2Tables() {
+    for (uint16_t& pair : bytePairs) pair = 0x0101;
     static const int MODIFIERS[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
     for (int v = 0; v < 256; ++v) {
       const uint64_t high = uint64_t(v >> 4) * 17, low = uint64_t(v & 15) * 17;
@@ -794,8 +796,8 @@ struct Etc1Avx2Tables {
       for (int colour = 0; colour < 8; ++colour)
         for (int byte = 0; byte < 4; ++byte) {
           const uint8_t magnitude = uint8_t(byte == 3 ? 0 : MODIFIERS[colour < 4 ? pair >> 3 : pair & 7][colour & 1]);
-          raise[pair][4 * colour + byte] = (colour & 2) ? 0 : magnitude;
-          lower[pair][4 * colour + byte] = (colour & 2) ? magnitude : 0;
+          modifiers[pair][0][4 * colour + byte] = (colour & 2) ? 0 : magnitude;
+          modifiers[pair][1][4 * colour + byte] = (colour & 2) ? magnitude : 0;
         }
     for (int p = 0; p < 16; ++p) {
       const int x = p & 3, y = p >> 2, k = 4 * x + y;  // the index bits run down the columns
@@ -838,14 +840,13 @@ struct Etc1Avx2Moves {
 template <int MOVES, bool LEFT>
 GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m) {
   const unsigned control = b[3];
-  const unsigned mode = (control >> 1) & 1;
-  const uint64_t both = t.bases[0][mode][b[0]] | t.bases[1][mode][b[1]] | t.bases[2][mode][b[2]];
+  const uint64_t* bases = &t.bases[0][0][0] + (control & 2) * 128;  // the mode's table of red
+  const uint64_t both = bases[b[0]] | bases[512 + b[1]] | bases[1024 + b[2]];
   const __m256i base = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)),
                                                    _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-  const unsigned pair = (control >> 2) & 63;
-  const __m256i argb =
-      _mm256_subs_epu8(_mm256_adds_epu8(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(t.raise[pair]))),
-                       _mm256_load_si256(reinterpret_cast<const __m256i*>(t.lower[pair])));
+  const __m256i* modifiers = reinterpret_cast<const __m256i*>(&t.modifiers[0][0][0] + (control & 0xFC) * 16);
+  const __m256i argb = _mm256_subs_epu8(_mm256_adds_epu8(base, _mm256_load_si256(modifiers)),
+                                        _mm256_load_si256(modifiers + 1));
   __m256i colours = m.withConstant ? m.constant : _mm256_setzero_si256();
   for (int j = 0; j < MOVES; ++j) {
     __m256i moved = _mm256_srl_epi32(argb, m.right[j]);
@@ -870,7 +871,8 @@ GR_AVX2_INLINE __m256i etc1Pixels16(const uint8_t* b, const Etc1Avx2Tables& t, c
   const __m256i colours = etc1Colours<MOVES, LEFT>(b, t, m);
   // Each pixel's pair of byte offsets into the eight 16-bit colours, held in both 128-bit lanes.
   const __m256i sum =
-      _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)), _mm256_set1_epi16(0x0101));
+      _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytePairs)));
   const __m256i offsets =
       _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.offsets16[b[3] & 1])), sum);
   const __m256i lowHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
