@@ -763,7 +763,7 @@ struct Etc1Avx2Tables {
   // By pair of modifier tables (first table << 3 | second table): the bytes that raise the blue, green and red
   // bytes of the block's eight A8R8G8B8 colours (colours 0, 1, 4 and 5), then those that lower them (2, 3, 6
   // and 7); zero elsewhere.
-  alignas(32) uint8_t modifiers[64][2][32];
+  alignas(32) uint8_t modifiers[2][64][32];
   // Byte shuffles and bit masks that spread the index bits over the pixels, row by row. For 16-bit pixels
   // a 16-bit lane holds the low and the high index bit of its pixel; otherwise the first 128-bit lane holds
   // the sixteen low bits and the second the high ones.
@@ -796,8 +796,8 @@ struct Etc1Avx2Tables {
       for (int colour = 0; colour < 8; ++colour)
         for (int byte = 0; byte < 4; ++byte) {
           const uint8_t magnitude = uint8_t(byte == 3 ? 0 : MODIFIERS[colour < 4 ? pair >> 3 : pair & 7][colour & 1]);
-          modifiers[pair][0][4 * colour + byte] = (colour & 2) ? 0 : magnitude;
-          modifiers[pair][1][4 * colour + byte] = (colour & 2) ? magnitude : 0;
+          modifiers[0][pair][4 * colour + byte] = (colour & 2) ? 0 : magnitude;
+          modifiers[1][pair][4 * colour + byte] = (colour & 2) ? magnitude : 0;
         }
     for (int p = 0; p < 16; ++p) {
       const int x = p & 3, y = p >> 2, k = 4 * x + y;  // the index bits run down the columns
@@ -844,9 +844,9 @@ GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, co
   const uint64_t both = bases[b[0]] | bases[512 + b[1]] | bases[1024 + b[2]];
   const __m256i base = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)),
                                                    _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-  const __m256i* modifiers = reinterpret_cast<const __m256i*>(&t.modifiers[0][0][0] + (control & 0xFC) * 16);
+  const __m256i* modifiers = reinterpret_cast<const __m256i*>(&t.modifiers[0][0][0] + (control & 0xFC) * 8);
   const __m256i argb = _mm256_subs_epu8(_mm256_adds_epu8(base, _mm256_load_si256(modifiers)),
-                                        _mm256_load_si256(modifiers + 1));
+                                        _mm256_load_si256(modifiers + 64));
   __m256i colours = m.withConstant ? m.constant : _mm256_setzero_si256();
   for (int j = 0; j < MOVES; ++j) {
     __m256i moved = _mm256_srl_epi32(argb, m.right[j]);
@@ -864,21 +864,35 @@ GR_AVX2_INLINE __m256i etc1IndexBits(const uint8_t* b, __m256i select, __m256i b
   return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
 }
 
+// Each pixel's pair of byte offsets into a block's eight 16-bit colours, which a 128-bit lane holds.
+GR_AVX2_INLINE __m256i etc1Offsets16(const uint8_t* b, const Etc1Avx2Tables& t, __m256i select, __m256i bit,
+                                     __m256i weight) {
+  const __m256i sum =
+      _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytePairs)));
+  return _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.offsets16[b[3] & 1])), sum);
+}
+
 // The sixteen 16-bit pixels of a block: rows 0 and 1 in the first 128-bit lane, rows 2 and 3 in the second.
 template <int MOVES, bool LEFT>
 GR_AVX2_INLINE __m256i etc1Pixels16(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m,
                                     __m256i select, __m256i bit, __m256i weight) {
-  const __m256i colours = etc1Colours<MOVES, LEFT>(b, t, m);
-  // Each pixel's pair of byte offsets into the eight 16-bit colours, held in both 128-bit lanes.
-  const __m256i sum =
-      _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)),
-                         _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytePairs)));
-  const __m256i offsets =
-      _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.offsets16[b[3] & 1])), sum);
   const __m256i lowHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                              0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256i table = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(colours, lowHalves), 0x88);
-  return _mm256_shuffle_epi8(table, offsets);
+  const __m256i table =
+      _mm256_permute4x64_epi64(_mm256_shuffle_epi8(etc1Colours<MOVES, LEFT>(b, t, m), lowHalves), 0x88);
+  return _mm256_shuffle_epi8(table, etc1Offsets16(b, t, select, bit, weight));
+}
+
+// The pixels of two blocks side by side, as etc1Pixels16 gives them: the 16-bit colours of both made with one
+// instruction (the colours hold no bits above the pixel's).
+template <int MOVES, bool LEFT>
+GR_AVX2_INLINE void etc1Pixels16x2(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m, __m256i select,
+                                   __m256i bit, __m256i weight, __m256i* left, __m256i* right) {
+  // Sub-block 0 of both blocks in the first 128-bit lane, sub-block 1 of both in the second.
+  const __m256i both = _mm256_packus_epi32(etc1Colours<MOVES, LEFT>(b, t, m), etc1Colours<MOVES, LEFT>(b + 8, t, m));
+  *left = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(both, 0x88), etc1Offsets16(b, t, select, bit, weight));
+  *right = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(both, 0xDD), etc1Offsets16(b + 8, t, select, bit, weight));
 }
 
 // Each pixel's colour number 0 .. 7 of a block, row by row.
@@ -902,7 +916,7 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
   const PixelConverter::ChannelMoves& cm = c.moves();
   Etc1Avx2Moves m;
   const uint32_t pixelBits = D == 4 ? ~0u : (1u << (8 * D)) - 1;
-  m.constant = _mm256_set1_epi32(int(cm.constant));
+  m.constant = _mm256_set1_epi32(int(cm.constant & pixelBits));
   m.withConstant = (cm.constant & pixelBits) != 0;
   for (int j = 0; j < 4; ++j) {
     m.mask[j] = _mm256_set1_epi32(int(cm.destinationMask[j]));
@@ -926,8 +940,8 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
       if constexpr (D == 2) {
         // Two blocks side by side give 16 bytes of each row.
         for (; bx + 2 <= whole; bx += 2, b += 16) {
-          const __m256i left = etc1Pixels16<MOVES, LEFT>(b, TABLES, m, select, bit, weight);
-          const __m256i right = etc1Pixels16<MOVES, LEFT>(b + 8, TABLES, m, select, bit, weight);
+          __m256i left, right;
+          etc1Pixels16x2<MOVES, LEFT>(b, TABLES, m, select, bit, weight, &left, &right);
           const __m256i even = _mm256_unpacklo_epi64(left, right), odd = _mm256_unpackhi_epi64(left, right);
           const long long at = (long long)bx * 8;
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(even));
