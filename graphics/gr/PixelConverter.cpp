@@ -822,6 +822,8 @@ struct Etc1Avx2Tables {
   }
 };
 
+enum { RIGHT_SHIFTS, BOTH_SHIFTS, TO_R5G6B5 };
+
 // A converter's channel moves, ready for the vector units; a constant without bits inside the destination
 // pixel costs nothing.
 struct Etc1Avx2Moves {
@@ -835,9 +837,9 @@ struct Etc1Avx2Moves {
 #define GR_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // The eight colours of a block in the destination format, one in each 32-bit lane: sub-block 0's four in the
-// first 128-bit lane, sub-block 1's in the second. LEFT: whether a move shifts to the left (otherwise they
-// all shift right, or not at all).
-template <int MOVES, bool LEFT>
+// first 128-bit lane, sub-block 1's in the second. SHIFTS says how the channel moves go: RIGHT_SHIFTS,
+// BOTH_SHIFTS (some move left), or TO_R5G6B5 (the moves into R5G6B5, made by multiplications).
+template <int MOVES, int SHIFTS>
 GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m) {
   const unsigned control = b[3];
   const uint64_t* bases = &t.bases[0][0][0] + (control & 2) * 128;  // the mode's table of red
@@ -847,10 +849,17 @@ GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, co
   const __m256i* modifiers = reinterpret_cast<const __m256i*>(&t.modifiers[0][0][0] + (control & 0xFC) * 8);
   const __m256i argb = _mm256_subs_epu8(_mm256_adds_epu8(base, _mm256_load_si256(modifiers)),
                                         _mm256_load_si256(modifiers + 64));
+  if constexpr (SHIFTS == TO_R5G6B5) {
+    // The top 5, 6 and 5 bits of red, green and blue: 64 * green + blue in the low 16 bits and red in the
+    // high ones, then 2048 * red added: the pixel, times 8.
+    const __m256i kept = _mm256_and_si256(argb, _mm256_set1_epi32(0x00F8FCF8));
+    const __m256i sums = _mm256_maddubs_epi16(kept, _mm256_set1_epi32(0x00014001));
+    return _mm256_srli_epi32(_mm256_madd_epi16(sums, _mm256_set1_epi32(0x08000001)), 3);
+  }
   __m256i colours = m.withConstant ? m.constant : _mm256_setzero_si256();
   for (int j = 0; j < MOVES; ++j) {
     __m256i moved = _mm256_srl_epi32(argb, m.right[j]);
-    if (LEFT) moved = _mm256_sll_epi32(moved, m.left[j]);
+    if (SHIFTS == BOTH_SHIFTS) moved = _mm256_sll_epi32(moved, m.left[j]);
     colours = _mm256_or_si256(colours, _mm256_and_si256(moved, m.mask[j]));
   }
   return colours;
@@ -874,23 +883,23 @@ GR_AVX2_INLINE __m256i etc1Offsets16(const uint8_t* b, const Etc1Avx2Tables& t, 
 }
 
 // The sixteen 16-bit pixels of a block: rows 0 and 1 in the first 128-bit lane, rows 2 and 3 in the second.
-template <int MOVES, bool LEFT>
+template <int MOVES, int SHIFTS>
 GR_AVX2_INLINE __m256i etc1Pixels16(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m,
                                     __m256i select, __m256i bit, __m256i weight) {
   const __m256i lowHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                              0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m256i table =
-      _mm256_permute4x64_epi64(_mm256_shuffle_epi8(etc1Colours<MOVES, LEFT>(b, t, m), lowHalves), 0x88);
+      _mm256_permute4x64_epi64(_mm256_shuffle_epi8(etc1Colours<MOVES, SHIFTS>(b, t, m), lowHalves), 0x88);
   return _mm256_shuffle_epi8(table, etc1Offsets16(b, t, select, bit, weight));
 }
 
 // The pixels of two blocks side by side, as etc1Pixels16 gives them: the 16-bit colours of both made with one
 // instruction (the colours hold no bits above the pixel's).
-template <int MOVES, bool LEFT>
+template <int MOVES, int SHIFTS>
 GR_AVX2_INLINE void etc1Pixels16x2(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m, __m256i select,
                                    __m256i bit, __m256i weight, __m256i* left, __m256i* right) {
   // Sub-block 0 of both blocks in the first 128-bit lane, sub-block 1 of both in the second.
-  const __m256i both = _mm256_packus_epi32(etc1Colours<MOVES, LEFT>(b, t, m), etc1Colours<MOVES, LEFT>(b + 8, t, m));
+  const __m256i both = _mm256_packus_epi32(etc1Colours<MOVES, SHIFTS>(b, t, m), etc1Colours<MOVES, SHIFTS>(b + 8, t, m));
   *left = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(both, 0x88), etc1Offsets16(b, t, select, bit, weight));
   *right = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(both, 0xDD), etc1Offsets16(b + 8, t, select, bit, weight));
 }
@@ -909,7 +918,7 @@ inline void storeCut(uint8_t* out, int pitch, const uint8_t* rowsOfBlock, int co
   for (int y = 0; y < rows; ++y) std::memcpy(out + (long long)y * pitch, rowsOfBlock + y * 4 * D, size_t(columns * D));
 }
 
-template <int D, int MOVES, bool LEFT>
+template <int D, int MOVES, int SHIFTS>
 __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const uint8_t* blocks, int width,
                                                   int height, const PixelConverter& c) {
   static const Etc1Avx2Tables TABLES;
@@ -941,7 +950,7 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
         // Two blocks side by side give 16 bytes of each row.
         for (; bx + 2 <= whole; bx += 2, b += 16) {
           __m256i left, right;
-          etc1Pixels16x2<MOVES, LEFT>(b, TABLES, m, select, bit, weight, &left, &right);
+          etc1Pixels16x2<MOVES, SHIFTS>(b, TABLES, m, select, bit, weight, &left, &right);
           const __m256i even = _mm256_unpacklo_epi64(left, right), odd = _mm256_unpackhi_epi64(left, right);
           const long long at = (long long)bx * 8;
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(even));
@@ -952,7 +961,7 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
       } else {
         for (; bx < whole; ++bx, b += 8) {
           const long long at = (long long)bx * 4 * D;
-          const __m256i colours = etc1Colours<MOVES, LEFT>(b, TABLES, m);
+          const __m256i colours = etc1Colours<MOVES, SHIFTS>(b, TABLES, m);
           const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
           if constexpr (D == 4) {
             const __m256i upper = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers));
@@ -984,9 +993,9 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
       alignas(32) uint8_t cut[16 * D];
       if constexpr (D == 2) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
-                           etc1Pixels16<MOVES, LEFT>(b, TABLES, m, select, bit, weight));
+                           etc1Pixels16<MOVES, SHIFTS>(b, TABLES, m, select, bit, weight));
       } else {
-        const __m256i colours = etc1Colours<MOVES, LEFT>(b, TABLES, m);
+        const __m256i colours = etc1Colours<MOVES, SHIFTS>(b, TABLES, m);
         const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
         if constexpr (D == 4) {
           _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
@@ -1007,20 +1016,20 @@ __attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const u
 }
 #undef GR_AVX2_INLINE
 
-template <int D, bool LEFT>
+template <int D, int SHIFTS>
 void etc1RowsAvx2With(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
                       const PixelConverter& c) {
   switch (moves) {
     case 0:
-      return etc1RowsAvx2<D, 0, LEFT>(d, pitch, blocks, width, height, c);
+      return etc1RowsAvx2<D, 0, SHIFTS>(d, pitch, blocks, width, height, c);
     case 1:
-      return etc1RowsAvx2<D, 1, LEFT>(d, pitch, blocks, width, height, c);
+      return etc1RowsAvx2<D, 1, SHIFTS>(d, pitch, blocks, width, height, c);
     case 2:
-      return etc1RowsAvx2<D, 2, LEFT>(d, pitch, blocks, width, height, c);
+      return etc1RowsAvx2<D, 2, SHIFTS>(d, pitch, blocks, width, height, c);
     case 3:
-      return etc1RowsAvx2<D, 3, LEFT>(d, pitch, blocks, width, height, c);
+      return etc1RowsAvx2<D, 3, SHIFTS>(d, pitch, blocks, width, height, c);
     default:
-      return etc1RowsAvx2<D, 4, LEFT>(d, pitch, blocks, width, height, c);
+      return etc1RowsAvx2<D, 4, SHIFTS>(d, pitch, blocks, width, height, c);
   }
 }
 #endif
@@ -1030,10 +1039,13 @@ void etc1RowsWith(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int w
                   const PixelConverter& c) {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) {
+    if constexpr (D == 2)
+      if (c.destinationFormat().type() == SF::R5G6B5)
+        return etc1RowsAvx2<D, 3, TO_R5G6B5>(d, pitch, blocks, width, height, c);
     bool left = false;
     for (int j = 0; j < moves; ++j) left = left || c.moves().left[j] != 0;
-    if (left) return etc1RowsAvx2With<D, true>(moves, d, pitch, blocks, width, height, c);
-    return etc1RowsAvx2With<D, false>(moves, d, pitch, blocks, width, height, c);
+    if (left) return etc1RowsAvx2With<D, BOTH_SHIFTS>(moves, d, pitch, blocks, width, height, c);
+    return etc1RowsAvx2With<D, RIGHT_SHIFTS>(moves, d, pitch, blocks, width, height, c);
   }
 #endif
   switch (moves) {
