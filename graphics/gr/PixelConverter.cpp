@@ -7,6 +7,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 namespace gr {
 
 namespace {
@@ -660,7 +664,7 @@ struct Etc1Tables {
 // arithmetic) and converted with the converter's MOVES channel moves; then each two rows of four pixels pick
 // their colours with one shuffle. Partial blocks at the right and bottom edges are cut.
 template <int D, int MOVES>
-GR_VECTOR_LOOP void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
+void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
                              const PixelConverter& c) {
   static const Etc1Tables TABLES;
   const PixelConverter::ChannelMoves& m = c.moves();
@@ -702,12 +706,13 @@ GR_VECTOR_LOOP void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int w
       for (int j = 0; j < MOVES; ++j) colours |= ((argb >> right[j]) << left[j]) & mask[j];
 
       const uint32_t bits = uint32_t(b[4]) << 24 | uint32_t(b[5]) << 16 | uint32_t(b[6]) << 8 | b[7];
-      const bool flip = (b[3] & 1) != 0;
+      // The flip bit picks the sub-blocks by arithmetic: a branch on it would be mispredicted half the time.
+      const uint32_t unflipped = uint32_t(b[3] & 1) - 1u;  // all ones without flip
       const Words8 all = {bits, bits, bits, bits, bits, bits, bits, bits};
       const Words8 upper = all >> upperShifts;
       const Words8 lower = all >> lowerShifts;
-      const Words8 upperSub = flip ? sideBySide & 0u : sideBySide;
-      const Words8 lowerSub = flip ? (sideBySide & 0u) + 4u : sideBySide;
+      const Words8 upperSub = sideBySide & unflipped;
+      const Words8 lowerSub = (sideBySide & unflipped) | (4u & ~unflipped);
       const Words8 pixels[2] = {
           __builtin_shuffle(colours, ((upper >> 15) & 2u) | (upper & 1u) | upperSub),
           __builtin_shuffle(colours, ((lower >> 15) & 2u) | (lower & 1u) | lowerSub)};
@@ -744,9 +749,305 @@ GR_VECTOR_LOOP void etc1Rows(uint8_t* d, int pitch, const uint8_t* blocks, int w
   }
 }
 
+#if defined(__x86_64__)
+// ---- ETC1 with the AVX2 instructions, where the CPU has them ----
+// Per block: both base colours from one table look-up per channel (scalar work, beside the vector units),
+// the eight colours by saturating byte arithmetic, the channel moves, then the sixteen pixels' colour numbers
+// from the index bits by a byte shuffle and a bit test, and the pixels by one more shuffle from the eight
+// colours. Nothing branches on the block's bits.
+struct Etc1Avx2Tables {
+  // Both base colours of one channel byte in their place in an A8R8G8B8 colour, the low 32 bits for sub-block
+  // 0 and the high ones for sub-block 1: individual mode, then differential mode; for red, green, and blue
+  // (which brings the opaque alpha of both).
+  uint64_t bases[3][2][256];
+  // By pair of modifier tables (first table << 3 | second table): the bytes that raise the blue, green and red
+  // bytes of the block's eight A8R8G8B8 colours (colours 0, 1, 4 and 5), then those that lower them (2, 3, 6
+  // and 7); zero elsewhere.
+  alignas(32) uint8_t modifiers[2][64][32];
+  // Byte shuffles and bit masks that spread the index bits over the pixels, row by row. For 16-bit pixels
+  // a 16-bit lane holds the low and the high index bit of its pixel; otherwise the first 128-bit lane holds
+  // the sixteen low bits and the second the high ones.
+  alignas(32) uint8_t select16[32], bit16[32], weight16[32];
+  alignas(32) uint8_t select8[32], bit8[32], weight8[32];
+  // What the sub-block adds to a pixel's colour number (without, then with the flip bit): for 16-bit pixels
+  // as the pair of byte offsets of the colour, otherwise as the colour number.
+  alignas(32) uint16_t offsets16[2][16];
+  alignas(16) uint8_t offsets8[2][16];
+  // 0x0101 in every 16-bit lane (made at run time, so that the multiplication stays one instruction).
+  alignas(32) uint16_t bytePairs[16];
+
+  Etc1Avx2Tables() {
+    for (uint16_t& pair : bytePairs) pair = 0x0101;
+    static const int MODIFIERS[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
+    for (int v = 0; v < 256; ++v) {
+      const uint64_t high = uint64_t(v >> 4) * 17, low = uint64_t(v & 15) * 17;
+      const int base = v >> 3;
+      const int delta = (v & 7) >= 4 ? (v & 7) - 8 : (v & 7);
+      const int second = (base + delta) & 31;
+      const uint64_t both[2] = {high | low << 32,
+                                uint64_t(base << 3 | base >> 2) | uint64_t(second << 3 | second >> 2) << 32};
+      for (int mode = 0; mode < 2; ++mode) {
+        bases[0][mode][v] = both[mode] << 16;
+        bases[1][mode][v] = both[mode] << 8;
+        bases[2][mode][v] = both[mode] | 0xFF000000FF000000ull;
+      }
+    }
+    for (int pair = 0; pair < 64; ++pair)
+      for (int colour = 0; colour < 8; ++colour)
+        for (int byte = 0; byte < 4; ++byte) {
+          const uint8_t magnitude = uint8_t(byte == 3 ? 0 : MODIFIERS[colour < 4 ? pair >> 3 : pair & 7][colour & 1]);
+          modifiers[0][pair][4 * colour + byte] = (colour & 2) ? 0 : magnitude;
+          modifiers[1][pair][4 * colour + byte] = (colour & 2) ? magnitude : 0;
+        }
+    for (int p = 0; p < 16; ++p) {
+      const int x = p & 3, y = p >> 2, k = 4 * x + y;  // the index bits run down the columns
+      // Bits 0 .. 7 of each half are in the half's second byte (bytes 7 and 5 of the block), 8 .. 15 in its first.
+      const uint8_t lowByte = uint8_t(k < 8 ? 7 : 6), highByte = uint8_t(k < 8 ? 5 : 4), bit = uint8_t(1u << (k & 7));
+      select16[2 * p] = lowByte;
+      select16[2 * p + 1] = highByte;
+      bit16[2 * p] = bit16[2 * p + 1] = bit;
+      weight16[2 * p] = 2;
+      weight16[2 * p + 1] = 4;
+      select8[p] = lowByte;
+      select8[16 + p] = highByte;
+      bit8[p] = bit8[16 + p] = bit;
+      weight8[p] = 1;
+      weight8[16 + p] = 2;
+      for (int flip = 0; flip < 2; ++flip) {
+        const int sub = flip ? (y >= 2) : (x >= 2);
+        offsets16[flip][p] = uint16_t(0x0100 + sub * 0x0808);
+        offsets8[flip][p] = uint8_t(sub * 4);
+      }
+    }
+  }
+};
+
+enum { RIGHT_SHIFTS, BOTH_SHIFTS, TO_R5G6B5 };
+
+// A converter's channel moves, ready for the vector units; a constant without bits inside the destination
+// pixel costs nothing.
+struct Etc1Avx2Moves {
+  __m256i constant;
+  __m256i mask[4];
+  __m128i right[4];
+  __m128i left[4];
+  bool withConstant;
+};
+
+#define GR_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The eight colours of a block in the destination format, one in each 32-bit lane: sub-block 0's four in the
+// first 128-bit lane, sub-block 1's in the second. SHIFTS says how the channel moves go: RIGHT_SHIFTS,
+// BOTH_SHIFTS (some move left), or TO_R5G6B5 (the moves into R5G6B5, made by multiplications).
+template <int MOVES, int SHIFTS>
+GR_AVX2_INLINE __m256i etc1Colours(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m) {
+  const unsigned control = b[3];
+  const uint64_t* bases = &t.bases[0][0][0] + (control & 2) * 128;  // the mode's table of red
+  const uint64_t both = bases[b[0]] | bases[512 + b[1]] | bases[1024 + b[2]];
+  const __m256i base = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_cvtsi64_si128((long long)both)),
+                                                   _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+  const __m256i* modifiers = reinterpret_cast<const __m256i*>(&t.modifiers[0][0][0] + (control & 0xFC) * 8);
+  const __m256i argb = _mm256_subs_epu8(_mm256_adds_epu8(base, _mm256_load_si256(modifiers)),
+                                        _mm256_load_si256(modifiers + 64));
+  if constexpr (SHIFTS == TO_R5G6B5) {
+    // The top 5, 6 and 5 bits of red, green and blue: 64 * green + blue in the low 16 bits and red in the
+    // high ones, then 2048 * red added: the pixel, times 8.
+    const __m256i kept = _mm256_and_si256(argb, _mm256_set1_epi32(0x00F8FCF8));
+    const __m256i sums = _mm256_maddubs_epi16(kept, _mm256_set1_epi32(0x00014001));
+    return _mm256_srli_epi32(_mm256_madd_epi16(sums, _mm256_set1_epi32(0x08000001)), 3);
+  }
+  __m256i colours = m.withConstant ? m.constant : _mm256_setzero_si256();
+  for (int j = 0; j < MOVES; ++j) {
+    __m256i moved = _mm256_srl_epi32(argb, m.right[j]);
+    if (SHIFTS == BOTH_SHIFTS) moved = _mm256_sll_epi32(moved, m.left[j]);
+    colours = _mm256_or_si256(colours, _mm256_and_si256(moved, m.mask[j]));
+  }
+  return colours;
+}
+
+// The block's index bits tested pixel by pixel: the bytes of select, of the block, against the bytes of bit.
+GR_AVX2_INLINE __m256i etc1IndexBits(const uint8_t* b, __m256i select, __m256i bit) {
+  uint64_t raw;
+  std::memcpy(&raw, b, 8);
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi64x((long long)raw), select);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// Each pixel's pair of byte offsets into a block's eight 16-bit colours, which a 128-bit lane holds.
+GR_AVX2_INLINE __m256i etc1Offsets16(const uint8_t* b, const Etc1Avx2Tables& t, __m256i select, __m256i bit,
+                                     __m256i weight) {
+  const __m256i sum =
+      _mm256_mullo_epi16(_mm256_maddubs_epi16(weight, etc1IndexBits(b, select, bit)),
+                         _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytePairs)));
+  return _mm256_sub_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(t.offsets16[b[3] & 1])), sum);
+}
+
+// The sixteen 16-bit pixels of a block: rows 0 and 1 in the first 128-bit lane, rows 2 and 3 in the second.
+template <int MOVES, int SHIFTS>
+GR_AVX2_INLINE __m256i etc1Pixels16(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m,
+                                    __m256i select, __m256i bit, __m256i weight) {
+  const __m256i lowHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                             0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i table =
+      _mm256_permute4x64_epi64(_mm256_shuffle_epi8(etc1Colours<MOVES, SHIFTS>(b, t, m), lowHalves), 0x88);
+  return _mm256_shuffle_epi8(table, etc1Offsets16(b, t, select, bit, weight));
+}
+
+// The pixels of two blocks side by side, as etc1Pixels16 gives them: the 16-bit colours of both made with one
+// instruction (the colours hold no bits above the pixel's).
+template <int MOVES, int SHIFTS>
+GR_AVX2_INLINE void etc1Pixels16x2(const uint8_t* b, const Etc1Avx2Tables& t, const Etc1Avx2Moves& m, __m256i select,
+                                   __m256i bit, __m256i weight, __m256i* left, __m256i* right) {
+  // Sub-block 0 of both blocks in the first 128-bit lane, sub-block 1 of both in the second.
+  const __m256i both = _mm256_packus_epi32(etc1Colours<MOVES, SHIFTS>(b, t, m), etc1Colours<MOVES, SHIFTS>(b + 8, t, m));
+  *left = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(both, 0x88), etc1Offsets16(b, t, select, bit, weight));
+  *right = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(both, 0xDD), etc1Offsets16(b + 8, t, select, bit, weight));
+}
+
+// Each pixel's colour number 0 .. 7 of a block, row by row.
+GR_AVX2_INLINE __m128i etc1Numbers(const uint8_t* b, const Etc1Avx2Tables& t, __m256i select, __m256i bit,
+                                   __m256i weight) {
+  const __m256i weighted = _mm256_and_si256(etc1IndexBits(b, select, bit), weight);
+  return _mm_or_si128(_mm_or_si128(_mm256_castsi256_si128(weighted), _mm256_extracti128_si256(weighted, 1)),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(t.offsets8[b[3] & 1])));
+}
+
+// Stores 4 * D bytes of each of rows rows of a block, from a buffer of whole rows.
+template <int D>
+inline void storeCut(uint8_t* out, int pitch, const uint8_t* rowsOfBlock, int columns, int rows) {
+  for (int y = 0; y < rows; ++y) std::memcpy(out + (long long)y * pitch, rowsOfBlock + y * 4 * D, size_t(columns * D));
+}
+
+template <int D, int MOVES, int SHIFTS>
+__attribute__((target("avx2"))) void etc1RowsAvx2(uint8_t* d, int pitch, const uint8_t* blocks, int width,
+                                                  int height, const PixelConverter& c) {
+  static const Etc1Avx2Tables TABLES;
+  const PixelConverter::ChannelMoves& cm = c.moves();
+  Etc1Avx2Moves m;
+  const uint32_t pixelBits = D == 4 ? ~0u : (1u << (8 * D)) - 1;
+  m.constant = _mm256_set1_epi32(int(cm.constant & pixelBits));
+  m.withConstant = (cm.constant & pixelBits) != 0;
+  for (int j = 0; j < 4; ++j) {
+    m.mask[j] = _mm256_set1_epi32(int(cm.destinationMask[j]));
+    m.right[j] = _mm_cvtsi32_si128(int(cm.right[j]));
+    m.left[j] = _mm_cvtsi32_si128(int(cm.left[j]));
+  }
+  const __m256i select = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.select16 : TABLES.select8));
+  const __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.bit16 : TABLES.bit8));
+  const __m256i weight = _mm256_load_si256(reinterpret_cast<const __m256i*>(D == 2 ? TABLES.weight16 : TABLES.weight8));
+  const int blocksPerRow = (width + 3) / 4;
+  for (int by = 0; by * 4 < height; ++by) {
+    const int rows = height - by * 4 < 4 ? height - by * 4 : 4;
+    const uint8_t* b = blocks + (long long)blocksPerRow * by * 8;
+    uint8_t* out = d + (long long)(by * 4) * pitch;
+    uint8_t* const out1 = out + pitch;
+    uint8_t* const out2 = out + 2 * (long long)pitch;
+    uint8_t* const out3 = out + 3 * (long long)pitch;
+    int bx = 0;
+    if (rows == 4) {
+      const int whole = width / 4;  // blocks not cut by the right edge
+      if constexpr (D == 2) {
+        // Two blocks side by side give 16 bytes of each row.
+        for (; bx + 2 <= whole; bx += 2, b += 16) {
+          __m256i left, right;
+          etc1Pixels16x2<MOVES, SHIFTS>(b, TABLES, m, select, bit, weight, &left, &right);
+          const __m256i even = _mm256_unpacklo_epi64(left, right), odd = _mm256_unpackhi_epi64(left, right);
+          const long long at = (long long)bx * 8;
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(even));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out1 + at), _mm256_castsi256_si128(odd));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out2 + at), _mm256_extracti128_si256(even, 1));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out3 + at), _mm256_extracti128_si256(odd, 1));
+        }
+      } else {
+        for (; bx < whole; ++bx, b += 8) {
+          const long long at = (long long)bx * 4 * D;
+          const __m256i colours = etc1Colours<MOVES, SHIFTS>(b, TABLES, m);
+          const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
+          if constexpr (D == 4) {
+            const __m256i upper = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers));
+            const __m256i lower = _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(_mm_srli_si128(numbers, 8)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm256_castsi256_si128(upper));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out1 + at), _mm256_extracti128_si256(upper, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out2 + at), _mm256_castsi256_si128(lower));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out3 + at), _mm256_extracti128_si256(lower, 1));
+          } else {
+            const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                      0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+            const __m128i table = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                _mm256_shuffle_epi8(colours, lowBytes), _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4)));
+            const __m128i pixels = _mm_shuffle_epi8(table, numbers);
+            const int row0 = _mm_cvtsi128_si32(pixels), row1 = _mm_extract_epi32(pixels, 1);
+            const int row2 = _mm_extract_epi32(pixels, 2), row3 = _mm_extract_epi32(pixels, 3);
+            std::memcpy(out + at, &row0, 4);
+            std::memcpy(out1 + at, &row1, 4);
+            std::memcpy(out2 + at, &row2, 4);
+            std::memcpy(out3 + at, &row3, 4);
+          }
+        }
+      }
+    }
+    // The rest of the block row one block at a time, through a buffer: a block cut by the picture's right or
+    // bottom edge, or the last of an odd number of 16-bit blocks.
+    for (; bx < blocksPerRow; ++bx, b += 8) {
+      const int columns = width - bx * 4 < 4 ? width - bx * 4 : 4;
+      alignas(32) uint8_t cut[16 * D];
+      if constexpr (D == 2) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
+                           etc1Pixels16<MOVES, SHIFTS>(b, TABLES, m, select, bit, weight));
+      } else {
+        const __m256i colours = etc1Colours<MOVES, SHIFTS>(b, TABLES, m);
+        const __m128i numbers = etc1Numbers(b, TABLES, select, bit, weight);
+        if constexpr (D == 4) {
+          _mm256_store_si256(reinterpret_cast<__m256i*>(cut),
+                             _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(numbers)));
+          _mm256_store_si256(reinterpret_cast<__m256i*>(cut + 32),
+                             _mm256_permutevar8x32_epi32(colours, _mm256_cvtepu8_epi32(_mm_srli_si128(numbers, 8))));
+        } else {
+          const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                    0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+          const __m128i table = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+              _mm256_shuffle_epi8(colours, lowBytes), _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4)));
+          _mm_store_si128(reinterpret_cast<__m128i*>(cut), _mm_shuffle_epi8(table, numbers));
+        }
+      }
+      storeCut<D>(out + (long long)bx * 4 * D, pitch, cut, columns, rows);
+    }
+  }
+}
+#undef GR_AVX2_INLINE
+
+template <int D, int SHIFTS>
+void etc1RowsAvx2With(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
+                      const PixelConverter& c) {
+  switch (moves) {
+    case 0:
+      return etc1RowsAvx2<D, 0, SHIFTS>(d, pitch, blocks, width, height, c);
+    case 1:
+      return etc1RowsAvx2<D, 1, SHIFTS>(d, pitch, blocks, width, height, c);
+    case 2:
+      return etc1RowsAvx2<D, 2, SHIFTS>(d, pitch, blocks, width, height, c);
+    case 3:
+      return etc1RowsAvx2<D, 3, SHIFTS>(d, pitch, blocks, width, height, c);
+    default:
+      return etc1RowsAvx2<D, 4, SHIFTS>(d, pitch, blocks, width, height, c);
+  }
+}
+#endif
+
 template <int D>
 void etc1RowsWith(int moves, uint8_t* d, int pitch, const uint8_t* blocks, int width, int height,
                   const PixelConverter& c) {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) {
+    if constexpr (D == 2)
+      if (c.destinationFormat().type() == SF::R5G6B5)
+        return etc1RowsAvx2<D, 3, TO_R5G6B5>(d, pitch, blocks, width, height, c);
+    bool left = false;
+    for (int j = 0; j < moves; ++j) left = left || c.moves().left[j] != 0;
+    if (left) return etc1RowsAvx2With<D, BOTH_SHIFTS>(moves, d, pitch, blocks, width, height, c);
+    return etc1RowsAvx2With<D, RIGHT_SHIFTS>(moves, d, pitch, blocks, width, height, c);
+  }
+#endif
   switch (moves) {
     case 0:
       return etc1Rows<D, 0>(d, pitch, blocks, width, height, c);
