@@ -95,7 +95,7 @@ void GameLua::createPolygonLua(const lang::String& name, const lang::String& spr
   record->ignoreImmovable = false;
   if (projectile) record->body->SetAngularDamping(PROJECTILE_ANGULAR_DAMPING);
   RenderObjectData* registered = registerObject(record.release(), worldTable, table, name, sprite, x, y, zOrder);
-  if (!sprite.length() == 0 && !registered->sprite) framework::Log::printf("Sprite not found: %s\n", sprite.c_str());
+  if (sprite.length() != 0 && !registered->sprite) framework::Log::printf("Sprite not found: %s\n", sprite.c_str());
 }
 
 void GameLua::checkObjectArguments(char const* function, float x, float y, float density, float friction,
@@ -187,7 +187,7 @@ GameLua::RenderObjectData* GameLua::registerObject(RenderObjectData* record, lua
     record->table = table;
     record->name = name;
     record->spriteName = sprite;
-    if (!sprite.length() == 0) record->sprite = resources->getSprite(sprite);
+    if (sprite.length() != 0) record->sprite = resources->getSprite(sprite);
     Pose pose;
     pose.x = x;
     pose.y = y;
@@ -405,7 +405,7 @@ int GameLua::setupCompoObject(lua::LuaState* state) {
       game::CompoSpriteSet* set = resources->findCompoSpriteSet(sprite);
       part.compoSprite = set ? set->getCompoSprite(sprite) : nullptr;
       part.sprite = nullptr;
-      if (!part.compoSprite && !sprite.length() == 0) {
+      if (!part.compoSprite && sprite.length() != 0) {
         game::SpriteSheet* sheet = resources->findSpriteSheet(sprite);
         part.sprite = sheet ? sheet->getSprite(sprite) : nullptr;
         if (!part.sprite) framework::Log::printf("Sprite not found: %s\n", sprite.c_str());
