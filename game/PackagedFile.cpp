@@ -6,6 +6,10 @@
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
+namespace {
+const char* const kDoesNotDecrypt = "does not decrypt with the asset key: the key is wrong or the file is damaged";
+}
+
 lang::Ptr<io::ZipEntryInputStream> PackagedFile::open(const lang::String& path, const lang::Array<unsigned char>& key) {
   lang::Array<unsigned char> bytes;
   {
@@ -21,11 +25,11 @@ lang::Ptr<io::ZipEntryInputStream> PackagedFile::open(const lang::String& path, 
 lang::Ptr<io::ZipEntryInputStream> PackagedFile::open(const lang::Array<unsigned char>& bytes, const lang::String& name,
                                                       const lang::Array<unsigned char>& key) {
   // A failed decryption is never taken for content: the padding check refuses nearly every wrong key and
-  // damaged file here, and the archive reader refuses the rest below.
+  // damaged file here, and the archive reader refuses the rest below. A wrong key passes the padding check
+  // about once in 256, so both refusals say the same.
   lang::Array<unsigned char> plain;
   if (!lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, bytes, plain))
-    lang::throwError(lang::Exception(lang::Format(
-        "Packaged file {0} does not decrypt with the asset key: the key is wrong or the file is damaged", name)));
+    lang::throwError(lang::Exception(lang::Format("Packaged file {0} {1}", name, kDoesNotDecrypt)));
 
   io::ByteArrayInputStream archiveBytes(plain.data(), plain.size());
   lang::Array<char> text;
@@ -40,10 +44,8 @@ lang::Ptr<io::ZipEntryInputStream> PackagedFile::open(const lang::Array<unsigned
       if (count > 0) entry->read(text.data(), count);
     }
   } catch (const lang::Exception& e) {
-    lang::throwError(lang::Exception(
-        lang::Format("Packaged file {0} does not open after decryption: the key is wrong or the file is damaged "
-                     "({1})",
-                     name, e.getMessage().format())));
+    lang::throwError(
+        lang::Exception(lang::Format("Packaged file {0} {1} ({2})", name, kDoesNotDecrypt, e.getMessage().format())));
   }
   if (entries < 1) lang::throwError(lang::Exception(lang::Format("Packaged file {0} holds no entry", name)));
   return new io::ZipEntryInputStream(name, text);

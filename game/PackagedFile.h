@@ -13,8 +13,8 @@ class PackagedFile {
   /// The text of the packaged file at path (read through the resource pack when the pack lists it), as a
   /// stream named after the path, so that script errors name the file. Throws the file stream's
   /// io::IOException when the file does not open, and lang::Exception naming the file when it does not
-  /// decrypt with the key ("... does not decrypt with the asset key: the key is wrong or the file is
-  /// damaged"), when what it decrypts to is no archive, or when the archive holds no entry.
+  /// decrypt with the key or what it decrypts to is no archive (both "... does not decrypt with the asset
+  /// key: the key is wrong or the file is damaged"), or when the archive holds no entry.
   static lang::Ptr<io::ZipEntryInputStream> open(const lang::String& path, const lang::Array<unsigned char>& key);
 
   /// The same for the bytes of a packaged file; name stands for the file in messages and names the stream.

@@ -158,21 +158,36 @@ struct Opened {
   lang::Ptr<io::ZipFileInputStream> zip;
 };
 
+// A wrong key passes the padding check about once in 256 and then yields bytes that are no archive, so every
+// failure to decrypt or to read the archive is reported the same way.
+[[noreturn]] void doesNotDecrypt(const std::string& input) {
+  fail(input + " does not decrypt with this key (wrong key, or not a packaged file)");
+}
+
 Opened open(const lang::Array<unsigned char>& key, const std::string& input) {
   lang::Array<unsigned char> plain;
-  if (!lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, toArray(readFile(input)), plain))
-    fail(input + " does not decrypt with this key (wrong key, or not a packaged file)");
+  if (!lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, toArray(readFile(input)), plain)) doesNotDecrypt(input);
   Opened opened;
   opened.plain = new io::ByteArrayInputStream(plain.data(), plain.size());
-  opened.zip = new io::ZipFileInputStream(*opened.plain, io::ZipFileInputStream::FORMAT_7ZIP);
+  try {
+    opened.zip = new io::ZipFileInputStream(*opened.plain, io::ZipFileInputStream::FORMAT_7ZIP);
+  } catch (const lang::Exception&) {
+    doesNotDecrypt(input);
+  }
   return opened;
 }
 
 void unpack(const lang::Array<unsigned char>& key, const std::string& input, const std::string& output) {
   Opened opened = open(key, input);
-  lang::Ptr<io::ZipEntryInputStream> entry = opened.zip->getEntryStream(0);
-  std::vector<char> bytes(size_t(entry->available()));
-  if (!bytes.empty()) entry->read(bytes.data(), int(bytes.size()));
+  std::vector<char> bytes;
+  try {
+    if (opened.zip->getEntryCount() < 1) doesNotDecrypt(input);
+    lang::Ptr<io::ZipEntryInputStream> entry = opened.zip->getEntryStream(0);
+    bytes.resize(size_t(entry->available()));
+    if (!bytes.empty()) entry->read(bytes.data(), int(bytes.size()));
+  } catch (const lang::Exception&) {
+    doesNotDecrypt(input);
+  }
   writeFile(output, bytes.data(), bytes.size());
 }
 

@@ -9,6 +9,7 @@
 #include <audio/AudioOutput.h>
 #include <game/Resources.h>
 #include <gtest/gtest.h>
+#include <lang/AESUtil.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
 
@@ -115,6 +116,30 @@ TEST(PackagedScripts, AScriptThatDoesNotLoadIsReportedAndLeftOut) {
     EXPECT_TRUE(logHas(c.expected)) << c.what;
     h.game->activate(true);
     EXPECT_FALSE(h.game->isBoolean("resumed")) << c.what;
+  }
+}
+
+// A wrong key passes the padding check about once in 256; what it then yields is no archive. Both refusals
+// read the same, so a message never depends on that chance.
+TEST(PackagedScripts, BytesThatDecryptToNoArchiveReadAsAWrongKey) {
+  lang::Array<unsigned char> key, text, sealed;
+  key.resize(32, 0x11);
+  const std::string plain = "valid padding, but no archive";
+  text.resize(int(plain.size()));
+  std::copy(plain.begin(), plain.end(), text.data());
+  lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(key, text, sealed);
+  for (int damaged : {-1, sealed.size() - 1}) {
+    lang::Array<unsigned char> bytes = sealed;
+    if (damaged >= 0) bytes[damaged] ^= 0x40;
+    try {
+      PackagedFile::open(bytes, "levels/9-9.lua", key);
+      ADD_FAILURE() << "opened " << damaged;
+    } catch (const lang::Exception& e) {
+      EXPECT_NE(testsupport::messageOf(e).find(
+                    "levels/9-9.lua does not decrypt with the asset key: the key is wrong or the file is damaged"),
+                std::string::npos)
+          << testsupport::messageOf(e);
+    }
   }
 }
 

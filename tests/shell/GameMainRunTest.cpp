@@ -331,9 +331,11 @@ TEST(GameMainRun, AWindowUnderAVirtualXServerShowsTheGameAtMostSixtyFramesASecon
   std::string log = sandbox.root + "/window-log.txt";
   auto started = std::chrono::steady_clock::now();
   std::string output;
+  // -noreset: otherwise the server resets when its first client disconnects, and SDL's next connection finds
+  // no display.
   int exitCode =
-      PlayerSandbox::run({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", TVPLAYER, "--window", "--frames", "10",
-                          "--audio", "dummy", "--log-file", log, TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
+      PlayerSandbox::run({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -noreset", TVPLAYER, "--window", "--frames",
+                          "10", "--audio", "dummy", "--log-file", log, TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
                          &output);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(exitCode, 0) << output;

@@ -65,12 +65,25 @@ TEST(Datapack, ClearErrors) {
   int status = -1;
   datapack("pack --key " + kKey + " " + dir / "a.lua" + " " + dir / "a.pak", &status);
   ASSERT_EQ(status, 0);
+  // Fixed bytes, so that each case decrypts the same way every run: under kKey the padding is valid but the
+  // bytes are no archive (as a wrong key gives about once in 256); under otherKey the padding check fails.
   std::string otherKey = std::string(63, '0') + "1";
+  writeFile(dir / "plain.bin", "no archive here, only text that is long enough for two blocks\n");
+  run("openssl enc -aes-256-cbc -nosalt -K " + kKey + " -iv " + kZeroIv + " -in plain.bin -out noarchive.pak", &status,
+      dir.path());
+  ASSERT_EQ(status, 0);
+  run("openssl enc -d -aes-256-cbc -nosalt -K " + otherKey + " -iv " + kZeroIv + " -in noarchive.pak -out /dev/null",
+      &status, dir.path());
+  ASSERT_NE(status, 0) << "the fixture's padding must fail under the other key";
   struct {
     std::string args;
     std::string message;
   } cases[] = {
       {"unpack --key " + otherKey + " " + dir / "a.pak" + " " + dir / "x.lua", "does not decrypt with this key"},
+      {"unpack --key " + otherKey + " " + dir / "noarchive.pak" + " " + dir / "x.lua",
+       "does not decrypt with this key"},
+      {"unpack --key " + kKey + " " + dir / "noarchive.pak" + " " + dir / "x.lua", "does not decrypt with this key"},
+      {"list --key " + kKey + " " + dir / "noarchive.pak", "does not decrypt with this key"},
       {"unpack --key " + kKey + " " + dir / "a.lua" + " " + dir / "x.lua", "does not decrypt"},
       {"pack --key abc " + dir / "a.lua" + " " + dir / "b.pak", "must be 64 hex digits"},
       {"pack --key-file " + dir / "missing.hex" + " " + dir / "a.lua" + " " + dir / "b.pak", "cannot open"},
