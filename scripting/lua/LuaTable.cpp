@@ -65,32 +65,37 @@ void formatFinite(float value, char* text, size_t size) {
   }
 }
 
-// The number as Lua text that reads back as the same float wherever it stands in a text. Lua 5.1 folds a
-// constant expression such as -0 into one constant and keeps one constant for 0 and -0 per chunk, so a -0
-// numeral would turn every later 0 of the text (the 0 of 1/0 included) negative, or be turned positive
-// itself. No form therefore is or uses a negative zero constant: -0 negates a string at run time, the
-// infinities are numerals beyond the float range (and the double range of a stock interpreter), and NaN,
-// whose sign and payload are not kept, is 0/0.
-void formatNumber(double value, char* text, size_t size) {
-  float const target = float(value);
-  if (std::isnan(target)) {
-    snprintf(text, size, "0/0");
-  } else if (std::isinf(target)) {
-    snprintf(text, size, target > 0 ? "1e999" : "-1e999");
-  } else if (target == 0 && std::signbit(target)) {
-    snprintf(text, size, "-\"0\"");
-  } else {
-    formatFinite(target, text, size);
-  }
-}
+// Texts of the numbers that have no digits of their own, and of a negative zero.
+struct NumberForms {
+  char const* nan;
+  char const* infinity;
+  char const* negativeInfinity;
+  char const* negativeZero;
+};
 
-// The number as messages name it: "inf", "-inf", "nan", "-0" or its shortest digits.
-void nameNumber(double value, char* text, size_t size) {
+// Lua text that reads back as the same float wherever it stands in a text. Lua 5.1 folds a constant
+// expression such as -0 into one constant and keeps one constant for 0 and -0 per chunk, so a -0 numeral
+// would turn every later 0 of the text (the 0 of 1/0 included) negative, or be turned positive itself. No
+// form therefore is or uses a negative zero constant: -0 negates a string at run time, the infinities are
+// numerals beyond the float range (and the double range of a stock interpreter), and NaN, whose sign and
+// payload are not kept, is 0/0.
+NumberForms const LUA_TEXT = {"0/0", "1e999", "-1e999", "-\"0\""};
+// The names that messages give.
+NumberForms const MESSAGE_TEXT = {"nan", "inf", "-inf", "-0"};
+
+// The number as a float in the given forms, finite numbers in their shortest digits.
+void formatNumber(double value, char* text, size_t size, NumberForms const& forms = LUA_TEXT) {
   float const number = float(value);
+  char const* form = nullptr;
   if (std::isnan(number)) {
-    snprintf(text, size, "nan");
+    form = forms.nan;
   } else if (std::isinf(number)) {
-    snprintf(text, size, number > 0 ? "inf" : "-inf");
+    form = number > 0 ? forms.infinity : forms.negativeInfinity;
+  } else if (number == 0 && std::signbit(number)) {
+    form = forms.negativeZero;
+  }
+  if (form != nullptr) {
+    snprintf(text, size, "%s", form);
   } else {
     formatFinite(number, text, size);
   }
@@ -103,7 +108,7 @@ lang::String keyText(lua_State* lua, int index) {
       return lua_tostring(lua, index);
     case LUA_TNUMBER: {
       char text[32];
-      nameNumber(lua_tonumber(lua, index), text, sizeof(text));
+      formatNumber(lua_tonumber(lua, index), text, sizeof(text), MESSAGE_TEXT);
       return text;
     }
     case LUA_TBOOLEAN:
@@ -190,7 +195,7 @@ bool isWrittenEntry(lua_State* lua, int key, int value) {
   return hasKeyForm(lua_type(lua, key)) && !isGlobalsKey(lua, key) && hasValueForm(lua_type(lua, value));
 }
 
-// The value at the index as messages name it: a number as nameNumber() does, a string quoted and cut after
+// The value at the index as messages name it: a number as in MESSAGE_TEXT, a string quoted and cut after
 // 40 bytes, a table or nil by its type name.
 lang::String valueText(lua_State* lua, int index) {
   switch (lua_type(lua, index)) {
@@ -209,7 +214,7 @@ lang::String valueText(lua_State* lua, int index) {
     }
     case LUA_TNUMBER: {
       char text[32];
-      nameNumber(lua_tonumber(lua, index), text, sizeof(text));
+      formatNumber(lua_tonumber(lua, index), text, sizeof(text), MESSAGE_TEXT);
       return text;
     }
     default:
