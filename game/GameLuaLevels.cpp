@@ -52,14 +52,27 @@ int typeOf(const lua::LuaTable& table, const char* key) {
   return lua_type(lua, -1);
 }
 
+/// The text of a string or number field with all its bytes (lua::LuaTable::getString stops at a NUL byte);
+/// the empty string for other values.
+lang::String wholeString(const lua::LuaTable& table, const char* key) {
+  lua_State* lua = table.state()->interpreter();
+  lua::LuaStackRestore restore(lua);
+  table.pushMember(key);
+  lang::String text;
+  size_t length = 0;
+  if (const char* bytes = lua_isstring(lua, -1) ? lua_tolstring(lua, -1, &length) : nullptr)
+    text.assign(bytes, unsigned(length));
+  return text;
+}
+
 /// Copies the fields of one world entry that a saved level keeps.
 lua::LuaTable savedEntry(lua::LuaState* state, const lua::LuaTable& entry) {
   lua::LuaTable saved(state);
   saved.setNumber("angle", entry.getNumber("angle"));
   saved.setNumber("x", entry.getNumber("x"));
   saved.setNumber("y", entry.getNumber("y"));
-  saved.setString("name", entry.getString("name"));
-  saved.setString("definition", entry.getString("definition"));
+  saved.setString("name", wholeString(entry, "name"));
+  saved.setString("definition", wholeString(entry, "definition"));
   if (typeOf(entry, "owner") == LUA_TNUMBER) saved.setNumber("owner", entry.getNumber("owner"));
   if (typeOf(entry, "startNumber") == LUA_TNUMBER) saved.setNumber("startNumber", entry.getNumber("startNumber"));
   return saved;
@@ -130,9 +143,18 @@ void GameLua::saveLevel(const lang::String& name) {
   if (const char* problem = nameProblem(name)) scriptFault("saveLevel", problem);
   framework::Log::printf(" --- saving level [%s]\n", name.c_str());
 
+  // The Lua-text writer passes the key _G over (it stands for the globals table): an object or joint of
+  // that name would be left out of the saved level without a word.
+  for (const char* field : {"world", "joints"}) {
+    if (!objects.isTable(field) || !objects.getTable(field).isTable("_G")) continue;
+    const lang::String problem =
+        lang::Format("objects.{0} has an entry keyed _G, which a saved level cannot keep; rename it", field).format();
+    scriptFault("saveLevel", problem.c_str());
+  }
+
   lua::LuaState* lua = state();
   lua::LuaTable level(lua);
-  if (objects.isString("theme")) level.setString("theme", objects.getString("theme"));
+  if (objects.isString("theme")) level.setString("theme", wholeString(objects, "theme"));
   static const char* const WHOLE_TABLES[] = {"keskCameraData", "castleCameraData", "joints",
                                              "counts",         "themeSprites",     "levelParticles"};
   for (const char* key : WHOLE_TABLES)

@@ -56,20 +56,48 @@ bool isName(char const* text, size_t length) {
   return true;
 }
 
-// The shortest text of the number that reads back as the same float (the interpreter reads numbers with
-// strtof); 6 significant digits when they suffice, up to the 9 that every float needs. Infinities and NaN,
-// which have no numeral, are written as divisions.
-void formatNumber(double value, char* text, size_t size) {
-  if (std::isnan(value)) {
-    snprintf(text, size, "0/0");
-  } else if (std::isinf(value)) {
-    snprintf(text, size, value > 0 ? "1/0" : "-1/0");
+// The shortest text of a finite float that reads back as the same float (the interpreter reads numbers with
+// strtof); 6 significant digits when they suffice, up to the 9 that every float needs.
+void formatFinite(float value, char* text, size_t size) {
+  for (int digits = 6; digits <= 9; ++digits) {
+    snprintf(text, size, "%.*g", digits, double(value));
+    if (strtof(text, nullptr) == value) break;
+  }
+}
+
+// Texts of the numbers that have no digits of their own, and of a negative zero.
+struct NumberForms {
+  char const* nan;
+  char const* infinity;
+  char const* negativeInfinity;
+  char const* negativeZero;
+};
+
+// Lua text that reads back as the same float wherever it stands in a text. Lua 5.1 folds a constant
+// expression such as -0 into one constant and keeps one constant for 0 and -0 per chunk, so a -0 numeral
+// would turn every later 0 of the text (the 0 of 1/0 included) negative, or be turned positive itself. No
+// form therefore is or uses a negative zero constant: -0 negates a string at run time, the infinities are
+// numerals beyond the float range (and the double range of a stock interpreter), and NaN, whose sign and
+// payload are not kept, is 0/0.
+NumberForms const LUA_TEXT = {"0/0", "1e999", "-1e999", "-\"0\""};
+// The names that messages give.
+NumberForms const MESSAGE_TEXT = {"nan", "inf", "-inf", "-0"};
+
+// The number as a float in the given forms, finite numbers in their shortest digits.
+void formatNumber(double value, char* text, size_t size, NumberForms const& forms = LUA_TEXT) {
+  float const number = float(value);
+  char const* form = nullptr;
+  if (std::isnan(number)) {
+    form = forms.nan;
+  } else if (std::isinf(number)) {
+    form = number > 0 ? forms.infinity : forms.negativeInfinity;
+  } else if (number == 0 && std::signbit(number)) {
+    form = forms.negativeZero;
+  }
+  if (form != nullptr) {
+    snprintf(text, size, "%s", form);
   } else {
-    float const target = float(value);
-    for (int digits = 6; digits <= 9; ++digits) {
-      snprintf(text, size, "%.*g", digits, double(target));
-      if (strtof(text, nullptr) == target) break;
-    }
+    formatFinite(number, text, size);
   }
 }
 
@@ -80,7 +108,7 @@ lang::String keyText(lua_State* lua, int index) {
       return lua_tostring(lua, index);
     case LUA_TNUMBER: {
       char text[32];
-      formatNumber(lua_tonumber(lua, index), text, sizeof(text));
+      formatNumber(lua_tonumber(lua, index), text, sizeof(text), MESSAGE_TEXT);
       return text;
     }
     case LUA_TBOOLEAN:
@@ -158,6 +186,99 @@ class StringMethodsHidden {
   lua_State* m_lua;
   int m_ref;
 };
+
+// Whether write() writes the value: one of the types with a literal form (the others are written as nil).
+bool hasValueForm(int type) { return hasKeyForm(type) || type == LUA_TTABLE; }
+
+// Whether write() writes the entry whose key and value are at the indices.
+bool isWrittenEntry(lua_State* lua, int key, int value) {
+  return hasKeyForm(lua_type(lua, key)) && !isGlobalsKey(lua, key) && hasValueForm(lua_type(lua, value));
+}
+
+// The value at the index as messages name it: a number as in MESSAGE_TEXT, a string quoted and cut after
+// 40 bytes, a table or nil by its type name.
+lang::String valueText(lua_State* lua, int index) {
+  switch (lua_type(lua, index)) {
+    case LUA_TSTRING: {
+      size_t length = 0;
+      char const* bytes = lua_tolstring(lua, index, &length);
+      std::string text = "\"";
+      for (size_t i = 0; i < length && i < 40; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        char escape[8];
+        snprintf(escape, sizeof(escape), c < 32 || c == 127 ? "\\%03u" : "%c", unsigned(c));
+        text += escape;
+      }
+      text += length > 40 ? "...\"" : "\"";
+      return lang::String(text.c_str());
+    }
+    case LUA_TNUMBER: {
+      char text[32];
+      formatNumber(lua_tonumber(lua, index), text, sizeof(text), MESSAGE_TEXT);
+      return text;
+    }
+    default:
+      return keyText(lua, index);
+  }
+}
+
+void compareTables(lua_State* lua, int written, int read);
+
+// Whether the written value at the one index reads back as the value at the other: numbers keep the sign
+// of a zero and a NaN matches any NaN; strings keep every byte; tables compare entry by entry.
+bool sameValue(lua_State* lua, int written, int read) {
+  int const type = lua_type(lua, written);
+  if (type != lua_type(lua, read)) return false;
+  switch (type) {
+    case LUA_TNUMBER: {
+      lua_Number a = lua_tonumber(lua, written), b = lua_tonumber(lua, read);
+      if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+      return a == b && std::signbit(a) == std::signbit(b);
+    }
+    case LUA_TSTRING:
+      return lua_rawequal(lua, written, read) != 0;
+    case LUA_TBOOLEAN:
+      return lua_toboolean(lua, written) == lua_toboolean(lua, read);
+    case LUA_TTABLE:
+      compareTables(lua, written, read);
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void throwReadsBackDifferent(lua_State* lua, int key, int value) {
+  lang::throwError(LuaException(
+      lang::Format("value {0} under key {1} reads back different", valueText(lua, value), keyText(lua, key))));
+}
+
+// Compares every entry that write() writes of the table at the absolute index written with the table read
+// back at the absolute index read, nested tables included; throws naming the first entry that differs or
+// that the text made up.
+void compareTables(lua_State* lua, int written, int read) {
+  ensureStack(lua, 4);
+  lua_pushnil(lua);
+  while (lua_next(lua, written) != 0) {
+    int const key = lua_gettop(lua) - 1;
+    if (isWrittenEntry(lua, key, key + 1)) {
+      lua_pushvalue(lua, key);
+      lua_rawget(lua, read);
+      if (!sameValue(lua, key + 1, key + 2)) throwReadsBackDifferent(lua, key, key + 1);
+      lua_pop(lua, 1);
+    }
+    lua_pop(lua, 1);
+  }
+  lua_pushnil(lua);
+  while (lua_next(lua, read) != 0) {
+    int const key = lua_gettop(lua) - 1;
+    lua_pushvalue(lua, key);
+    lua_rawget(lua, written);
+    if (!isWrittenEntry(lua, key, key + 2)) {
+      lang::throwError(LuaException(lang::Format("key {0} reads back without having been written", keyText(lua, key))));
+    }
+    lua_pop(lua, 2);
+  }
+}
 
 }  // namespace
 
@@ -469,19 +590,32 @@ void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
   if (!text.empty()) out->write(text.data(), int(text.size()));
 }
 
-// Reads the text into a scratch table as read() would, within half the default memory bound: a table
-// whose text the reader refuses (too many distinct constants, too complex for its registers, beyond the
-// read limits) is refused here, while the last good save stays where it is.
+// Reads the text into a scratch table as read() would, within half the default memory bound, and compares
+// what it read with this table: a table whose text the reader refuses (too many distinct constants, too
+// complex for its registers, beyond the read limits) or reads back different is refused here, while the
+// last good save stays where it is.
 void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
   std::string const chunk = nested ? "t = {\n" + text + "\n}" : text;
   try {
     if (chunk.size() > size_t(INT_MAX)) lang::throwError(LuaException(lang::Format("the text is larger than 2 GB")));
-    ReadLimits limits;
-    limits.memory /= 2;
     LuaTable scratch(m_state);
-    StringMethodsHidden hidden(lua());
-    LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
-    m_state->compile(chunk.data(), int(chunk.size()), "saved table", &scratch);
+    {
+      ReadLimits limits;
+      limits.memory /= 2;
+      StringMethodsHidden hidden(lua());
+      LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
+      m_state->compile(chunk.data(), int(chunk.size()), "saved table", &scratch);
+    }
+    lua_State* L = lua();
+    LuaStackRestore restore(L);
+    pushSelf();
+    scratch.pushSelf();
+    if (nested) {
+      lua_pushstring(L, "t");
+      lua_rawget(L, -2);
+      lua_remove(L, -2);
+    }
+    compareTables(L, lua_gettop(L) - 1, lua_gettop(L));
   } catch (LuaException const& e) {
     lang::throwError(LuaException(
         lang::Format("Lua table cannot be written as Lua text that reads back: {0}", e.getMessage().format())));

@@ -141,12 +141,15 @@ class LuaTable : public lang::Object {
   /// Top level (nested false): one "name = value" line per entry; nested: the inside of a table
   /// constructor, indented by indent spaces. Entries 1..n of the table's sequence are written as bare
   /// values, every other entry with its key (["key"] = value, [2.5] = value, [true] = value). Numbers are
-  /// written with as few digits as read back to the same float. Functions, userdata and threads are written
-  /// as nil; entries whose key is one of these are left out, as is the key "_G". The text goes to the
-  /// stream in one write, and only after it was read back under half the default memory bound of read()
-  /// (a margin for the collector's timing). Throws LuaException and writes nothing when a table contains
-  /// itself, when a top-level key is not a Lua name, or when the text would not read back, such as a table
-  /// of more distinct strings and numbers than the reader's limit of 262 143 per text.
+  /// written with as few digits as read back to the same float; forms that no other number of the text can
+  /// change stand for the rest: -"0" for a negative zero, 1e999 and -1e999 for the infinities, 0/0 for NaN
+  /// (read back as some NaN). Strings keep every byte, NUL bytes included. Functions, userdata and threads
+  /// are written as nil; entries whose key is one of these are left out, as is the key "_G". The text goes
+  /// to the stream in one write, and only after it was read back under half the default memory bound of
+  /// read() (a margin for the collector's timing) and compared with the table. Throws LuaException and
+  /// writes nothing when a table contains itself, when a top-level key is not a Lua name, or when the text
+  /// would not read back equal, such as a table of more distinct strings and numbers than the reader's limit
+  /// of 262 143 per text; the message names the entry.
   void write(io::OutputStream* out, int indent = 0, bool nested = false) const;
 
   /// Runs the stream's Lua text (all its available() bytes, named after the stream) with this table as

@@ -57,6 +57,10 @@ lua_texts = {
     "syntax-error": b"volume = \n",
     "precompiled": b"\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00",
     "top-level-keys": b"_G = 1\n[\"x\"] = 2\n",
+    # One constant stands for 0 and -0 in a chunk: whichever comes first gives the others its sign.
+    "folded-zeros": b"a = -0\nb = 1/0\nc = 0\nd = -1/0\nlist = { -0, 1/0, 0, -1/0, 0/0 }\n",
+    "nul-strings": b"name = \"a\\0b\"\nworld = { [\"a\\0b\"] = { name = \"a\\0b\", definition = \"\\0\\0\" } }\n",
+    "globals-key": b"world = { _G = { name = \"_G\" } }\nnested = { [\"_G\"] = 1, _G = { _G = {} } }\n",
 }
 for name, text in lua_texts.items():
     write("luatable", name, text)
@@ -354,7 +358,28 @@ with tempfile.TemporaryDirectory() as scratch:
     for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
                                 b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
                        "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
-                       "unnamed": b"theme = \"meadow\"\n"}.items():
+                       "unnamed": b"theme = \"meadow\"\n",
+                       # Hostile sizes, shared joint names, a motor at its limit, a tall pile, and the values
+                       # a saved level must keep: signed zeros and infinities, NUL bytes, the key _G.
+                       "huge-values": b"filename = \"1-1.lua\"\nworld = { a = { name = \"a\", definition = \"box\", "
+                                      b"x = 1e20, y = -1e38, angle = 1e30, radius = 1000, density = 1e33 } }\n"
+                                      b"joints = { s = { name = \"s\", type = 1, frequency = 1e20 } }\n",
+                       "shared-joint-names": b"filename = \"1-1.lua\"\njoints = { "
+                                             b"a = { name = \"j\", type = 3, end1 = \"x\", end2 = \"y\" }, "
+                                             b"b = { name = \"j\", type = 3, end1 = \"y\", end2 = \"z\" } }\n",
+                       "motor-at-limit": b"filename = \"1-1.lua\"\njoints = { lift = { name = \"lift\", type = 4, "
+                                         b"enableMotor = true, motorSpeed = 2, lowerLimit = 0, upperLimit = 3, "
+                                         b"enableLimit = true, end1 = \"base\", end2 = \"car\" } }\n",
+                       "tall-pile": b"filename = \"1-1.lua\"\nworld = {\n" + b"".join(
+                           b"  b%d = { name = \"b%d\", definition = \"box\", x = 0, y = %d, angle = 0 },\n"
+                           % (i, i, i) for i in range(1500)) + b"}\n",
+                       "signed-zeros": b"filename = \"1-1.lua\"\nworld = { a = { name = \"a\", x = -\"0\", "
+                                       b"y = 1e999, angle = -1e999, owner = 0/0 }, "
+                                       b"b = { name = \"b\", x = -0, y = 1/0, angle = 0 } }\n",
+                       "nul-names": b"filename = \"1-1.lua\"\ntheme = \"dark\\0night\"\nworld = { [\"a\\0b\"] = "
+                                    b"{ name = \"a\\0b\", definition = \"wood\\0Box\", x = 1, y = 2, angle = 0 } }\n",
+                       "globals-key": b"filename = \"1-1.lua\"\nworld = { _G = { name = \"_G\", x = 1 } }\n"
+                                      b"joints = { _G = { name = \"_G\", type = 3 } }\n"}.items():
         entry = os.path.join(levels, "1-1.lua")
         with open(entry, "wb") as f:
             f.write(text)
@@ -364,7 +389,11 @@ with tempfile.TemporaryDirectory() as scratch:
         write("level_file", seed, seal(packed_level))
     write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
     for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
-                       "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n"}.items():
+                       "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n",
+                       "signed-zeros": b"low = -\"0\"\nhigh = 1e999\nlist = { -\"0\", 1e999, 0, -1e999, 0/0 }\n"
+                                       b"old = { -0, 1/0, 0, -1/0 }\n",
+                       "nul-strings": b"name = \"P\\0Q\"\nnames = { [\"a\\0b\"] = \"\\0\\0\" }\n",
+                       "globals-key": b"_G = 1\nscores = { _G = { 1 } }\n"}.items():
         write("save_file", seed + "-plain", text)
         write("save_file", seed + "-sealed", seal(text))
     write("save_file", "loop-sealed", seal(b"volume = 1 while true do end"))

@@ -319,6 +319,67 @@ TEST_F(SavedLevels, WithoutAWorldTheSavedWorldIsEmptyAndAThemeNumberIsText) {
   EXPECT_EQ(stockLua("plain.lua", "physicsToWorld"), "nil");
 }
 
+// Values that the Lua text must keep exactly: names and definitions with NUL bytes, signed zeros and
+// infinities in any order of the text, a NaN. Each expression is true when the value read back is right;
+// the game reads the level back and so does stock lua5.1.
+TEST_F(SavedLevels, AwkwardValuesReadBackEqualInTheGameAndInStockLua) {
+  h.runLua(R"(
+    local negzero = -_G.tonumber("0")
+    objects.theme = "dark\0night"
+    objects.joints = { ["j\0k"] = { name = "j\0k", type = 3, end1 = "a\0b", end2 = "z" } }
+    objects.world = {
+      ["a\0b"] = { name = "a\0b", definition = "wood\0Box", x = negzero, y = 1/0, angle = -1/0, owner = 0/0 },
+      z = { name = "z", definition = "\0", x = 0, y = negzero, angle = 1/0, startNumber = negzero },
+      n = { name = "n\0", definition = "box\0\0", x = -1/0, y = 0, angle = negzero, owner = 0 },
+    }
+    saveLevel("levels/awkward")
+  )");
+  const char* const expressions[] = {
+      "level.theme == 'dark\\0night'",
+      "level.joints['j\\0k'].end1 == 'a\\0b'",
+      "level.world['a\\0b'].name == 'a\\0b'",
+      "level.world['a\\0b'].definition == 'wood\\0Box'",
+      "1 / level.world['a\\0b'].x == -1/0",
+      "level.world['a\\0b'].y == 1/0",
+      "level.world['a\\0b'].angle == -1/0",
+      "level.world['a\\0b'].owner ~= level.world['a\\0b'].owner",
+      "level.world.z.definition == '\\0'",
+      "1 / level.world.z.x == 1/0",
+      "1 / level.world.z.y == -1/0",
+      "level.world.z.angle == 1/0",
+      "1 / level.world.z.startNumber == -1/0",
+      "level.world.n.name == 'n\\0'",
+      "level.world.n.definition == 'box\\0\\0'",
+      "level.world.n.x == -1/0",
+      "1 / level.world.n.y == 1/0",
+      "1 / level.world.n.angle == -1/0",
+      "1 / level.world.n.owner == 1/0",
+  };
+  const std::string file = "levels/awkward.lua";
+  sandbox.pack("levels/awkward.lua", readText(sandbox.save(file)) + "\nfilename = \"awkward.lua\"\n");
+  h.runLua("loadLevel('levels/awkward')");
+  ASSERT_EQ(eval("loadedObjects.filename"), "awkward.lua");
+  for (const char* e : expressions) {
+    EXPECT_EQ(stockLua(file, std::string("(function() local level = _G return ") + e + " end)()"), "true") << e;
+    EXPECT_EQ(eval(std::string("(function() local level = loadedObjects return ") + e + " end)()"), "true") << e;
+  }
+}
+
+TEST_F(SavedLevels, AnObjectOrJointKeyedUnderscoreGIsRefused) {
+  // The writer passes the key _G over (it stands for the globals table): such an object or joint would
+  // be lost without a word.
+  for (const char* setup : {"objects.world = { _G = { name = '_G', x = 1 } }",
+                            "objects.world = {} objects.joints = { _G = { name = '_G', type = 3 } }"}) {
+    h.runLua(setup);
+    EXPECT_NE(luaError("saveLevel('globals')").find("saveLevel: objects."), std::string::npos) << setup;
+    EXPECT_NE(luaError("saveLevel('globals')").find("keyed _G"), std::string::npos) << setup;
+    EXPECT_FALSE(std::filesystem::exists(sandbox.save("globals.lua"))) << setup;
+  }
+  // A value under _G that a saved level does not keep anyway is no reason to refuse.
+  h.runLua("objects.joints = {} objects.world = { _G = 5 } saveLevel('globals')");
+  EXPECT_EQ(stockLua("globals.lua", "next(world)"), "nil");
+}
+
 TEST_F(SavedLevels, FailuresReachTheScripts) {
   h.runLua("objects.world = { [1] = { x = 1 } }");
   EXPECT_NE(luaError("saveLevel('numbered')").find("saveLevel: the keys of objects.world must be names"),

@@ -77,8 +77,13 @@ TEST(LuaTableSave, NumbersReadBackAsTheSameFloat) {
       {"3.1415927", "3.1415927"},
       {"1e20", "1e+20"},
       {"3.4028235e38", "3.4028235e+38"},
-      {"1/0", "1/0"},
-      {"-1/0", "-1/0"},
+      {"1.4e-45", "1.4013e-45"},
+      {"-1.1754944e-38", "-1.1754944e-38"},
+      // Forms that share no folded constant with other numbers of the text (see SignedZerosAndInfinities).
+      {"0", "0"},
+      {"-tonumber('0')", "-\"0\""},
+      {"1/0", "1e999"},
+      {"-1/0", "-1e999"},
   };
   for (auto const& c : cases) {
     LuaState state;
@@ -86,7 +91,9 @@ TEST(LuaTableSave, NumbersReadBackAsTheSameFloat) {
     EXPECT_EQ(text, std::string("n = ") + c.text + "\n") << c.value;
     run(state, std::string("expected = ") + c.value);
     LuaTable back = load(state, text);
-    EXPECT_EQ(back.getNumber("n"), state.globals().getNumber("expected")) << c.value;
+    float expected = state.globals().getNumber("expected");
+    EXPECT_EQ(back.getNumber("n"), expected) << c.value;
+    EXPECT_EQ(std::signbit(back.getNumber("n")), std::signbit(expected)) << c.value;
   }
   LuaState state;
   EXPECT_EQ(savedTable(state, "t = {n = 0/0}"), "n = 0/0\n");
@@ -209,6 +216,8 @@ TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
 
 // Awkward values, written as a Lua table constructor that both interpreters evaluate. Numbers are given
 // with the digits that name their float exactly, so that a double interpreter compares them equal too.
+// Negative zeros are made at run time: a chunk keeps one constant for 0 and -0, so a literal -0 beside a 0
+// (or beside the 0 of 1/0) would change the other's sign. Their order in the lists is the order in the text.
 char const* const kAwkward = R"lua({
   big = 1234567, bigger = 16777216, huge = 3.4028235e38, tiny = 1e-30, frac = 0.1, negfrac = -0.0025,
   pi = 3.1415927, third = 0.33333334, seventh = 123456.7, inf = 1/0, ninf = -1/0, zero = 0,
@@ -224,6 +233,10 @@ char const* const kAwkward = R"lua({
   odd = {["with space"] = 1, ["end"] = 2, ["1abc"] = 3, [""] = 4, ['q"uote'] = 5, ["new\nline"] = 6,
          [true] = 7, [false] = 8, [1e20] = 9, ["tab\there"] = 10},
   nested = {a = {b = {c = {d = {e = "bottom"}}}}},
+  negzero = -tonumber("0"), nan = 0/0,
+  signs = {-tonumber("0"), 1/0, 0, -1/0, -tonumber("0"), 0/0, -1.4013e-45},
+  signedKeys = {[1/0] = -tonumber("0"), [-1/0] = 0, [0] = -1/0, [-tonumber("0") - 1] = 1/0},
+  nuls = {["nul\0key"] = "\0", ["\0"] = "a\0\0b", [1.5] = "\0\0"},
 })lua";
 
 // Deep comparison in Lua, run by both interpreters.
@@ -231,7 +244,8 @@ char const* const kSame = R"lua(
 function same(a, b, path)
   if type(a) ~= type(b) then return false, path .. ': ' .. type(a) .. ' against ' .. type(b) end
   if type(a) ~= 'table' then
-    if a == b then return true end
+    -- Zeros keep their sign; a NaN matches any NaN.
+    if (a == b and (a ~= 0 or 1/a == 1/b)) or (a ~= a and b ~= b) then return true end
     return false, path .. ': ' .. tostring(a) .. ' against ' .. tostring(b)
   end
   for k, v in pairs(a) do
