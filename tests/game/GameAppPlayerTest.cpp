@@ -261,7 +261,8 @@ TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
 
 // Script code that never ends, wherever the engine runs it, is stopped past the data tree's time setting
 // (script.seconds) with a message naming the callback and the time; one that grows without end is stopped at
-// the interpreter's memory limit. The run ends as on any script error, and the settings are saved.
+// the interpreter's memory limit (with time enough that a busy machine cannot make it a time-out). The run
+// ends as on any script error, and the settings are saved.
 TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAreWritten) {
   struct Case {
     const char* scenario;
@@ -278,7 +279,7 @@ TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAre
       {"loop in calculatePlaytime", "0.5", 0,
        "ERROR: Game teardown: calculatePlaytime failed: The game logic's calculatePlaytime was stopped: Lua code ran "
        "past its time limit of 0.5 seconds"},
-      {"grow in update", nullptr, 1,
+      {"grow in update", "3600", 1,
        "Caught runtime exception: The game logic's update was stopped: Lua code needed more memory than its limit of "
        "268435456 bytes"},
   };

@@ -137,9 +137,9 @@ function update()
     while true do
     end
   elseif frame == 3 and scenario == "grow in update" then
-    hog = {}
-    for i = 1, 1000000 do
-      hog[i] = _G.string.rep("x", 1048576) .. i
+    hog = { "x" }
+    while true do
+      hog[#hog + 1] = hog[#hog] .. hog[#hog]
     end
   end
 end
