@@ -25,9 +25,10 @@ class SaveFile {
     return limits;
   }
 
-  /// The largest save file that is read, in bytes. The table writer's text of the largest table readLimits()
-  /// admits is under 2 MB; a file beyond this cap could not read within those limits (or is no save at all),
-  /// so it is refused unread, before its bytes take memory, and counts as damaged.
+  /// The largest save file that is read, in bytes. The game's saves are a few kilobytes; the cap is far above
+  /// any of them and keeps reading one (the file, its decryption, and the interpreter's readLimits().memory)
+  /// within what a TV can spare. A larger file is refused unread, before its bytes take memory, and counts as
+  /// damaged.
   static constexpr int MAX_FILE_BYTES = 16 << 20;
 
   /// Ending of the name under which a save file that did not read is kept (see keepAside).
