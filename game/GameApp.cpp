@@ -1,3 +1,4 @@
+#include <CallbackLimits.h>
 #include <GameApp.h>
 #include <GameLua.h>
 #include <ScreenCapture.h>
@@ -119,6 +120,8 @@ void GameApp::release() noexcept {
 
 void GameApp::load(gr::Context* context) {
   m_lua = new lua::LuaState();
+  // A script that grows without end fails with a message instead of the system killing the game.
+  m_lua->setMemoryLimit(CallbackLimits::MEMORY_BYTES);
   m_luaResources = new game::LuaResources(m_lua, context);
   setDataPath(gDataPath);
   context->setShaderPath(path(shaderDirectory(context)));
@@ -220,7 +223,7 @@ void GameApp::update(float dt, gr::Context* context, int) {
   {
     gr::Context::RenderScene scene(context);
     context->clear(unsigned(m_gameLua->getBGColor()), true, true, true);
-    m_gameLua->update(dt);
+    m_gameLua->runCallback("update", [&] { m_gameLua->update(dt); });
   }
   captureIfRequested(context);
   context->present();
@@ -358,7 +361,7 @@ void GameApp::motion(double dx, double dy) {
 
 bool GameApp::setControlsPresent(bool present) {
   if (!m_gameLua) return false;
-  m_gameLua->call("setControlsPresent", present);
+  m_gameLua->runCallback("setControlsPresent", [&] { m_gameLua->call("setControlsPresent", present); });
   return true;
 }
 
@@ -410,7 +413,7 @@ bool GameApp::activateAudio(bool on) {
 }
 
 void GameApp::softQuit() {
-  if (m_gameLua) m_gameLua->call("softQuit");
+  if (m_gameLua) m_gameLua->runCallback("softQuit", [this] { m_gameLua->call("softQuit"); });
 }
 
 // --- Zoom ---

@@ -54,6 +54,7 @@ GameLua::GameLua(framework::App* app_, lang::Ptr<game::LuaResources> luaResource
       levelLoading(false),
       editing(false),
       scriptsCompiled(false),
+      callbackSeconds(CallbackLimits::DEFAULT_SECONDS),
       timeAccumulator(0),
       worldScale(1),
       menuParticlesDrawn(false),
@@ -70,6 +71,7 @@ GameLua::GameLua(framework::App* app_, lang::Ptr<game::LuaResources> luaResource
   // message: the errors name the setting only.
   assetKey = KeySetting::read(app->path(ASSET_KEY_SETTING), ASSET_KEY_SETTING);
   userKey = KeySetting::read(app->path(USER_KEY_SETTING), USER_KEY_SETTING);
+  callbackSeconds = CallbackLimits::readSeconds(app->path(CallbackLimits::SECONDS_SETTING));
 
   registerFunctions();
 
@@ -140,7 +142,9 @@ void GameLua::teardownStep(const char* what, Step step) noexcept {
 GameLua::~GameLua() {
   if (localNotifications) localNotifications->removeListener(this);
   // The scripts and the save may fail; the destructor must not throw, and every member still goes.
-  teardownStep("calculatePlaytime", [this] { call("calculatePlaytime"); });
+  teardownStep("making room in the interpreter", [this] { CallbackLimits::makeTeardownRoom(state()); });
+  teardownStep("calculatePlaytime",
+               [this] { runCallback("calculatePlaytime", [this] { call("calculatePlaytime"); }); });
   teardownStep("saving settings.lua", [this] { saveLuaFile("settings.lua", "settings", true); });
 
   for (auto it = renderObjects.begin(); it != renderObjects.end(); ++it) delete it.value();
@@ -155,7 +159,8 @@ void GameLua::activate(bool active) {
   if (!scriptsCompiled) return;
   if (appSettings && appSettings->isBoolean("notifications") && !appSettings->getBoolean("notifications"))
     removeAllNotifications();
-  call(active ? "gameResumed" : "gamePaused");
+  const char* callback = active ? "gameResumed" : "gamePaused";
+  runCallback(callback, [this, callback] { call(callback); });
 }
 
 void GameLua::remoteFound() {}

@@ -24,6 +24,7 @@
 //   GameLuaBoxes.cpp         UI boxes and compo objects drawn from scripts
 //   GameLuaServerTime.cpp    the server time request
 
+#include <CallbackLimits.h>
 #include <box2d/b2_world_callbacks.h>
 #include <game/Anchor.h>
 #include <gr/RenderState2D.h>
@@ -41,6 +42,8 @@
 
 #include <ctime>
 #include <exception>
+#include <set>
+#include <string>
 
 class b2Body;
 class b2Shape;
@@ -318,14 +321,22 @@ class GameLua : public lua::LuaObject,
   int loadLuaFileToObject(lua::LuaState* state);
   /// Whether the data-relative file opens.
   bool checkForLuaFile(const lang::String& fileName);
-  /// Reads a save file into a new table; never throws. A damaged text gives an empty table and the entry
-  /// true under the name in `nuked`; a missing or unreadable file an empty table.
+  /// Reads a save file into a new table; never throws. A damaged text, or a file larger than
+  /// SaveFile::MAX_FILE_BYTES (not read at all), gives an empty table and the entry true under the name in
+  /// `nuked`; a missing or unreadable file an empty table. A file that is there but did not read is kept
+  /// under its name + SaveFile::KEPT_SUFFIX when the game next saves it (saveLuaFile).
   lua::LuaTable loadPersistentFile(const lang::String& fileName);
   /// Writes the game table's field tableName as Lua text: persistent, encrypted into the save directory,
-  /// replacing the old file only once the new one is whole on disk; otherwise plain into the data tree.
+  /// replacing the old file only once the new one is whole on disk (a file that did not read is first kept
+  /// aside, see loadPersistentFile; when that fails nothing is written); otherwise plain into the data tree.
   void saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent);
   /// Logs the string and number keys of the game table whose values are not functions.
   void printGlobals();
+  /// Runs body, the script code of the named callback, within callbackSeconds (CallbackLimits::run).
+  template <class Body>
+  void runCallback(const char* callback, Body body) {
+    CallbackLimits::run(state(), callbackSeconds, callback, body);
+  }
 
   // --- Platform and time (GameLuaPlatform.cpp) ---
 
@@ -764,6 +775,8 @@ class GameLua : public lua::LuaObject,
   bool editing;
   /// The game logic is compiled and its `updateValues` ran.
   bool scriptsCompiled;
+  /// Seconds one script callback may run: the data tree's setting CallbackLimits::SECONDS_SETTING.
+  double callbackSeconds;
   /// Camera top-left corner in world pixels.
   math::float2 topLeft;
   /// Seconds not yet stepped.
@@ -784,6 +797,9 @@ class GameLua : public lua::LuaObject,
   /// Horizontal level limits (world units).
   int levelLimitLeft;
   int levelLimitRight;
+  /// Names of the save files that are there but did not read (damaged, too large, unreadable): each is kept
+  /// aside before the game writes it anew.
+  std::set<std::string> unreadableSaves;
   /// AES-256 key of the save files (32 bytes); never logged or written.
   lang::Array<unsigned char> userKey;
   /// AES-256 key of the packaged files (32 bytes); never logged or written.
@@ -820,8 +836,11 @@ class GameLua : public lua::LuaObject,
   void registerFunctions();
   /// Reads a packaged file at the full path into the table (GameLuaFiles.cpp).
   void readPackagedFile(const lang::String& path, lua::LuaTable& table);
-  /// Reads one save-file text into a new table; the read's errors pass on.
-  lua::LuaTable readSaveText(const lang::String& fileName, const lang::Array<unsigned char>& text);
+  /// Reads the bytes of a save file; false, reading nothing, when it is larger than SaveFile::MAX_FILE_BYTES.
+  /// A file that does not open or read throws.
+  bool readSaveBytes(const lang::String& fileName, lang::Array<unsigned char>& bytes);
+  /// Before a save file is written: keeps the file at path aside when it did not read (SaveFile::keepAside).
+  void keepUnreadableSave(const lang::String& fileName, const lang::String& path);
   /// Reads a date table at the stack index into a calendar time (GameLuaPlatform.cpp).
   static std::time_t readDate(lua::LuaState* state, int index);
   /// Runs the teardown step, logging instead of throwing.

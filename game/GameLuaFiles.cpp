@@ -25,7 +25,9 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/Locale.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <exception>
 
 namespace {
@@ -53,9 +55,9 @@ void GameLua::compile(const lang::String& path) {
   try {
     lang::Ptr<io::ZipEntryInputStream> text = PackagedFile::open(path, assetKey);
     step = "running";
-    state()->compile(text, text->available(), path, this);
+    runCallback("text", [&] { state()->compile(text, text->available(), path, this); });
     step = "calling updateValues";
-    call("updateValues");
+    runCallback("updateValues", [this] { call("updateValues"); });
     scriptsCompiled = true;
   } catch (const lang::Exception& e) {
     // The game goes on without its logic; the application decides whether that may start.
@@ -70,7 +72,7 @@ void GameLua::createAssets() {
   path += "/blocks.lua";
   loadLuaFile(path, "blockTable");
   blockTable = getTable("blockTable");
-  call("createStartUpAssets");
+  runCallback("createStartUpAssets", [this] { call("createStartUpAssets"); });
   audio::AudioOutput* output = resources->getAudioOutput();
   if (!output) {
     framework::Log::printf("WARN: createStartUpAssets made no audio output; the clip limits are not set\n");
@@ -171,35 +173,55 @@ bool GameLua::checkForLuaFile(const lang::String& fileName) {
 // --- Save files ---
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
+  bool present = false;
   try {
+    const lang::String path = io::AppData_resolvePath(io::AppDataInputStream::m_rootPath, fileName);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+      // The first run.
+      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path.c_str());
+      return lua::LuaTable(state());
+    }
+    present = true;
     lang::Array<unsigned char> bytes;
-    lang::String path;
-    {
-      io::AppDataInputStream in(fileName);
-      path = in.toString();
-      int count = in.available();
-      bytes.resize(count > 0 ? count : 0);
-      if (count > 0 && in.read(bytes.data(), count) != count)
-        lang::throwError(io::IOException(lang::Format("Failed to read {0} whole", path)));
+    bool damaged = !readSaveBytes(fileName, bytes);
+    lua::LuaTable table =
+        damaged ? lua::LuaTable(state()) : SaveFile::parse(state(), fileName, bytes, userKey, &damaged);
+    if (!damaged) {
+      unreadableSaves.erase(fileName.c_str());
+      return table;
     }
-    bool damaged = false;
-    lua::LuaTable table = SaveFile::parse(state(), fileName, bytes, userKey, &damaged);
-    if (damaged) {
-      framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", path.c_str());
-      if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
-    }
+    framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", path.c_str());
+    unreadableSaves.insert(fileName.c_str());
+    if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
     return table;
   } catch (const lang::Throwable& e) {
-    // A missing file is the first run; anything else unreadable starts empty as well.
-    framework::Log::printf("INFO: No save file %s read: %s\n", fileName.c_str(), messageOf(e).c_str());
+    framework::Log::printf("WARN: No save file %s read: %s\n", fileName.c_str(), messageOf(e).c_str());
   } catch (const std::exception& e) {
     framework::Log::printf("WARN: No save file %s read: %s\n", fileName.c_str(), e.what());
   }
+  // A file that is there but did not open or read is kept as well when the game writes it anew.
+  if (present) unreadableSaves.insert(fileName.c_str());
   try {
     return lua::LuaTable(state());
   } catch (...) {
     return lua::LuaTable();
   }
+}
+
+bool GameLua::readSaveBytes(const lang::String& fileName, lang::Array<unsigned char>& bytes) {
+  io::AppDataInputStream in(fileName);
+  // The size is looked at before a byte is read: a file far larger than any save must not take the memory.
+  int count = in.available();
+  if (count > SaveFile::MAX_FILE_BYTES) {
+    framework::Log::printf("WARN: The save file %s is larger than a save may be (%d bytes); it is not read\n",
+                           in.toString().c_str(), SaveFile::MAX_FILE_BYTES);
+    return false;
+  }
+  bytes.resize(count > 0 ? count : 0);
+  if (count > 0 && in.read(bytes.data(), count) != count)
+    lang::throwError(io::IOException(lang::Format("Failed to read {0} whole", in.toString())));
+  return true;
 }
 
 void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent) {
@@ -209,8 +231,9 @@ void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tabl
     table.write(&text, 0, false);
     lang::Array<unsigned char> sealed;
     lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(userKey, text.array(), sealed);
-    SaveFile::replace(io::AppData_resolvePath(io::AppDataOutputStream::m_rootPath, fileName), sealed.data(),
-                      sealed.size());
+    const lang::String path = io::AppData_resolvePath(io::AppDataOutputStream::m_rootPath, fileName);
+    keepUnreadableSave(fileName, path);
+    SaveFile::replace(path, sealed.data(), sealed.size());
     return;
   }
   if (!isTable(tableName)) return;
@@ -219,6 +242,15 @@ void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tabl
   io::ByteArrayOutputStream text;
   getTable(tableName).write(&text, 0, false);
   SaveFile::replace(app->path(fileName), text.array().data(), text.size());
+}
+
+void GameLua::keepUnreadableSave(const lang::String& fileName, const lang::String& path) {
+  if (unreadableSaves.count(fileName.c_str()) == 0) return;
+  if (SaveFile::keepAside(path)) {
+    framework::Log::printf("WARN: The save file %s did not read; it is kept as %s%s and written anew\n", path.c_str(),
+                           path.c_str(), SaveFile::KEPT_SUFFIX);
+  }
+  unreadableSaves.erase(fileName.c_str());
 }
 
 void GameLua::printGlobals() {

@@ -50,6 +50,8 @@ lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void
 
 }  // namespace
 
+const char* const SaveFile::KEPT_SUFFIX = ".unreadable";
+
 lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
                               const lang::Array<unsigned char>& key, bool* damaged) {
   *damaged = false;
@@ -111,4 +113,14 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
   if (dir < 0 || ::fsync(dir) != 0)
     framework::Log::printf("WARN: Saved %s, but syncing its directory failed with errno %d\n", path.c_str(), errno);
   if (dir >= 0) ::close(dir);
+}
+
+bool SaveFile::keepAside(const lang::String& path) {
+  lang::String kept = path;
+  kept += KEPT_SUFFIX;
+  if (::rename(path.c_str(), kept.c_str()) == 0) return true;
+  if (errno == ENOENT) return false;
+  int error = errno;
+  lang::throwError(io::IOException(
+      lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", path, kept, error, strerror(error))));
 }

@@ -2,7 +2,7 @@
 
 // The player's save files: Lua text (the table writer's form), AES-256 encrypted with the user key, in the
 // save directory. The reader also accepts the text unencrypted; the writer replaces a file only once the new
-// one is whole on disk.
+// one is whole on disk. A save that does not read is kept beside its name before the game writes it anew.
 
 #include <lang/Array.h>
 #include <lang/String.h>
@@ -25,6 +25,15 @@ class SaveFile {
     return limits;
   }
 
+  /// The largest save file that is read, in bytes. The game's saves are a few kilobytes; the cap is far above
+  /// any of them and keeps reading one (the file, its decryption, and the interpreter's readLimits().memory)
+  /// within what a TV can spare. A larger file is refused unread, before its bytes take memory, and counts as
+  /// damaged.
+  static constexpr int MAX_FILE_BYTES = 16 << 20;
+
+  /// Ending of the name under which a save file that did not read is kept (see keepAside).
+  static const char* const KEPT_SUFFIX;
+
   /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
   /// it succeeds and its text runs, else the bytes themselves as text. The texts run within readLimits(), so a text
   /// that loops or grows without end fails like a damaged one. When neither text runs, *damaged is set and the table is
@@ -38,4 +47,9 @@ class SaveFile {
   /// disk, and the temporary file is renamed over path; then the directory is synced. Throws io::IOException
   /// naming the file when a step fails before the rename; the old file is then untouched.
   static void replace(const lang::String& path, const void* data, int size);
+
+  /// Moves the file at path to path + KEPT_SUFFIX, replacing a file kept there before, so that writing path
+  /// anew loses nothing. False when there is no file at path. Throws io::IOException naming the file when
+  /// the move fails otherwise; the file is then where it was.
+  static bool keepAside(const lang::String& path);
 };

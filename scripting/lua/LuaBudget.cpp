@@ -12,9 +12,11 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
       m_hookMask(lua_gethookmask(m_lua)),
       m_hookCount(lua_gethookcount(m_lua)),
       m_outer(),
-      m_startLeft(0) {
+      m_startLeft(0),
+      m_startRefusals(0) {
   if (m_accounting == nullptr) return;
   LuaState::Accounting& now = *m_accounting;
+  m_startRefusals = now.refusals;
   m_outer = now;
   now.refused = false;
   if (memoryBytes != 0) {
@@ -63,6 +65,13 @@ LuaBudget::~LuaBudget() {
 
 long long LuaBudget::instructionsUsed() const {
   return m_accounting != nullptr ? m_startLeft - m_accounting->instructionsLeft : 0;
+}
+
+bool LuaBudget::exceeded() const {
+  if (m_accounting == nullptr) return false;
+  const LuaState::Accounting& now = *m_accounting;
+  return now.refusals != m_startRefusals || (now.counting && now.instructionsLeft <= 0) ||
+         !LuaState::deadlineText(m_lua).isEmpty();
 }
 
 // Runs every STEP instructions (fewer for the last ones of the budget). Once a bound is passed it runs on

@@ -30,6 +30,10 @@ class LuaBudget {
 
   /// Instructions run inside the scope so far, in steps of STEP.
   long long instructionsUsed() const;
+  /// Whether script code inside the scope met a bound: the instructions or the time are used up, or an
+  /// allocation was refused for a memory limit (the scope's or the interpreter's own). A caller that catches
+  /// the LuaException tells by this a script stopped by its bounds from one that failed by itself.
+  bool exceeded() const;
 
   LuaBudget(LuaBudget const&) = delete;
   LuaBudget& operator=(LuaBudget const&) = delete;
@@ -42,8 +46,9 @@ class LuaBudget {
   int m_hookMask;
   int m_hookCount;
   LuaState::Accounting m_outer;
-  // Instructions left when the scope started.
+  // Instructions left and allocations refused when the scope started.
   long long m_startLeft;
+  unsigned long long m_startRefusals;
 
   static void checkBounds(lua_State* lua, lua_Debug* ar);
 };

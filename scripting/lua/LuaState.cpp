@@ -294,6 +294,7 @@ void* LuaState::allocate(void* data, void* block, size_t oldSize, size_t newSize
   // Only growth is refused: the interpreter takes a failed shrink for a memory error too.
   if (newSize > oldSize && accounting->limit != 0 && newSize - oldSize > accounting->limit - accounting->used) {
     accounting->refused = true;
+    ++accounting->refusals;
     return nullptr;
   }
   void* grown = realloc(block, newSize);

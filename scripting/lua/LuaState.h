@@ -278,6 +278,8 @@ class LuaState : public lang::Object {
     size_t reportedLimit = 0;
     /// Whether an allocation was refused for the limit since the flag was last cleared.
     bool refused = false;
+    /// Allocations refused for the limit so far.
+    unsigned long long refusals = 0;
     /// Instructions that the running budget still allows; meaningful while counting is true.
     long long instructionsLeft = 0;
     /// The running budget's instructions, for the error message.

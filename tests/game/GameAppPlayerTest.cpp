@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <shell/PlayerRun.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "AppTestSupport.h"
@@ -33,6 +36,38 @@ Lines gameLines(const shelltest::PlayerResult& run) {
 
 bool contains(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+/// Whether a log line holds the text.
+bool loggedWith(const shelltest::PlayerResult& run, const std::string& part) {
+  for (const std::string& line : run.log)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+/// The hex text of the test tree's user key (the key of its saves).
+std::string userKeyHex(const GameSandbox& sandbox) {
+  std::string text = gametest::readText(sandbox.data + "/data/" + GameLua::USER_KEY_SETTING);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+/// A save's bytes: the text encrypted by openssl enc with the key.
+std::vector<unsigned char> seal(const GameSandbox& sandbox, const std::string& text, const std::string& keyHex) {
+  const std::string plain = sandbox.write("plain.txt", text), sealed = sandbox.root + "/sealed.bin";
+  const gametest::CommandResult done = gametest::run("openssl enc -aes-256-cbc -nosalt -K " + keyHex + " -iv " +
+                                                     std::string(32, '0') + " -in " + plain + " -out " + sealed);
+  EXPECT_EQ(done.status, 0) << done.output;
+  return testsupport::readFile(sealed);
+}
+
+/// The text of a save file as openssl enc -d opens it with the tree's user key; empty when it does not.
+std::string openSave(const GameSandbox& sandbox, const std::string& name) {
+  const std::string plain = sandbox.root + "/opened.txt";
+  const gametest::CommandResult done =
+      gametest::run("openssl enc -d -aes-256-cbc -nosalt -K " + userKeyHex(sandbox) + " -iv " + std::string(32, '0') +
+                    " -in " + sandbox.save + "/" + name + " -out " + plain);
+  return done.status == 0 ? gametest::readText(plain) : "";
 }
 
 TEST(GameAppPlayer, TheTestGameRunsItsFramesWithTheInputAndEndsWell) {
@@ -162,6 +197,103 @@ TEST(GameAppPlayer, AGameLogicThatDoesNotCompileEndsTheRunWithItsName) {
       << why << "\n"
       << run.output;
   EXPECT_FALSE(run.logged("INFO: Entering main loop"));
+}
+
+// A save that does not read is not lost when the game writes it anew: the teardown's save keeps the old file
+// beside it as "settings.lua.unreadable", byte for byte, replacing one kept before.
+TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
+  const std::string progress = "volume = 0.5\nlevels = { { stars = 3, score = 12500 }, { stars = 1, score = 800 } }\n";
+  struct Case {
+    const char* what;
+    std::function<std::vector<unsigned char>(const GameSandbox&)> bytes;
+  };
+  const Case cases[] = {
+      {"a save under another user key",
+       [&](const GameSandbox& s) { return seal(s, progress, gametest::testKeyHex(GameLua::USER_KEY_SETTING)); }},
+      {"a save cut short",
+       [&](const GameSandbox& s) {
+         std::vector<unsigned char> bytes = seal(s, progress, userKeyHex(s));
+         bytes.resize(bytes.size() - 7);
+         return bytes;
+       }},
+      {"a save cut after its first block",
+       [&](const GameSandbox& s) {
+         std::vector<unsigned char> bytes = seal(s, progress, userKeyHex(s));
+         bytes.resize(16);
+         return bytes;
+       }},
+      {"garbage",
+       [](const GameSandbox&) {
+         std::mt19937 random(41);
+         std::vector<unsigned char> bytes(300);
+         for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+         return bytes;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameSandbox sandbox;
+    const std::string path = sandbox.save + "/settings.lua", kept = path + ".unreadable";
+    const std::vector<unsigned char> bytes = c.bytes(sandbox);
+    testsupport::writeFile(path, bytes);
+    sandbox.write("save/settings.lua.unreadable", "kept by an earlier run");
+    ScopedEnv scenario("APPGAME_SCENARIO", "quiet");
+    const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " is damaged; it reads as empty")) << run.output;
+    EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " did not read; it is kept as " + kept)) << run.output;
+    EXPECT_TRUE(testsupport::readFile(kept) == bytes);
+    // The new save is the game's own.
+    EXPECT_NE(openSave(sandbox, "settings.lua").find("scenario = \"quiet\""), std::string::npos);
+  }
+
+  // A save that reads is replaced as always, and nothing is kept.
+  GameSandbox sandbox;
+  testsupport::writeFile(sandbox.save + "/settings.lua", seal(sandbox, progress, userKeyHex(sandbox)));
+  ScopedEnv scenario("APPGAME_SCENARIO", "quiet");
+  const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(sandbox.save + "/settings.lua.unreadable"));
+  const std::string saved = openSave(sandbox, "settings.lua");
+  EXPECT_NE(saved.find("volume = 0.5"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
+}
+
+// Script code that never ends, wherever the engine runs it, is stopped past the data tree's time setting
+// (script.seconds) with a message naming the callback and the time; one that grows without end is stopped at
+// the interpreter's memory limit (with time enough that a busy machine cannot make it a time-out). The run
+// ends as on any script error, and the settings are saved.
+TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAreWritten) {
+  struct Case {
+    const char* scenario;
+    const char* seconds;  // the setting's text; null for none
+    int exitCode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"loop in update", "0.5\n", 1,
+       "Caught runtime exception: The game logic's update was stopped: Lua code ran past its time limit of 0.5 "
+       "seconds"},
+      {"loop in text", " 0.5 ", 1,
+       "did not load (running): The game logic's text was stopped: Lua code ran past its time limit of 0.5 seconds"},
+      {"loop in calculatePlaytime", "0.5", 0,
+       "ERROR: Game teardown: calculatePlaytime failed: The game logic's calculatePlaytime was stopped: Lua code ran "
+       "past its time limit of 0.5 seconds"},
+      {"grow in update", "3600", 1,
+       "Caught runtime exception: The game logic's update was stopped: Lua code needed more memory than its limit of "
+       "268435456 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    GameSandbox sandbox;
+    if (c.seconds) sandbox.write("data/data/script.seconds", c.seconds);
+    ScopedEnv scenario("APPGAME_SCENARIO", c.scenario);
+    const shelltest::PlayerResult run = sandbox.play({"--frames", "5"});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_TRUE(loggedWith(run, c.message)) << run.output;
+    const std::string saved = openSave(sandbox, "settings.lua");
+    EXPECT_NE(saved.find(std::string("scenario = \"") + c.scenario + "\""), std::string::npos) << saved;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -143,6 +144,83 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
     EXPECT_EQ(h.game->getTable("nuked").size(), 1) << c.what;
     EXPECT_EQ(h.game->getTable("highscores").getNumber("best"), 900) << c.what;
     EXPECT_TRUE(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged")) << c.what;
+  }
+}
+
+// A save file that is there but did not read is kept beside its name, byte for byte, the first time the game
+// writes that save anew (replacing a file kept before); later saves replace the new file as always.
+TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
+  Sandbox sandbox;
+  std::vector<unsigned char> settings = sandbox.sealWithOpenssl("volume = 0.25\nname = 'player'\n");
+  settings.resize(settings.size() - 3);
+  const std::vector<unsigned char> highscores = bytesOf("best = { 900, 1200 ");
+  writeBytes(sandbox.save("settings.lua"), settings);
+  writeBytes(sandbox.save("highscores.lua"), highscores);
+  writeBytes(sandbox.save("settings.lua.unreadable"), bytesOf("kept by an earlier run"));
+  {
+    Harness h(sandbox);
+    EXPECT_TRUE(h.game->getTable("nuked").getBoolean("highscores.lua"));
+    EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
+
+    // The scripts save the scores twice: the first save keeps the damaged file, the second replaces its own.
+    shelltest::LogCapture::clear();
+    h.runLua("highscores.best = { 1500 }");
+    h.game->saveLuaFile("highscores.lua", "highscores", true);
+    EXPECT_TRUE(testsupport::readFile(sandbox.save("highscores.lua.unreadable")) == highscores);
+    EXPECT_TRUE(logHas("WARN: The save file " + sandbox.save("highscores.lua") + " did not read; it is kept as " +
+                       sandbox.save("highscores.lua.unreadable") + " and written anew"));
+    h.runLua("highscores.best = { 1600 }");
+    h.game->saveLuaFile("highscores.lua", "highscores", true);
+    EXPECT_TRUE(testsupport::readFile(sandbox.save("highscores.lua.unreadable")) == highscores);
+    EXPECT_NE(sandbox.openWithOpenssl("highscores.lua").find("1600"), std::string::npos);
+    h.runLua("settings.volume = 0.75");
+    h.destroyGame();
+  }
+  // The teardown's save of the settings kept the damaged settings, in place of the older kept file.
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == settings);
+  EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.75"), std::string::npos);
+
+  // Now both saves read: the next run keeps nothing more.
+  {
+    Harness h(sandbox);
+    EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+    h.game->saveLuaFile("highscores.lua", "highscores", true);
+    h.destroyGame();
+  }
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == settings);
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("highscores.lua.unreadable")) == highscores);
+}
+
+// A file larger than a save may be is not read at all (a text of spaces after a valid line would otherwise
+// read), counts as damaged, and is kept aside when the game saves; files beyond 2 GB included.
+TEST(SaveFiles, ASaveLargerThanASaveMayBeIsRefusedUnread) {
+  const off_t beyond[] = {off_t(SaveFile::MAX_FILE_BYTES) + 1, off_t(3) << 30};
+  for (off_t size : beyond) {
+    SCOPED_TRACE(size);
+    Sandbox sandbox;
+    const std::string path = sandbox.save("settings.lua");
+    gametest::writeText(path, "volume = 1\n");
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    if (size <= SaveFile::MAX_FILE_BYTES * 2) {
+      // Spaces rather than the zeros of a sparse file, which would not read as Lua anyway.
+      std::FILE* file = std::fopen(path.c_str(), "r+b");
+      ASSERT_NE(file, nullptr);
+      std::fseek(file, 11, SEEK_SET);
+      std::vector<char> spaces(size_t(size) - 11, ' ');
+      std::fwrite(spaces.data(), 1, spaces.size(), file);
+      std::fclose(file);
+    }
+    shelltest::LogCapture::clear();
+    {
+      Harness h(sandbox);
+      EXPECT_EQ(h.game->getTable("settings").size(), 0);
+      EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
+      EXPECT_TRUE(logHas("WARN: The save file " + path + " is larger than a save may be (16777216 bytes)"));
+      h.runLua("settings.volume = 0.75");
+      h.destroyGame();
+    }
+    EXPECT_EQ(std::filesystem::file_size(path + ".unreadable"), uintmax_t(size));
+    EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.75"), std::string::npos);
   }
 }
 

@@ -53,6 +53,7 @@ TEST(LuaBudget, ScriptCodePastABoundFailsAndTheInterpreterCarriesOn) {
     {
       LuaBudget budget(&state, c.instructions, c.memory, c.seconds);
       message = luaError([&] { run(state, c.script); });
+      EXPECT_TRUE(budget.exceeded()) << c.name;
     }
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(state.top(), top) << c.name;
@@ -63,6 +64,30 @@ TEST(LuaBudget, ScriptCodePastABoundFailsAndTheInterpreterCarriesOn) {
       EXPECT_GT(state.memoryUsed(), size_t(4) << 20) << c.name;
     }
   }
+}
+
+// A caller tells a script stopped by its bounds from one that failed by itself; the interpreter's own memory
+// limit counts as a bound too.
+TEST(LuaBudget, TellsAScriptStoppedByABoundFromOneThatFailedByItself) {
+  LuaState state;
+  {
+    LuaBudget budget(&state, 1000000, size_t(4) << 20, 10);
+    run(state, "for i = 1, 10000 do end");
+    EXPECT_FALSE(budget.exceeded());
+    luaError([&] { run(state, "error('failed by itself')"); });
+    luaError([&] { run(state, "local t = nil; t.x = 1"); });
+    EXPECT_FALSE(budget.exceeded());
+  }
+  state.setMemoryLimit(state.memoryUsed() + (size_t(1) << 20));
+  {
+    LuaBudget budget(&state, 0, 0, 10);
+    EXPECT_FALSE(budget.exceeded());
+    luaError([&] { run(state, growBy(2 << 20)); });
+    EXPECT_TRUE(budget.exceeded());
+  }
+  // A new scope starts afresh.
+  LuaBudget budget(&state, 0, 0, 10);
+  EXPECT_FALSE(budget.exceeded());
 }
 
 TEST(LuaBudget, CountsTheInstructionsRunInsideTheScope) {

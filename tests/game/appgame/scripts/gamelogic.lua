@@ -1,7 +1,9 @@
 -- The application test game. It runs with the game table as its environment and notes what it sees at each
 -- step of the start-up in `startup` (the tests read it back), and in its frames either reports the input
 -- tables or draws the shapes whose pixels the tests check. The scenario comes from the environment variable
--- APPGAME_SCENARIO: "input" (the default), "draw", or "quiet" (nothing printed).
+-- APPGAME_SCENARIO: "input" (the default), "draw", or "quiet" (nothing printed); or a script that never ends
+-- where the engine runs it ("loop in text", "loop in update", "loop in calculatePlaytime") or that grows
+-- without end in its third frame ("grow in update"). Each notes its name in `settings.scenario`.
 
 local print = _G.print
 local scenario = _G.os.getenv("APPGAME_SCENARIO") or "input"
@@ -74,6 +76,10 @@ function softQuit()
 end
 
 function calculatePlaytime()
+  if scenario == "loop in calculatePlaytime" then
+    while true do
+    end
+  end
 end
 
 local function names(t)
@@ -126,5 +132,20 @@ function update()
   end
   if frameHook then
     frameHook()
+  end
+  if frame == 3 and scenario == "loop in update" then
+    while true do
+    end
+  elseif frame == 3 and scenario == "grow in update" then
+    hog = { "x" }
+    while true do
+      hog[#hog + 1] = hog[#hog] .. hog[#hog]
+    end
+  end
+end
+
+settings.scenario = scenario
+if scenario == "loop in text" then
+  while true do
   end
 end

@@ -1,0 +1,43 @@
+#include <CallbackLimits.h>
+#include <framework/Log.h>
+#include <io/FileInputStream.h>
+#include <lang/Exception.h>
+#include <lua/LuaState.h>
+
+#include <cctype>
+#include <cstdlib>
+
+const char* const CallbackLimits::SECONDS_SETTING = "script.seconds";
+
+double CallbackLimits::readSeconds(const lang::String& path) {
+  char text[64];
+  int length = -1;
+  try {
+    io::FileInputStream in(path);
+    int available = in.available();
+    if (available >= 0 && available < int(sizeof(text))) length = in.read(text, available);
+  } catch (const lang::Exception&) {
+    return DEFAULT_SECONDS;
+  }
+  double seconds = 0;
+  if (length > 0) {
+    text[length] = 0;
+    char* end = text;
+    seconds = strtod(text, &end);
+    while (isspace(static_cast<unsigned char>(*end))) ++end;
+    if (end == text || *end != 0) seconds = 0;
+  }
+  if (seconds > 0 && seconds <= MAX_SECONDS) return seconds;
+  framework::Log::printf(
+      "WARN: The setting %s (%s) is not a number of seconds above 0 and at most %g; a script "
+      "callback may run %g seconds\n",
+      SECONDS_SETTING, path.c_str(), MAX_SECONDS, DEFAULT_SECONDS);
+  return DEFAULT_SECONDS;
+}
+
+void CallbackLimits::makeTeardownRoom(lua::LuaState* state) {
+  if (state->memoryLimit() == 0) return;
+  state->collectGarbage();
+  size_t wanted = state->memoryUsed() + TEARDOWN_ROOM;
+  if (wanted > state->memoryLimit()) state->setMemoryLimit(wanted);
+}

@@ -1,0 +1,99 @@
+// The bounds of the game's script callbacks: the time setting of the data tree, a callback stopped past its
+// time or the interpreter's memory limit with a message that names it, other script errors left as they are,
+// and room for the teardown's save after a script filled the interpreter.
+#include <CallbackLimits.h>
+#include <gtest/gtest.h>
+#include <scripting/LuaStateTesting.h>
+#include <shell/LogCapture.h>
+#include <support/SharedTestSupport.h>
+
+#include <fstream>
+
+namespace {
+
+using luatest::luaError;
+using luatest::run;
+
+TEST(CallbackLimits, TheTimeSettingIsANumberOfSecondsElseTheDefault) {
+  struct Case {
+    const char* text;  // the setting file's text; null for no file
+    double seconds;
+  };
+  const Case cases[] = {
+      {nullptr, CallbackLimits::DEFAULT_SECONDS},
+      {"2.5", 2.5},
+      {" 0.05\n", 0.05},
+      {"3600", 3600},
+      {"", CallbackLimits::DEFAULT_SECONDS},
+      {"0", CallbackLimits::DEFAULT_SECONDS},
+      {"-1", CallbackLimits::DEFAULT_SECONDS},
+      {"3601", CallbackLimits::DEFAULT_SECONDS},
+      {"nan", CallbackLimits::DEFAULT_SECONDS},
+      {"10 s", CallbackLimits::DEFAULT_SECONDS},
+      {"ten", CallbackLimits::DEFAULT_SECONDS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "no file");
+    testsupport::TempDir dir;
+    const std::string path = dir.file(CallbackLimits::SECONDS_SETTING);
+    if (c.text) std::ofstream(path) << c.text;
+    shelltest::LogCapture::clear();
+    EXPECT_EQ(CallbackLimits::readSeconds(path.c_str()), c.seconds);
+    // Only a setting that is there and holds no valid number is worth a warning.
+    const bool refused = c.text && c.seconds == CallbackLimits::DEFAULT_SECONDS;
+    EXPECT_EQ(shelltest::LogCapture::has("WARN: The setting script.seconds (" + path +
+                                         ") is not a number of seconds above 0 and at most 3600; a script callback "
+                                         "may run 10 seconds"),
+              refused);
+  }
+}
+
+TEST(CallbackLimits, ACallbackPastItsBoundsIsStoppedWithItsNameOthersFailAsTheyAre) {
+  struct Case {
+    const char* what;
+    double seconds;
+    const char* script;
+    std::string message;  // how the message begins
+  };
+  const Case cases[] = {
+      {"an endless loop", 0.05, "while true do end",
+       "The game logic's update was stopped: Lua code ran past its time limit of 0.05 seconds\nCall stack:\n"},
+      {"a loop that catches the error", 0.05, "while true do pcall(function() while true do end end) end",
+       "The game logic's update was stopped: Lua code ran past its time limit of 0.05 seconds"},
+      {"growth without end", 60, "kept = {} for i = 1, 100000 do kept[i] = string.rep('x', 100000) .. i end",
+       "The game logic's update was stopped: Lua code needed more memory than its limit of 4194304 bytes"},
+      {"an error of the script's own", 60, "error('no such level')", "no such level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lua::LuaState state;
+    state.setMemoryLimit(size_t(4) << 20);
+    const std::string message =
+        luaError([&] { CallbackLimits::run(&state, c.seconds, "update", [&] { run(state, c.script); }); });
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+    // The interpreter runs on, without the time bound.
+    run(state, "kept = nil n = 0 for i = 1, 100000 do n = n + 1 end");
+    EXPECT_EQ(lua_gethook(state.interpreter()), nullptr);
+  }
+}
+
+TEST(CallbackLimits, TheTeardownGetsRoomAfterAScriptFilledTheInterpreter) {
+  lua::LuaState state;
+  const size_t limit = size_t(4) << 20;
+  state.setMemoryLimit(limit);
+  luaError([&] { run(state, "kept = {} for i = 1, 100000 do kept[i] = string.rep('x', 100000) .. i end"); });
+  CallbackLimits::makeTeardownRoom(&state);
+  EXPECT_GE(state.memoryLimit(), state.memoryUsed() + CallbackLimits::TEARDOWN_ROOM);
+  run(state, "more = {} for i = 1, 100 do more[i] = string.rep('x', 100000) .. i end");
+
+  // An interpreter without a limit keeps none; one with room to spare keeps its limit.
+  lua::LuaState unlimited;
+  CallbackLimits::makeTeardownRoom(&unlimited);
+  EXPECT_EQ(unlimited.memoryLimit(), 0u);
+  lua::LuaState roomy;
+  roomy.setMemoryLimit(size_t(1) << 30);
+  CallbackLimits::makeTeardownRoom(&roomy);
+  EXPECT_EQ(roomy.memoryLimit(), size_t(1) << 30);
+}
+
+}  // namespace
