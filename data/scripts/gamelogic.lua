@@ -130,7 +130,7 @@ end
 function calculatePlaytime()
   settings.playtime = settings.playtime + playtime
   playtime = 0
-  if currentLevel and (screen == "play" or screen == "pause") then
+  if currentLevel and overRunningLevel(screen) then
     recordScore(false)
   end
   saveLuaFile("highscores.lua", "highscores", true)
@@ -550,6 +550,19 @@ function drawQuit()
   screenState()
   drawText(headingItem, "QUIT_QUESTION", 960, 480)
   drawButtons(quitButtons)
+end
+
+-- Whether the screen sits over a level that is still being played: play and pause, the settings opened from
+-- the pause, and the quit question over any of these.
+function overRunningLevel(name)
+  if name == "play" or name == "pause" then
+    return true
+  elseif name == "settings" then
+    return settingsFrom == "pause"
+  elseif name == "quit" then
+    return overRunningLevel(quitFrom)
+  end
+  return false
 end
 
 -- Benchmark scene (bench/demo) ------------------------------------------------------------------------

@@ -160,10 +160,17 @@ struct DemoRuns {
 
   /// The first run's saved scores: decrypted by openssl with the demo's user key, run by a stock Lua.
   std::vector<double> savedScores(const std::string& expressions) const {
+    return savedNumbers(sandbox, sandbox.root + "/highscores-1.lua", expressions);
+  }
+
+  /// A save of the sandbox decrypted by openssl with the demo's user key and run by a stock Lua: the values of
+  /// the expressions.
+  static std::vector<double> savedNumbers(const PlayerSandbox& sandbox, const std::string& save,
+                                          const std::string& expressions) {
     const std::string key = trim(readText(sandbox.data + "/data/user.key"));
-    const std::string plain = sandbox.root + "/highscores-plain.lua";
-    runTool({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", std::string(32, '0'), "-in",
-             sandbox.root + "/highscores-1.lua", "-out", plain});
+    const std::string plain = sandbox.root + "/save-plain.lua";
+    runTool(
+        {"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", std::string(32, '0'), "-in", save, "-out", plain});
     return luaNumbers(plain, expressions);
   }
 };
@@ -322,6 +329,45 @@ TEST(DemoGame, PlaysTheFirstLevelHeadlessAndASecondRunStartsFromItsSaves) {
   {
     SCOPED_TRACE("the second run");
     checkSecondRun(runs);
+  }
+}
+
+// The power key ends the game on any screen; the points of a level still being played are kept as its best
+// score from every screen that stands over it, and from no other.
+TEST(DemoGame, PowerKeepsTheRunningLevelsScoreFromEveryScreenOverIt) {
+  // From the title, OK starts the first level (Play lies under the pointer in the middle of the screen); Return
+  // pauses it, and OK on the pause presses Settings (under the pointer); Exit asks whether to quit.
+  const char* const START = "3 key down enter\n4 key up enter\n";
+  const char* const PAUSE = "8 key down return\n9 key up return\n";
+  const char* const SETTINGS = "12 key down enter\n13 key up enter\n";
+  const char* const QUIT = "16 key down exit\n17 key up exit\n";
+  const struct {
+    const char* screen;
+    std::string input;
+    bool recorded;
+  } table[] = {
+      {"the level", START, true},
+      {"the pause", std::string(START) + PAUSE, true},
+      {"the quit question over the level", std::string(START) + QUIT, true},
+      {"the settings opened from the pause", std::string(START) + PAUSE + SETTINGS, true},
+      {"the quit question over those settings", std::string(START) + PAUSE + SETTINGS + QUIT, true},
+      {"the quit question over the title", QUIT, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.screen);
+    PlayerSandbox sandbox;
+    std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
+                          std::filesystem::copy_options::recursive);
+    const PlayerResult run = sandbox.play({"--frames", "20", "--input", sandbox.write("input.txt", row.input)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.logged("INFO: SDLK_REMOTE_POWER"));
+    // The level's entry and the last game are written only when a level's score is recorded.
+    const std::vector<double> saved =
+        DemoRuns::savedNumbers(sandbox, sandbox.save + "/highscores.lua",
+                               "levels.level1 and levels.level1.best or -1, lastGame and lastGame.shots or -1");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0], row.recorded ? 0 : -1) << "no shot, no points";
+    EXPECT_EQ(saved[1], row.recorded ? 0 : -1);
   }
 }
 
