@@ -177,7 +177,8 @@ Keys in a window (the TV's remote keys have no desktop keys of their own):
   Backspace             remote Return (back)
   Escape                remote Exit (the game offers to quit)
   F12, closing window   remote Power (the game ends)
-  The mouse is the motion-sensing pointer; its buttons are the pointer's button.
+  The mouse is the motion-sensing pointer, and the game's pointer follows it; its buttons are the
+  pointer's button.
 
 Input script lines ("FRAME EVENT ARGUMENTS", '#' starts a comment; frames count from 1, the first frame
 drawn, and the game receives an event while it makes that frame):
