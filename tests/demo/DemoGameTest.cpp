@@ -137,6 +137,12 @@ std::string show(const std::vector<int>& c) {
   return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
 }
 
+/// Puts the packed demo game into the sandbox's data directory.
+void copyDemoTree(const PlayerSandbox& sandbox) {
+  std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
+                        std::filesystem::copy_options::recursive);
+}
+
 /// The two runs of the scenario on one sandbox.
 struct DemoRuns {
   PlayerSandbox sandbox;
@@ -144,8 +150,7 @@ struct DemoRuns {
   PlayerResult second;
 
   void play() {
-    std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
-                          std::filesystem::copy_options::recursive);
+    copyDemoTree(sandbox);
     setenv("SDL_DISKAUDIODELAY", DISK_AUDIO_DELAY_MS, 1);
     const std::string input = sandbox.write("input.txt", INPUT);
     first = sandbox.play({"--frames", std::to_string(LAST_FRAME), "--input", input, "--screenshot",
@@ -356,8 +361,7 @@ TEST(DemoGame, PowerKeepsTheRunningLevelsScoreFromEveryScreenOverIt) {
   for (const auto& row : table) {
     SCOPED_TRACE(row.screen);
     PlayerSandbox sandbox;
-    std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
-                          std::filesystem::copy_options::recursive);
+    copyDemoTree(sandbox);
     const PlayerResult run = sandbox.play({"--frames", "20", "--input", sandbox.write("input.txt", row.input)});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.logged("INFO: SDLK_REMOTE_POWER"));
@@ -451,8 +455,7 @@ TEST(DemoGame, DialogsDimWhatLiesUnderThem) {
   for (const auto& row : table) {
     SCOPED_TRACE(row.screen);
     PlayerSandbox sandbox;
-    std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
-                          std::filesystem::copy_options::recursive);
+    copyDemoTree(sandbox);
     const std::string shot = sandbox.root + "/shot.png";
     const PlayerResult run =
         sandbox.play({"--frames", "10", "--input", sandbox.write("input.txt", row.input), "--screenshot", "9:" + shot});
