@@ -3,14 +3,18 @@
 #include <QvaneStandIn.h>
 #include <SDL_gles_host.h>
 #include <dlfcn.h>
+#include <player/FailureReasons.h>
 #include <player/FrameDriver.h>
 #include <player/InputScript.h>
 #include <player/PlayerOptions.h>
+#include <player/SoundDevice.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +26,10 @@ constexpr int PLAYER_ERROR = 2;
 
 FILE* g_logFile = nullptr;
 bool g_logToStderr = false;
+/// Kept for the whole process: the game's threads may log until it ends.
+player::FailureReasons& g_failureReasons = *new player::FailureReasons;
+/// The run's frame driver while the game runs.
+player::FrameDriver* volatile g_driver = nullptr;
 
 int fail(const std::string& message) {
   fprintf(stderr, "tvplayer: %s\n", message.c_str());
@@ -57,7 +65,13 @@ void configureDrivers(bool window, const std::string& audio) {
     setenv("EGL_PLATFORM", "surfaceless", 1);
   }
   if (audio == "device") {
-    unsetenv("SDL_AUDIODRIVER");
+    // SDL's driver for the device stays the user's choice (SDL_AUDIODRIVER); without a device the game plays on
+    // silently.
+    std::string problem = player::SoundDevice::problem();
+    if (!problem.empty()) {
+      fprintf(stderr, "tvplayer: no sound device (%s); playing without sound\n", problem.c_str());
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
   } else if (audio == "dummy") {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   } else {
@@ -66,11 +80,47 @@ void configureDrivers(bool window, const std::string& audio) {
   }
 }
 
+/// SIGTERM and SIGINT: the first is the TV's power key, which ends the game with its saves; the next one ends
+/// the player at once.
+void onTerminationSignal(int signal) {
+  static volatile std::sig_atomic_t received = 0;
+  player::FrameDriver* driver = g_driver;
+  if (received || !driver) {
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+    return;
+  }
+  received = 1;
+  driver->pressPower();
+}
+
+void catchTerminationSignals() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = onTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  // A system call the game is in goes on.
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+/// After a failed run: the failure lines of the game's log, or that there were none.
+void showFailure(int result) {
+  std::vector<std::string> reasons = g_failureReasons.lines();
+  if (reasons.empty()) {
+    fprintf(stderr, "tvplayer: the game ended with %d and logged no reason\n", result);
+    return;
+  }
+  fprintf(stderr, "tvplayer: the game ended with %d:\n", result);
+  for (const std::string& reason : reasons) fprintf(stderr, "tvplayer:   %s\n", reason.c_str());
+}
+
 }  // namespace
 
 /// The game library's log channel: its lines go where the options say.
 extern "C" void game_host_log(const char* line) {
   if (!line) return;
+  g_failureReasons.note(line);
   if (g_logToStderr) fputs(line, stderr);
   if (g_logFile) {
     fputs(line, g_logFile);
@@ -110,8 +160,7 @@ int main(int argc, char** argv) {
 
   player::FrameDriver::Plan plan;
   plan.frameLimit = options.frames >= 0 ? options.frames : window ? 0 : player::PlayerOptions::DEFAULT_HEADLESS_FRAMES;
-  plan.screenshotFrame = options.screenshotFrame;
-  plan.screenshotFile = options.screenshotFile;
+  plan.screenshots = options.screenshots;
   plan.desktopKeys = window;
   // A window is paced by the GLES add-on itself, at the display's 60 frames a second.
   plan.framesPerSecond = window ? 0 : options.framesPerSecond;
@@ -132,6 +181,8 @@ int main(int argc, char** argv) {
   configureStandIns(options);
   player::FrameDriver driver(plan);
   SDL_GLES_SetFrameHook(&player::FrameDriver::hook, &driver);
+  g_driver = &driver;
+  catchTerminationSignals();
 
   // A path without a slash would be searched for among the system's libraries.
   std::string library = options.library.find('/') == std::string::npos ? "./" + options.library : options.library;
@@ -147,12 +198,18 @@ int main(int argc, char** argv) {
   saveDirectory.push_back(0);
   int result = gameMain(dataDirectory.data(), saveDirectory.data());
   SDL_GLES_SetFrameHook(nullptr, nullptr);
+  g_driver = nullptr;
+  if (result != 0) showFailure(result);
 
   int exitCode = result;
   for (const std::string& problem : driver.problems()) fprintf(stderr, "tvplayer: %s\n", problem.c_str());
-  if (plan.screenshotFrame > 0 && !driver.screenshotWritten()) {
-    fprintf(stderr, "tvplayer: no screenshot: the game showed %d frame(s), not %d\n", driver.framesShown(),
-            plan.screenshotFrame);
+  for (size_t i = 0; i < plan.screenshots.size(); ++i) {
+    if (driver.screenshotWritten(i)) continue;
+    // A frame that was shown but not written is among the problems above.
+    const player::ShotRequest& shot = plan.screenshots[i];
+    if (driver.framesShown() < shot.frame)
+      fprintf(stderr, "tvplayer: no screenshot: the game showed %d frame(s), not %d (%s)\n", driver.framesShown(),
+              shot.frame, shot.file.c_str());
     if (exitCode == 0) exitCode = PLAYER_ERROR;
   }
   if (!options.runtimeCalls.empty()) {

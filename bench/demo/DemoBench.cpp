@@ -189,7 +189,7 @@ Clock::time_point g_started;
 double g_firstFrame = -1;
 
 struct StartUpHook {
-  player::FrameDriver driver{player::FrameDriver::Plan{{}, 1, 0, "", false}};
+  player::FrameDriver driver{player::FrameDriver::Plan{{}, 1, {}, false}};
 
   static void hook(int frame, void* user) {
     if (frame == 1 && g_firstFrame < 0) g_firstFrame = microsecondsSince(g_started);

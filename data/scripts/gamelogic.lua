@@ -130,7 +130,7 @@ end
 function calculatePlaytime()
   settings.playtime = settings.playtime + playtime
   playtime = 0
-  if currentLevel and (screen == "play" or screen == "pause") then
+  if currentLevel and overRunningLevel(screen) then
     recordScore(false)
   end
   saveLuaFile("highscores.lua", "highscores", true)
@@ -255,8 +255,9 @@ function updateSettings(dt)
 end
 
 function drawSettings()
+  dimScreen()
   screenState()
-  drawPanel(960, 560, 760, 480)
+  drawPanel(960, 585, 760, 530)
   screenState()
   drawText(headingItem, "MENU_SETTINGS", 960, 360)
   drawText(labelItem, "LABEL_VOLUME", 620, 430)
@@ -412,8 +413,9 @@ end
 
 function drawPause()
   drawPausedWorld()
+  dimScreen()
   screenState()
-  drawPanel(960, 560, 520, 480)
+  drawPanel(960, 535, 520, 530)
   screenState()
   drawText(headingItem, "PAUSED", 960, 330)
   drawButtons(pauseButtons)
@@ -545,11 +547,31 @@ end
 
 function drawQuit()
   drawScreen(quitFrom)
+  dimScreen()
   screenState()
-  drawPanel(960, 540, 560, 200)
+  drawPanel(960, 550, 560, 240)
   screenState()
   drawText(headingItem, "QUIT_QUESTION", 960, 480)
   drawButtons(quitButtons)
+end
+
+-- Whether the screen shows the paused level, greyed, behind it: the pause, the settings opened from it, and
+-- the quit question over either.
+function overPausedLevel(name)
+  if name == "pause" then
+    return true
+  elseif name == "settings" then
+    return settingsFrom == "pause"
+  elseif name == "quit" then
+    return overPausedLevel(quitFrom)
+  end
+  return false
+end
+
+-- Whether the screen sits over a level that is still being played: the level itself, the screens over the
+-- paused level, and the quit question over the level.
+function overRunningLevel(name)
+  return name == "play" or overPausedLevel(name) or (name == "quit" and quitFrom == "play")
 end
 
 -- Benchmark scene (bench/demo) ------------------------------------------------------------------------
@@ -632,5 +654,5 @@ function update(dt)
   drawScreen(screen)
   drawPointer()
   -- The next frame is cleared to the background colour under this saturation.
-  setSaturation(screen == "pause" and 0.25 or 1)
+  setSaturation(overPausedLevel(screen) and 0.25 or 1)
 end

@@ -43,8 +43,16 @@ function drawNumber(item, value, x, y)
   drawText(item, tostring(math.floor(value + 0.5)), x, y)
 end
 
+-- A panel's frame lies around the rectangle of the given centre and size, so what stands on the panel stays
+-- inside that rectangle.
 function drawPanel(x, y, width, height)
   drawBoxNative(PANEL_BOX, x, y, width, height, "HCENTER", "VCENTER", SHADE)
+end
+
+-- Dims everything drawn so far: what lies under a dialog.
+function dimScreen()
+  screenState()
+  drawRect(0, 0, 0, 0.45, 0, 0, 1920, 1080, false)
 end
 
 -- Buttons: {text = id, x, y (centre), width, height, action = function, enabled = function or nil}.

@@ -1,16 +1,30 @@
 #include <SDL.h>
 #include <player/DesktopKeys.h>
+#include <player/DesktopPointer.h>
 #include <player/InputScript.h>
 
 #include <cstring>
+#include <memory>
 
 namespace player {
 
 namespace {
 
+/// The game's pointer while the filter is installed.
+std::unique_ptr<DesktopPointer> s_pointer;
+
 int SDLCALL filter(const SDL_Event* event) {
   SDL_Event remote;
   memset(&remote, 0, sizeof remote);
+  if (event->type == SDL_MOUSEMOTION && s_pointer) {
+    remote = *event;
+    for (const std::pair<int, int>& motion : s_pointer->motionsTo(event->motion.x, event->motion.y)) {
+      remote.motion.xrel = Sint16(motion.first);
+      remote.motion.yrel = Sint16(motion.second);
+      SDL_PushEvent(&remote);
+    }
+    return 0;
+  }
   if (event->type == SDL_QUIT) {
     remote.type = SDL_KEYDOWN;
     remote.key.state = SDL_PRESSED;
@@ -30,7 +44,11 @@ int SDLCALL filter(const SDL_Event* event) {
 
 }  // namespace
 
-void DesktopKeys::install() { SDL_SetEventFilter(filter); }
+void DesktopKeys::install() {
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  s_pointer = std::make_unique<DesktopPointer>(screen ? screen->w : DEFAULT_WIDTH, screen ? screen->h : DEFAULT_HEIGHT);
+  SDL_SetEventFilter(filter);
+}
 
 int DesktopKeys::remoteKeyFor(int desktopKey) {
   switch (desktopKey) {

@@ -10,7 +10,11 @@
 namespace player {
 
 FrameDriver::FrameDriver(Plan plan)
-    : m_plan(std::move(plan)), m_next(0), m_framesShown(0), m_screenshotWritten(false) {}
+    : m_plan(std::move(plan)),
+      m_next(0),
+      m_framesShown(0),
+      m_shotsWritten(m_plan.screenshots.size(), false),
+      m_powerPressed(0) {}
 
 void FrameDriver::hook(int frame, void* user) { static_cast<FrameDriver*>(user)->onFrame(frame); }
 
@@ -18,21 +22,29 @@ void FrameDriver::onFrame(int frame) {
   if (frame == 0 && m_plan.desktopKeys) DesktopKeys::install();
   if (frame > 0) m_framesShown = frame;
   pace(frame);
-  if (frame > 0 && frame == m_plan.screenshotFrame) {
-    std::string problem = Screenshot::write(m_plan.screenshotFile);
+  for (size_t i = 0; i < m_plan.screenshots.size(); ++i) {
+    const ShotRequest& shot = m_plan.screenshots[i];
+    if (frame <= 0 || frame != shot.frame) continue;
+    std::string problem = Screenshot::write(shot.file);
     if (problem.empty())
-      m_screenshotWritten = true;
+      m_shotsWritten[i] = true;
     else
       m_problems.push_back("screenshot of frame " + std::to_string(frame) + ": " + problem);
   }
   deliver(frame + 1);
-  if (m_plan.frameLimit > 0 && frame + 1 == m_plan.frameLimit) {
-    InputEvent power;
-    power.frame = frame + 1;
-    power.kind = InputEvent::KEY_DOWN;
-    power.a = InputScript::KEY_POWER;
-    push(frame + 1, power);
+  if (m_plan.frameLimit > 0 && frame + 1 == m_plan.frameLimit) pushPower(frame + 1);
+  if (m_powerPressed == 1) {
+    m_powerPressed = 2;
+    pushPower(frame + 1);
   }
+}
+
+void FrameDriver::pushPower(int frame) {
+  InputEvent power;
+  power.frame = frame;
+  power.kind = InputEvent::KEY_DOWN;
+  power.a = InputScript::KEY_POWER;
+  push(frame, power);
 }
 
 void FrameDriver::pace(int frame) {

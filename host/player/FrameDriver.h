@@ -4,8 +4,10 @@
 // the run at the frame limit with the power key.
 
 #include <player/InputScript.h>
+#include <player/Screenshot.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,11 @@ namespace player {
 /// that the game's clock runs at the display's pace however fast the machine draws.
 class FrameDriver {
  public:
-  /// What one run does. frameLimit 0: no limit; screenshotFrame 0: no screenshot.
+  /// What one run does. frameLimit 0: no limit.
   struct Plan {
     std::vector<InputEvent> events;
     int frameLimit = 0;
-    int screenshotFrame = 0;
-    std::string screenshotFile;
+    std::vector<ShotRequest> screenshots;
     /// Map desktop keys to remote keys (windowed runs).
     bool desktopKeys = false;
     /// Frames presented per second at most; 0: no pacing.
@@ -36,11 +37,14 @@ class FrameDriver {
   static void hook(int frame, void* user);
   /// Frame 0 (SDL video is up) or a frame about to be presented.
   void onFrame(int frame);
+  /// Presses the power key at the next frame hook, as the TV's power key would, once however often it is
+  /// called. Safe in a signal handler.
+  void pressPower() { m_powerPressed = 1; }
 
   /// The last frame presented so far.
   int framesShown() const { return m_framesShown; }
-  /// Whether the screenshot was written.
-  bool screenshotWritten() const { return m_screenshotWritten; }
+  /// Whether the plan's screenshot number i was written.
+  bool screenshotWritten(size_t i) const { return m_shotsWritten.at(i); }
   /// Problems met on the way (a full event queue, a screenshot that could not be written), one per entry.
   const std::vector<std::string>& problems() const { return m_problems; }
 
@@ -48,7 +52,9 @@ class FrameDriver {
   Plan m_plan;
   size_t m_next;
   int m_framesShown;
-  bool m_screenshotWritten;
+  std::vector<bool> m_shotsWritten;
+  /// pressPower was called (1), and its key went to the game (2).
+  volatile std::sig_atomic_t m_powerPressed;
   std::vector<std::string> m_problems;
   /// When the next frame may be presented, with pacing.
   std::chrono::steady_clock::time_point m_due;
@@ -57,6 +63,7 @@ class FrameDriver {
 
   void deliver(int frame);
   void push(int frame, const InputEvent& event);
+  void pushPower(int frame);
 };
 
 }  // namespace player

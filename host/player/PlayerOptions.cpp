@@ -71,8 +71,12 @@ PlayerOptions PlayerOptions::parse(const std::vector<std::string>& arguments) {
       size_t colon = spec.find(':');
       if (colon == std::string::npos || colon + 1 == spec.size())
         throw UsageError("--screenshot needs FRAME:FILE, not '" + spec + "'");
-      options.screenshotFrame = positiveNumber(option, spec.substr(0, colon), 1);
-      options.screenshotFile = spec.substr(colon + 1);
+      ShotRequest shot;
+      shot.frame = positiveNumber(option, spec.substr(0, colon), 1);
+      shot.file = spec.substr(colon + 1);
+      for (const ShotRequest& earlier : options.screenshots)
+        if (earlier.file == shot.file) throw UsageError("--screenshot names the file '" + shot.file + "' twice");
+      options.screenshots.push_back(shot);
     } else if (option == "--input") {
       options.inputScript = take();
     } else if (option == "--audio") {
@@ -143,8 +147,10 @@ std::string PlayerOptions::usage() {
   return R"(Usage: tvplayer [OPTIONS] GAME_LIBRARY DATA_DIR SAVE_DIR
 
 Loads the game library as the TV's game player does, calls its Game_Main with the data directory and the
-save directory, and exits with its result: 0 after a normal quit, 1 after a failure. The player's own
-errors (options, missing files) exit with 2.
+save directory, and exits with its result: 0 after a normal quit, 1 after a failure, whose reasons (the
+failure lines of the game's log) it prints on standard error. The player's own errors (options, missing
+files) exit with 2. SIGTERM and SIGINT (Ctrl-C) press the power key, which ends the game with its saves;
+a second one ends the player at once.
 
 Display:
   --window              show the game in an X window (needs DISPLAY)
@@ -155,10 +161,13 @@ Display:
   --fps N               headless: present at most N frames a second, as the TV's display does
                         (default 60; 0: as fast as the machine can, and the game sees short frames);
                         a window shows at most 60 a second
-  --screenshot N:FILE   write frame N as it is shown to the PNG file FILE
+  --screenshot N:FILE   write frame N as it is shown to the PNG file FILE; may be given several times
+                        (one file each)
   --input FILE          play the input script FILE (key, pointer and gesture events at given frames)
-  --audio DRIVER        dummy (no sound), device (the machine's sound) or disk:FILE (the sound written
-                        raw to FILE); default: dummy headless, device in a window
+  --audio DRIVER        dummy (no sound), device (the machine's sound, through the SDL driver that
+                        SDL_AUDIODRIVER names, else SDL's choice; without a sound device the game
+                        plays silently, with a warning) or disk:FILE (the sound written raw to FILE);
+                        default: dummy headless, device in a window
   --log                 show the game's log lines on standard error
   --log-file FILE       write the game's log lines to FILE
   --help                show this text
@@ -168,7 +177,8 @@ Keys in a window (the TV's remote keys have no desktop keys of their own):
   Backspace             remote Return (back)
   Escape                remote Exit (the game offers to quit)
   F12, closing window   remote Power (the game ends)
-  The mouse is the motion-sensing pointer; its buttons are the pointer's button.
+  The mouse is the motion-sensing pointer, and the game's pointer follows it; its buttons are the
+  pointer's button.
 
 Input script lines ("FRAME EVENT ARGUMENTS", '#' starts a comment; frames count from 1, the first frame
 drawn, and the game receives an event while it makes that frame):

@@ -2,6 +2,8 @@
 
 // The game player's command line.
 
+#include <player/Screenshot.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,9 +43,8 @@ struct PlayerOptions {
   /// Frames a headless run presents per second at most, as the TV's display paces them; 0 for as fast as the
   /// machine can. (A window is paced by the GLES add-on.)
   int framesPerSecond = DEFAULT_FRAMES_PER_SECOND;
-  /// Frame whose pixels are written to screenshotFile; 0 for none.
-  int screenshotFrame = 0;
-  std::string screenshotFile;
+  /// Frames whose pixels are written to PNG files, in the order given (--screenshot, any number; no file twice).
+  std::vector<ShotRequest> screenshots;
   /// Input script file; empty for none.
   std::string inputScript;
   /// SDL audio: "dummy", "device", or "disk:FILE"; empty for the display's default.

@@ -141,7 +141,10 @@ int Game_Main2(char* dataDirectory, char* saveDirectory) {
   SmartTVOSInterface::EventManagerOwner eventManager = startEventManager();
   SmartTVOSInterface::RecogniserOwner recogniser = startRecogniser();
 
-  if (SDL_Init(SDL_INIT_VIDEO) == -1) throw "Can't initialize SDL";
+  if (SDL_Init(SDL_INIT_VIDEO) == -1) {
+    Log::printf("ERROR: SDL_Init: %s\n", SDL_GetError());
+    throw "Can't initialize SDL";
+  }
   SdlVideo sdlVideo;
 
   char programName[] = "";
@@ -222,6 +225,11 @@ extern "C" int Game_Main(char* dataDirectory, char* saveDirectory) {
     framework::Log::printf("INFO: Game_Main2() -> %d\n", result);
     return result;
   } catch (...) {
+    // A start-up failure: its text is the reason the player shows.
+    try {
+      framework::Log::printf("ERROR: Start-up failed: %s\n", framework::currentExceptionText().c_str());
+    } catch (...) {
+    }
     framework::Log::printf("INFO: Game_Main2() -> exception\n");
     return 1;
   }

@@ -14,8 +14,8 @@ class IQVGestureRecognition;
 
 extern "C" {
 /// The entry the TV's game player calls with the data directory (the packaged game) and a writable save
-/// directory, as NUL-terminated paths. Runs Game_Main2, logs "Game_Main2() -> <result>" (or "-> exception")
-/// and returns its result; an exception of any type gives 1.
+/// directory, as NUL-terminated paths. Runs Game_Main2, logs "Game_Main2() -> <result>" and returns its
+/// result; an exception of any type gives 1, after "ERROR: Start-up failed: <its text>" and "-> exception".
 int Game_Main(char* dataDirectory, char* saveDirectory);
 }
 

@@ -137,6 +137,12 @@ std::string show(const std::vector<int>& c) {
   return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
 }
 
+/// Puts the packed demo game into the sandbox's data directory.
+void copyDemoTree(const PlayerSandbox& sandbox) {
+  std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
+                        std::filesystem::copy_options::recursive);
+}
+
 /// The two runs of the scenario on one sandbox.
 struct DemoRuns {
   PlayerSandbox sandbox;
@@ -144,8 +150,7 @@ struct DemoRuns {
   PlayerResult second;
 
   void play() {
-    std::filesystem::copy(std::string(DEMO_DATA_ROOT) + "/data", sandbox.data + "/data",
-                          std::filesystem::copy_options::recursive);
+    copyDemoTree(sandbox);
     setenv("SDL_DISKAUDIODELAY", DISK_AUDIO_DELAY_MS, 1);
     const std::string input = sandbox.write("input.txt", INPUT);
     first = sandbox.play({"--frames", std::to_string(LAST_FRAME), "--input", input, "--screenshot",
@@ -160,10 +165,17 @@ struct DemoRuns {
 
   /// The first run's saved scores: decrypted by openssl with the demo's user key, run by a stock Lua.
   std::vector<double> savedScores(const std::string& expressions) const {
+    return savedNumbers(sandbox, sandbox.root + "/highscores-1.lua", expressions);
+  }
+
+  /// A save of the sandbox decrypted by openssl with the demo's user key and run by a stock Lua: the values of
+  /// the expressions.
+  static std::vector<double> savedNumbers(const PlayerSandbox& sandbox, const std::string& save,
+                                          const std::string& expressions) {
     const std::string key = trim(readText(sandbox.data + "/data/user.key"));
-    const std::string plain = sandbox.root + "/highscores-plain.lua";
-    runTool({"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", std::string(32, '0'), "-in",
-             sandbox.root + "/highscores-1.lua", "-out", plain});
+    const std::string plain = sandbox.root + "/save-plain.lua";
+    runTool(
+        {"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", std::string(32, '0'), "-in", save, "-out", plain});
     return luaNumbers(plain, expressions);
   }
 };
@@ -322,6 +334,141 @@ TEST(DemoGame, PlaysTheFirstLevelHeadlessAndASecondRunStartsFromItsSaves) {
   {
     SCOPED_TRACE("the second run");
     checkSecondRun(runs);
+  }
+}
+
+// The power key ends the game on any screen; the points of a level still being played are kept as its best
+// score from every screen that stands over it, and from no other.
+TEST(DemoGame, PowerKeepsTheRunningLevelsScoreFromEveryScreenOverIt) {
+  // From the title, OK starts the first level (Play lies under the pointer in the middle of the screen); Return
+  // pauses it, and OK on the pause presses Settings (under the pointer); Exit asks whether to quit.
+  const char* const START = "3 key down enter\n4 key up enter\n";
+  const char* const PAUSE = "8 key down return\n9 key up return\n";
+  const char* const SETTINGS = "12 key down enter\n13 key up enter\n";
+  const char* const QUIT = "16 key down exit\n17 key up exit\n";
+  const struct {
+    const char* screen;
+    std::string input;
+    bool recorded;
+  } table[] = {
+      {"the level", START, true},
+      {"the pause", std::string(START) + PAUSE, true},
+      {"the quit question over the level", std::string(START) + QUIT, true},
+      {"the settings opened from the pause", std::string(START) + PAUSE + SETTINGS, true},
+      {"the quit question over those settings", std::string(START) + PAUSE + SETTINGS + QUIT, true},
+      {"the quit question over the title", QUIT, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.screen);
+    PlayerSandbox sandbox;
+    copyDemoTree(sandbox);
+    const PlayerResult run = sandbox.play({"--frames", "20", "--input", sandbox.write("input.txt", row.input)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.logged("INFO: SDLK_REMOTE_POWER"));
+    // The level's entry and the last game are written only when a level's score is recorded.
+    const std::vector<double> saved =
+        DemoRuns::savedNumbers(sandbox, sandbox.save + "/highscores.lua",
+                               "levels.level1 and levels.level1.best or -1, lastGame and lastGame.shots or -1");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0], row.recorded ? 0 : -1) << "no shot, no points";
+    EXPECT_EQ(saved[1], row.recorded ? 0 : -1);
+  }
+}
+
+// The dialogs' layout, read from the game logic by a stock Lua with the engine's drawing recorded: every
+// button and heading drawn on a dialog's panel stands inside the panel's rectangle, clear of the frame drawn
+// around it (a button's own frame lies within its width and height; a heading's letters reach 30 pixels
+// above and below its middle).
+TEST(DemoGame, DialogsKeepTheirButtonsAndHeadingsOffTheirPanelsFrames) {
+  PlayerSandbox sandbox;
+  const std::string harness = sandbox.write("layout.lua", R"(
+local noop = function() end
+scriptPath = arg[1]
+loadLuaFile = function(path) dofile(path) end
+setRenderState, setSaturation, drawRect, setPhysicsEnabled = noop, noop, noop, noop
+isPhysicsEnabled = function() return false end
+cursor, keyPressed = {}, {}
+res = {drawSprite = noop, drawCompoSprite = noop, getLocale = function() return "en_EN" end}
+local boxes, headings
+drawBoxNative = function(box, x, y, w, h, hanchor, vanchor, fill)
+  boxes[#boxes + 1] = {x = x, y = y, w = w, h = h, panel = fill ~= nil}
+end
+drawUITextNative = function(item, x, y)
+  if item.scaleY > 1 then headings[#headings + 1] = {x = x, y = y} end
+end
+dofile(arg[1] .. "/loadlist.lua")
+dofile(arg[1] .. "/gamelogic.lua")
+-- What lies under a dialog is not looked at.
+drawPausedWorld, drawWorld, drawScreen = noop, noop, noop
+currentLevel, resultCleared, resultStars = 1, true, 0
+highscores = {levels = {level1 = {best = 0}}}
+scoreTable = {blocks = {score = 0}}
+settings = {volume = 1, audioEnabled = true}
+for _, name in ipairs({"drawPause", "drawSettings", "drawQuit", "drawResults"}) do
+  boxes, headings = {}, {}
+  _G[name]()
+  local panel, buttons = nil, 0
+  for _, b in ipairs(boxes) do
+    if b.panel then
+      panel = b
+    else
+      buttons = buttons + 1
+      -- A button's frame lies within its width and height; drawButtons draws its box 48 pixels smaller.
+      local w, h = b.w + 48, b.h + 48
+      if b.x - w / 2 < panel.x - panel.w / 2 or b.x + w / 2 > panel.x + panel.w / 2 or
+        b.y - h / 2 < panel.y - panel.h / 2 or b.y + h / 2 > panel.y + panel.h / 2 then
+        print(string.format("%s: the button at (%d, %d) reaches the panel's frame", name, b.x, b.y))
+      end
+    end
+  end
+  for _, t in ipairs(headings) do
+    if t.y - 30 < panel.y - panel.h / 2 or t.y + 30 > panel.y + panel.h / 2 then
+      print(string.format("%s: the heading at (%d, %d) reaches the panel's frame", name, t.x, t.y))
+    end
+  end
+  print(string.format("%s: %d buttons, %d heading", name, buttons, #headings))
+end
+)");
+  EXPECT_EQ(runTool({"lua5.1", harness, std::string(DEMO_SOURCE) + "/scripts"}),
+            "drawPause: 4 buttons, 1 heading\n"
+            "drawSettings: 5 buttons, 1 heading\n"
+            "drawQuit: 2 buttons, 1 heading\n"
+            "drawResults: 3 buttons, 1 heading\n");
+}
+
+// A dialog dims what lies under it: the sky of the title screen, away from its panels, seen alone, under the
+// quit question and under the settings.
+TEST(DemoGame, DialogsDimWhatLiesUnderThem) {
+  const std::vector<double> sky = luaNumbers(std::string(DEMO_SOURCE) + "/scripts/blocks.lua",
+                                             "themes.meadow.color.r, themes.meadow.color.g, themes.meadow.color.b");
+  ASSERT_EQ(sky.size(), 3u);
+  const struct {
+    const char* screen;
+    const char* input;
+    bool dimmed;
+  } table[] = {
+      {"the title", "", false},
+      {"the quit question", "3 key down exit\n4 key up exit\n", true},
+      // Settings is the title's second button: the pointer goes from the middle of the screen onto it.
+      {"the settings", "3 move 0 1\n4 move 0 172\n6 key down enter\n7 key up enter\n", true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.screen);
+    PlayerSandbox sandbox;
+    copyDemoTree(sandbox);
+    const std::string shot = sandbox.root + "/shot.png";
+    const PlayerResult run =
+        sandbox.play({"--frames", "10", "--input", sandbox.write("input.txt", row.input), "--screenshot", "9:" + shot});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture picture = Picture::read(shot);
+    ASSERT_EQ(picture.width, 1920);
+    const std::vector<int> pixel = picture.at(60, 200);
+    for (int c = 0; c < 3; ++c) {
+      if (row.dimmed)
+        EXPECT_LT(pixel[c], 0.75 * sky[c]) << show(pixel);
+      else
+        EXPECT_NEAR(pixel[c], sky[c], 2) << show(pixel);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -59,15 +60,27 @@ TEST(GameMainRun, NFramesThenThePowerKeyEndTheGameInOrder) {
   EXPECT_EQ(text, "saved by the test game");
 }
 
-/// A run of the test game: the player's options, the game's settings file, and the log lines that must
-/// appear in this order and those that must not appear.
+/// A run of the test game: the player's options, the game's settings file, the log lines that must appear in
+/// this order and those that must not appear, and what the player must print without --log.
 struct Scenario {
   const char* name;
   Lines options;
   const char* settings;
   Lines logged;
   Lines absent;
+  Lines shown;
 };
+
+/// Whether the output holds the lines in this order, each a whole line.
+bool printedInOrder(const std::string& output, const Lines& lines) {
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    at = ("\n" + output).find("\n" + line + "\n", at);
+    if (at == std::string::npos) return false;
+    at += line.size();
+  }
+  return true;
+}
 
 void expectRun(const Scenario& scenario, int exitCode) {
   SCOPED_TRACE(scenario.name);
@@ -78,6 +91,10 @@ void expectRun(const Scenario& scenario, int exitCode) {
   std::string why;
   EXPECT_TRUE(run.loggedInOrder(scenario.logged, &why)) << why;
   for (const std::string& line : scenario.absent) EXPECT_FALSE(run.logged(line)) << line;
+  EXPECT_TRUE(printedInOrder(run.output, scenario.shown)) << run.output;
+  if (exitCode == 0) {
+    EXPECT_EQ(run.output.find("tvplayer: the game ended"), std::string::npos) << run.output;
+  }
 }
 
 TEST(GameMainRun, EveryFailureEndsWithOneAndItsLogLine) {
@@ -86,47 +103,60 @@ TEST(GameMainRun, EveryFailureEndsWithOneAndItsLogLine) {
       {"runtime missing",
        {"--no-runtime"},
        "",
-       {"ERROR: Qvane input init failure", "INFO: Game_Main2() -> exception"},
+       {"ERROR: Qvane input init failure", "ERROR: Start-up failed: Qvane init failure",
+        "INFO: Game_Main2() -> exception"},
        {"INFO: Entering main loop", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
-        "INFO: IQVGestureRecognition::GetInstance()..."}},
+        "INFO: IQVGestureRecognition::GetInstance()..."},
+       {"tvplayer: the game ended with 1:", "tvplayer:   ERROR: Qvane input init failure",
+        "tvplayer:   ERROR: Start-up failed: Qvane init failure"}},
       {"pointer absent",
        {"--no-pointer"},
        "",
-       {"ERROR: Mouse device not available", "INFO: Game_Main2() -> exception"},
+       {"ERROR: Mouse device not available", "ERROR: Start-up failed: Mouse not available",
+        "INFO: Game_Main2() -> exception"},
        {"INFO: Entering main loop", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
-        "INFO: Changed cursor to single empty pixel"}},
+        "INFO: Changed cursor to single empty pixel"},
+       {"tvplayer:   ERROR: Start-up failed: Mouse not available"}},
       {"neither OpenGL ES version accepted",
        {"--gles-versions", "none"},
        "",
        {"INFO: Can't set SDL GLES version to 2, trying 1...!", "ERROR: Can't set SDL GLES version to 1!",
-        "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
-       {"INFO: Entering main loop", "TEST: configure...", "INFO: Creating GLES2 context"}},
+        "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "ERROR: Start-up failed: Can't use GLES 2 or 1", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "TEST: configure...", "INFO: Creating GLES2 context"},
+       {"tvplayer:   ERROR: Start-up failed: Can't use GLES 2 or 1"}},
       {"context creation fails",
        {"--gles-no-context"},
        "",
        {"INFO: GLES version 2 in use", "INFO: Creating GLES2 context",
         "ERROR: GLES2_createContext: No OpenGL ES context is current...", "INFO: ~SmartTVOSInterface()",
-        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
-       {"INFO: Entering main loop", "TEST: App created..."}},
+        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "ERROR: Start-up failed: No OpenGL ES context is current...",
+        "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "TEST: App created..."},
+       {"tvplayer: the game ended with 1:"}},
       {"the game's init throws",
        {},
        "throw init\n",
        {"INFO: Creating GLES2 context", "INFO: ~SmartTVOSInterface()", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
-        "INFO: Game_Main2() -> exception"},
-       {"INFO: Entering main loop", "INFO: App::deleteApp()"}},
+        "ERROR: Start-up failed: The test game cannot load its tables", "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop", "INFO: App::deleteApp()"},
+       {"tvplayer:   ERROR: Start-up failed: The test game cannot load its tables"}},
       {"the game's activation throws",
        {},
        "throw activate\n",
        {"TEST: activate 1", "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "TEST: ~TestApp",
-        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> exception"},
-       {"INFO: Entering main loop"}},
+        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "ERROR: Start-up failed: The test game cannot resume",
+        "INFO: Game_Main2() -> exception"},
+       {"INFO: Entering main loop"},
+       {"tvplayer: the game ended with 1:", "tvplayer:   ERROR: Start-up failed: The test game cannot resume"}},
       {"the game's frame throws",
        {},
        "throw update 2\n",
        {"INFO: Entering main loop", "TEST: frame 2...", "Caught runtime exception: Script error in frame 2",
         "INFO: ~SmartTVOSInterface()", "INFO: App::deleteApp()", "TEST: ~TestApp", "INFO: SDL_Quit()",
         "INFO: uninit_qvane()", "INFO: Game_Main2() -> 1"},
-       {"Exiting main loop", "TEST: frame 3..."}},
+       {"Exiting main loop", "TEST: frame 3...", "ERROR: Start-up failed..."},
+       {"tvplayer: the game ended with 1:", "tvplayer:   Caught runtime exception: Script error in frame 2"}},
   };
   for (const Scenario& failure : table) expectRun(failure, 1);
 }
@@ -138,32 +168,92 @@ TEST(GameMainRun, RunsThatEndWell) {
        "",
        {"INFO: Can't set SDL GLES version to 2, trying 1...!", "INFO: GLES version 1 in use", "TEST: frame 2...",
         "INFO: Game_Main2() -> 0"},
+       {},
        {}},
       {"no gesture recogniser",
        {"--no-recogniser", "--frames", "2"},
        "",
        {"INFO: IQVGestureRecognition::GetInstance() -> [0]", "WARN: Unable to hide gesture help bar",
         "WARN: Unable to update gesture recognition status", "TEST: frame 2...", "INFO: Game_Main2() -> 0"},
-       {"TEST: setControlsPresent..."}},
+       {"TEST: setControlsPresent..."},
+       {}},
       {"refused cursor calls",
        {"--refuse", "SetCursorImage,HideCursor,HideHelpBar", "--frames", "1"},
        "",
        {"WARN: Unable to set cursor shape", "WARN: Unable to hide cursor", "WARN: Unable to hide gesture help bar",
         "INFO: Game_Main2() -> 0"},
+       {},
        {}},
       {"the App's destruction throws",
        {"--frames", "1"},
        "throw destructor\n",
        {"INFO: App::deleteApp()", "TEST: ~TestApp", "ERROR: The App's destruction failed: The test game failed to save",
         "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> 0"},
+       {},
        {}},
       {"the game quits by itself",
        {"--frames", "0"},
        "quit 2\n",
        {"TEST: frame 2...", "Exiting main loop", "INFO: Game_Main2() -> 0"},
-       {"TEST: frame 3...", "INFO: SDLK_REMOTE_POWER"}},
+       {"TEST: frame 3...", "INFO: SDLK_REMOTE_POWER"},
+       {}},
   };
   for (const Scenario& good : table) expectRun(good, 0);
+}
+
+// SIGTERM and SIGINT are the power key: the game ends at the next frame with its teardown and saves, whatever
+// the frame limit. A second signal ends the player at once.
+TEST(GameMainRun, TerminationSignalsPressThePowerKey) {
+  const Lines powerAfterFrame3 = {"TEST: frame 3...",  "INFO: SDLK_REMOTE_POWER", "TEST: frame 4...",
+                                  "Exiting main loop", "TEST: ~TestApp",          "INFO: Game_Main2() -> 0"};
+  const Scenario table[] = {
+      {"SIGTERM", {"--frames", "20"}, "signal 3 TERM\n", powerAfterFrame3, {"TEST: frame 5..."}, {}},
+      {"SIGINT", {"--frames", "20"}, "signal 3 INT\n", powerAfterFrame3, {"TEST: frame 5..."}, {}},
+  };
+  for (const Scenario& signal : table) expectRun(signal, 0);
+
+  const struct {
+    const char* settings;
+    int exitCode;
+  } twice[] = {{"signal 3 TERM TERM\n", 128 + SIGTERM},
+               {"signal 3 INT TERM\n", 128 + SIGTERM},
+               {"signal 3 TERM INT\n", 128 + SIGINT}};
+  for (const auto& row : twice) {
+    PlayerSandbox sandbox;
+    sandbox.configure(row.settings);
+    PlayerResult run = sandbox.play({"--frames", "20"});
+    EXPECT_EQ(run.exitCode, row.exitCode) << row.settings << run.output;
+    EXPECT_FALSE(run.logged("TEST: frame 4...")) << row.settings;
+  }
+}
+
+TEST(GameMainRun, SDLsReasonIsLoggedAndShownWhenVideoDoesNotStart) {
+  PlayerSandbox sandbox;
+  std::string log = sandbox.root + "/log.txt";
+  std::string output;
+  // No X server answers at this display.
+  int exitCode = PlayerSandbox::run({"env", "DISPLAY=/nonexistent/x11:0", TVPLAYER, "--window", "--audio", "dummy",
+                                     "--log-file", log, TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
+                                    &output);
+  EXPECT_EQ(exitCode, 1) << output;
+  std::ifstream file(log);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("ERROR: SDL_Init: "), std::string::npos) << text;
+  EXPECT_NE(text.find("ERROR: Start-up failed: Can't initialize SDL\nINFO: Game_Main2() -> exception\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(output.find("tvplayer:   ERROR: SDL_Init: "), std::string::npos) << output;
+}
+
+TEST(GameMainRun, WithoutASoundDeviceTheGamePlaysSilently) {
+  PlayerSandbox sandbox;
+  std::string output;
+  int exitCode = PlayerSandbox::run({"env", "SDL_AUDIODRIVER=nosuchdriver", TVPLAYER, "--headless", "--audio", "device",
+                                     "--frames", "2", TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
+                                    &output);
+  EXPECT_EQ(exitCode, 0) << output;
+  EXPECT_NE(output.find("tvplayer: no sound device ("), std::string::npos) << output;
+  EXPECT_NE(output.find("); playing without sound\n"), std::string::npos) << output;
 }
 
 Lines readLines(const std::string& path) {
@@ -256,6 +346,13 @@ std::string pixel(const std::string& png, int x, int y) {
   return status == 0 ? output : "convert failed: " + output;
 }
 
+/// The test game's background colour of a frame as pixel() answers it.
+std::string frameRgb(int frame) {
+  unsigned colour = testFrameColour(frame);
+  return std::to_string(colour >> 16 & 0xff) + "," + std::to_string(colour >> 8 & 0xff) + "," +
+         std::to_string(colour & 0xff);
+}
+
 TEST(GameMainRun, AScreenshotHoldsTheFrameAsShown) {
   PlayerSandbox sandbox;
   std::string shot = sandbox.root + "/frame2.png";
@@ -265,9 +362,7 @@ TEST(GameMainRun, AScreenshotHoldsTheFrameAsShown) {
   ASSERT_EQ(PlayerSandbox::run({"identify", "-format", "%w x %h", shot}, &size), 0) << size;
   EXPECT_EQ(size, "1920 x 1080");
 
-  unsigned colour = testFrameColour(2);
-  std::string background = std::to_string(colour >> 16 & 0xff) + "," + std::to_string(colour >> 8 & 0xff) + "," +
-                           std::to_string(colour & 0xff);
+  std::string background = frameRgb(2);
   const int left = TEST_RECT[0], top = TEST_RECT[1], right = TEST_RECT[2], bottom = TEST_RECT[3];
   const struct {
     int x, y;
@@ -281,6 +376,21 @@ TEST(GameMainRun, AScreenshotHoldsTheFrameAsShown) {
                 {right, bottom - 1, background},
                 {right - 1, bottom, background}};
   for (const auto& p : points) EXPECT_EQ(pixel(shot, p.x, p.y), p.rgb) << p.x << "," << p.y;
+}
+
+TEST(GameMainRun, SeveralScreenshotsAreAllTaken) {
+  PlayerSandbox sandbox;
+  std::vector<std::string> options = {"--frames", "3"};
+  const int frames[] = {2, 1, 3, 2};
+  for (size_t i = 0; i < 4; ++i) {
+    options.push_back("--screenshot");
+    options.push_back(std::to_string(frames[i]) + ":" + sandbox.root + "/shot" + std::to_string(i) + ".png");
+  }
+  PlayerResult run = sandbox.play(options);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(pixel(sandbox.root + "/shot" + std::to_string(i) + ".png", 0, 0), frameRgb(frames[i])) << i;
+  }
 }
 
 TEST(GameMainRun, AScreenshotOfAFrameNeverShownIsAnError) {

@@ -2,6 +2,7 @@
 // App as the remote, the motion-sensing pointer and the recogniser's states mean them. Each case plays an
 // input script pass by pass as the main loop does (status changes, then the recogniser poll, then the SDL
 // queue) and compares the App calls.
+#include <player/DesktopKeys.h>
 #include <player/FrameDriver.h>
 #include <player/InputScript.h>
 
@@ -157,6 +158,38 @@ TEST_F(InputTranslation, AnyEventResetsTheIdleTimeAndUnknownEventsAreLogged) {
   os->handleEvents();
   EXPECT_EQ(os->idleTime(), 0);
   EXPECT_TRUE(LogCapture::has("INFO: Unknown SDL event: " + std::to_string(SDL_USEREVENT)));
+}
+
+// In a window the mouse is the pointer: each of its motions, as SDL reports it (where the mouse is, and how far
+// it moved), passes the player's desktop filter, and the game's pointer lands on the mouse's pixel, pass after
+// pass, across the screen, at its edges and after jumps, without drifting.
+TEST_F(InputTranslation, InAWindowThePointerStaysUnderTheMouse) {
+  player::DesktopKeys::install();
+  SDL_EventFilter filter = SDL_GetEventFilter();
+  ASSERT_NE(filter, nullptr);
+  std::vector<std::pair<int, int>> path = {{970, 545}, {975, 545}, {0, 0},     {1919, 1079}, {1, 1078},
+                                           {1918, 2},  {960, 540}, {961, 540}, {961, 541}};
+  for (int i = 0; i < 300; ++i) path.emplace_back(path.back().first + (i < 150 ? 3 : -5), path.back().second + 1);
+  int lastX = 960, lastY = 540;
+  for (const auto& mouse : path) {
+    SDL_Event event;
+    memset(&event, 0, sizeof event);
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = Uint16(mouse.first);
+    event.motion.y = Uint16(mouse.second);
+    event.motion.xrel = Sint16(mouse.first - lastX);
+    event.motion.yrel = Sint16(mouse.second - lastY);
+    lastX = mouse.first;
+    lastY = mouse.second;
+    // As SDL does with the events it reads from the window.
+    if (filter(&event)) {
+      ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+    os->updateGestureStatus();
+    os->handleEvents();
+    EXPECT_EQ(int(os->pointerX()), mouse.first);
+    EXPECT_EQ(int(os->pointerY()), mouse.second);
+  }
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ TEST(PlayerOptions, ReadsOptionsAndOperands) {
                             "HideCursor,HideHelpBar", "--gles-versions", "1", "--fps=30", "lib.so", "data", "save"});
   EXPECT_EQ(options.display, PlayerOptions::DISPLAY_HEADLESS);
   EXPECT_EQ(options.frames, 12);
-  EXPECT_EQ(options.screenshotFrame, 3);
-  EXPECT_EQ(options.screenshotFile, "shot.png");
+  ASSERT_EQ(options.screenshots.size(), 1u);
+  EXPECT_EQ(options.screenshots[0].frame, 3);
+  EXPECT_EQ(options.screenshots[0].file, "shot.png");
   EXPECT_EQ(options.inputScript, "in.txt");
   EXPECT_EQ(options.audio, "disk:out.raw");
   EXPECT_TRUE(options.log);
@@ -134,6 +135,8 @@ TEST(PlayerOptions, RefusesWhatItCannotRun) {
       {{"--frames", "-3", "a", "b", "c"}, "--frames needs a whole number of at least 0, not '-3'"},
       {{"--screenshot", "shot.png", "a", "b", "c"}, "--screenshot needs FRAME:FILE, not 'shot.png'"},
       {{"--screenshot", "0:shot.png", "a", "b", "c"}, "--screenshot needs a whole number of at least 1, not '0'"},
+      {{"--screenshot", "1:shot.png", "--screenshot=2:shot.png", "a", "b", "c"},
+       "--screenshot names the file 'shot.png' twice"},
       {{"--audio", "alsa", "a", "b", "c"}, "--audio needs dummy, device or disk:FILE, not 'alsa'"},
       {{"--log=yes", "a", "b", "c"}, "--log takes no value"},
       {{"--refuse", "StartEvents", "a", "b", "c"},

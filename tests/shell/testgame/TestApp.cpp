@@ -7,6 +7,7 @@
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,10 @@ TestGameSettings TestGameSettings::read(const std::string& path) {
     if (verb == "throw" && what == "destructor") settings.throwInDestructor = true;
     if (verb == "throw" && what == "update" && (words >> frame)) settings.throwInUpdate = frame;
     if (verb == "quit") settings.quitAt = atoi(what.c_str());
+    if (verb == "signal") {
+      settings.signalAt = atoi(what.c_str());
+      for (std::string name; words >> name;) settings.signals.push_back(name == "INT" ? SIGINT : SIGTERM);
+    }
   }
   return settings;
 }
@@ -56,6 +61,8 @@ void TestApp::update(float dt, gr::Context* context, int flags) {
   if (m_frame == m_settings.throwInUpdate)
     lang::throwError(lang::Exception(lang::Format("Script error in frame {0}", m_frame)));
   if (m_frame == m_settings.quitAt) quit(0);
+  if (m_frame == m_settings.signalAt)
+    for (int signal : m_settings.signals) raise(signal);
   {
     gr::Context::RenderScene scene(context);
     context->clear(testFrameColour(m_frame), true, true, true);

@@ -7,6 +7,7 @@
 #include <framework/App.h>
 
 #include <string>
+#include <vector>
 
 namespace shelltest {
 
@@ -14,12 +15,15 @@ namespace shelltest {
 ///   throw init | activate | destructor    throw a lang::Exception there
 ///   throw update N                        throw one in the update of frame N
 ///   quit N                                request quit in the update of frame N
+///   signal N TERM|INT ...                 raise these signals, in order, in the update of frame N
 struct TestGameSettings {
   bool throwInInit = false;
   bool throwInActivate = false;
   bool throwInDestructor = false;
   int throwInUpdate = 0;
   int quitAt = 0;
+  int signalAt = 0;
+  std::vector<int> signals;
 
   /// Reads the settings file; a missing file gives the defaults (a well-behaved game).
   static TestGameSettings read(const std::string& path);
