@@ -20,6 +20,17 @@ Mesh::Mesh(const Mesh& other)
       m_bones(other.m_bones),
       m_billboard(other.m_billboard) {
   setClassId(MESH_CLASS);
+  for (const Bone& bone : m_bones) {
+    if (bone.node && (bone.node == &other || bone.node->hasParent(&other))) {
+      remapClonedNodes(CloneMap(other, *this));
+      break;
+    }
+  }
+}
+
+void Mesh::remapClonedNodes(const CloneMap& copies) {
+  for (Bone& bone : m_bones)
+    if (Node* copy = copies.copyOf(bone.node)) bone.node = copy;
 }
 
 Mesh::~Mesh() {}

@@ -40,14 +40,16 @@ class Mesh : public Visual {
   struct Bone {
     /// The inverse of the bone's world transform in the rest pose: maps mesh vertices into the bone's space.
     math::float3x4 inverseRestTransform;
-    /// The node that moves the bone; not owned, it must outlive the mesh's drawing.
+    /// The node that moves the bone; not owned, it must outlive the mesh's drawing. A copied tree's meshes
+    /// name the copies of the bone nodes inside it.
     Node* node = nullptr;
   };
 
   /// No primitives, lights or bones; not a billboard; class MESH_CLASS.
   Mesh();
   /// Copies the visual part (children cloned), shares the primitives and lights, copies the bone records
-  /// (naming the same bone nodes) and the billboard flag.
+  /// and the billboard flag. Bones that are the mesh or lie below it name their copies; others name the same
+  /// nodes (until the copy of a whole tree points those inside it at their copies).
   Mesh(const Mesh& other);
   ~Mesh() override;
 
@@ -109,6 +111,10 @@ class Mesh : public Visual {
   /// Draws every primitive whose shader has the priority. Throws lang::Exception for a used-bone entry that
   /// names no bone of the mesh.
   void render(gr::Context* context, Camera* camera, int priority) override;
+
+ protected:
+  /// Bones whose nodes were copied with the tree name the copies.
+  void remapClonedNodes(const CloneMap& copies) override;
 
  private:
   lang::Array<lang::Ptr<gr::Primitive>> m_primitives;

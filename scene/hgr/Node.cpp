@@ -4,7 +4,9 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace hgr {
 
@@ -17,6 +19,13 @@ Node::Node()
       m_userData(nullptr),
       m_id(0) {}
 
+namespace {
+
+/// Set while a node copies a tree: the copies made of its descendants then copy no children of their own.
+thread_local bool t_copyingTree = false;
+
+}  // namespace
+
 Node::Node(const Node& other)
     : lang::Object(other),
       m_transform(other.m_transform),
@@ -27,14 +36,61 @@ Node::Node(const Node& other)
       m_name(other.m_name),
       m_userData(nullptr),
       m_id(0) {
-  // linkTo inserts in front, so cloning from the last child backwards keeps the source's order.
-  Node* last = other.m_child.ptr();
-  while (last && last->m_next) last = last->m_next.ptr();
-  for (Node* child = last; child; child = child->m_previous) {
-    Node* copy = child->clone();
-    if (copy) copy->linkTo(this);
+  if (t_copyingTree || !other.m_child) return;
+  struct Flag {
+    Flag() { t_copyingTree = true; }
+    ~Flag() { t_copyingTree = false; }
+  } flag;
+  // Each source node waits with its copy until its children are copied. linkTo inserts in front, so the
+  // children are cloned from the last one backwards to keep the source's order.
+  lang::Array<std::pair<const Node*, Node*>> pending;
+  pending.add(std::make_pair(&other, this));
+  while (pending.size() > 0) {
+    const std::pair<const Node*, Node*> at = pending.last();
+    pending.resize(pending.size() - 1);
+    Node* last = at.first->m_child.ptr();
+    while (last && last->m_next) last = last->m_next.ptr();
+    for (const Node* child = last; child; child = child->m_previous) {
+      Node* copy = child->clone();
+      if (!copy) continue;
+      copy->linkTo(at.second);
+      if (child->m_child) pending.add(std::make_pair(child, copy));
+    }
   }
+  const CloneMap copies(other, *this);
+  for (Node* node = m_child.ptr(); node; node = node->next(this)) node->remapClonedNodes(copies);
 }
+
+Node::CloneMap::CloneMap(const Node& source, Node& copy) {
+  lang::Array<std::pair<const Node*, Node*>> pending;
+  pending.add(std::make_pair(&source, &copy));
+  while (pending.size() > 0) {
+    const std::pair<const Node*, Node*> at = pending.last();
+    pending.resize(pending.size() - 1);
+    m_copies.add(at);
+    const Node* from = at.first->m_child.ptr();
+    for (Node* to = at.second->m_child.ptr(); to; to = to->m_next.ptr()) {
+      while (from && (from->classId() != to->classId() || from->m_name != to->m_name)) from = from->m_next.ptr();
+      if (!from) break;
+      pending.add(std::make_pair(from, to));
+      from = from->m_next.ptr();
+    }
+  }
+  std::sort(m_copies.begin(), m_copies.end(),
+            [](const std::pair<const Node*, Node*>& a, const std::pair<const Node*, Node*>& b) {
+              return std::less<const Node*>()(a.first, b.first);
+            });
+}
+
+Node* Node::CloneMap::copyOf(const Node* source) const {
+  const std::pair<const Node*, Node*>* at = std::lower_bound(
+      m_copies.begin(), m_copies.end(), source, [](const std::pair<const Node*, Node*>& entry, const Node* key) {
+        return std::less<const Node*>()(entry.first, key);
+      });
+  return at != m_copies.end() && at->first == source ? at->second : nullptr;
+}
+
+void Node::remapClonedNodes(const CloneMap&) {}
 
 Node::~Node() {
   // A node with a parent is held by that parent's chain, so a node being destroyed is a root. Its children

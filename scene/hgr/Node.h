@@ -9,12 +9,15 @@
 //
 // Node classes are told apart by the class id kept in the flags word, not by run-time type information.
 
+#include <lang/Array.h>
 #include <lang/Object.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <math/float3.h>
 #include <math/float3x3.h>
 #include <math/float3x4.h>
+
+#include <utility>
 
 namespace hgr {
 
@@ -56,10 +59,27 @@ class Node : public lang::Object {
     virtual ~UserData() {}
   };
 
+  /// The copies of the nodes of a copied tree, by their source nodes.
+  class CloneMap {
+   public:
+    /// Pairs the nodes of source's subtree with those of copy's, a copy made of it: both trees are walked
+    /// together, each copied child matched with the next source child of the same class id and name (a
+    /// source child whose clone() made nothing is passed over).
+    CloneMap(const Node& source, Node& copy);
+    /// The copy of source; null when source is no node of the copied tree.
+    Node* copyOf(const Node* source) const;
+
+   private:
+    /// Sorted by source node.
+    lang::Array<std::pair<const Node*, Node*>> m_copies;
+  };
+
   /// A detached, enabled node of class NODE_CLASS: identity transform, cache slot -1, id 0, empty name.
   Node();
-  /// Copies transform, flags, cache slot and name, and clones the children in their order. The copy has
-  /// id 0, no user data and no parent.
+  /// Copies transform, flags, cache slot and name, and clones the children in their order, without
+  /// recursion whatever the depth of the tree. Once the whole tree is copied, every node below the copy
+  /// gets remapClonedNodes, so that what they refer to inside the tree is the copy's own. The copy has id
+  /// 0, no user data and no parent.
   Node(const Node& other);
   /// Unlinks the node from its parent and unlinks its children (each is destroyed unless held elsewhere).
   ~Node() override;
@@ -163,6 +183,11 @@ class Node : public lang::Object {
   Node* find(int id) const;
 
   Node& operator=(const Node&) = delete;
+
+ protected:
+  /// Points what the node refers to among the nodes of a tree just copied at their copies; the node is
+  /// itself a copy in that tree. The base refers to no nodes and does nothing.
+  virtual void remapClonedNodes(const CloneMap& copies);
 
  private:
   math::float3x4 m_transform;

@@ -101,6 +101,13 @@ int ParticleSystem::particles() const {
   return n;
 }
 
+int ParticleSystem::emissionParticleLimit() const {
+  const Description& d = *m_description;
+  const int share = d.systemMaxEmissions > 1 ? MAX_PARTICLES / d.systemMaxEmissions : MAX_PARTICLES;
+  const int wanted = d.emissionMaxParticles > 0 ? d.emissionMaxParticles : 0;
+  return wanted < share ? wanted : share;
+}
+
 int ParticleSystem::log2i(int n) {
   int halvings = 0;
   for (; n > 1; n >>= 1) ++halvings;
@@ -110,15 +117,13 @@ int ParticleSystem::log2i(int n) {
 void ParticleSystem::refreshCachedValues() {
   Description& d = *m_description;
   const int maxEmissions = d.systemMaxEmissions > 0 ? d.systemMaxEmissions : 0;
-  const int maxParticles = d.emissionMaxParticles > 0 ? d.emissionMaxParticles : 0;
+  const int maxParticles = emissionParticleLimit();
   m_emissionCount = 0;
   if (m_emissions.size() < maxEmissions) m_emissions.resize(maxEmissions);
-  // Reserving every slot of a system at the limits would take gigabytes; those grow as they launch.
-  const bool reserve = double(maxEmissions) * double(maxParticles) <= double(MAX_RESERVED_PARTICLES);
   for (int i = 0; i < m_emissions.size(); ++i) {
     Emission& emission = m_emissions[i];
     emission.particleCount = 0;
-    if (reserve && emission.particles.size() < maxParticles) emission.particles.resize(maxParticles);
+    if (emission.particles.size() < maxParticles) emission.particles.resize(maxParticles);
   }
 
   const int frames = frameCount(d);
@@ -217,7 +222,7 @@ void ParticleSystem::update(float dt) {
   math::float3 boundMin(MAX_BOUND, MAX_BOUND, MAX_BOUND);
   math::float3 boundMax(-MAX_BOUND, -MAX_BOUND, -MAX_BOUND);
   const math::float3x4 world = worldTransform();
-  const int maxParticles = d.emissionMaxParticles;
+  const int maxParticles = emissionParticleLimit();
 
   for (int e = 0; e < m_emissionCount; ++e) {
     Emission& emission = m_emissions[e];

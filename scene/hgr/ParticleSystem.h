@@ -122,9 +122,10 @@ class ParticleSystem : public Visual {
     int particleCount = 0;
   };
 
-  /// Upper limit of systemMaxEmissions x emissionMaxParticles for which reset() reserves every particle slot
-  /// up front; larger systems grow their particle storage as particles are launched.
-  static constexpr int MAX_RESERVED_PARTICLES = 65536;
+  /// The most particles one system holds, over all its emissions: 16384 particles of 128 bytes, 2 MB, whatever
+  /// limits the description sets (10922 x 10922 would be 119 million). Each emission holds at most its share,
+  /// MAX_PARTICLES / systemMaxEmissions, when emissionMaxParticles is more (emissionParticleLimit()).
+  static constexpr int MAX_PARTICLES = 16384;
   /// The most particles written into one vertex buffer and drawn with one call per pass. A system may allow
   /// far more (10922 x 10922): its buffer holds at most this many quads, and more live particles are drawn
   /// in several batches.
@@ -168,7 +169,8 @@ class ParticleSystem : public Visual {
   void update(float dt);
   /// Starts over: time 0, no emissions, stop and life time sampled again, the description's user normal.
   void restart();
-  /// Reserves emission and particle storage and builds the description's texture frame table.
+  /// Reserves emission and particle storage (emissionParticleLimit() particles per emission) and builds the
+  /// description's texture frame table.
   void refreshCachedValues();
   /// refreshCachedValues(), then restart().
   void reset();
@@ -180,6 +182,9 @@ class ParticleSystem : public Visual {
   void setUserNormal(const math::float3& normal);
   /// Number of live particles over all emissions.
   int particles() const;
+  /// The most particles one emission holds: the description's emissionMaxParticles (0 when below), cut to
+  /// MAX_PARTICLES / systemMaxEmissions, so that the system never holds more than MAX_PARTICLES.
+  int emissionParticleLimit() const;
 
   /// Reads the description file fileName into this system's own description, checks it, resolves its
   /// texture and shader through the manager (null: the current one) and resets the system. Empty texture or

@@ -97,9 +97,12 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
   const int version = in.version();
 
   if (in.platform() != context->platform()) {
-    const char* key = gr::Context::getString(gr::Context::PlatformType(in.platform()));
-    // A platform without a key is named by its number.
-    const lang::Formattable filePlatform = *key ? lang::Formattable(key) : lang::Formattable(in.platform());
+    // A number outside the platform enumeration is named as a number: it is never cast to the enumeration.
+    const int platform = in.platform();
+    const char* key = platform >= 0 && platform < gr::Context::PLATFORM_COUNT
+                          ? gr::Context::getString(gr::Context::PlatformType(platform))
+                          : "";
+    const lang::Formattable filePlatform = *key ? lang::Formattable(key) : lang::Formattable(platform);
     corrupt(lang::Format("Cannot load scene file {0}, invalid platform (file:{1}, current:{2})", fileName, filePlatform,
                          context->platformString()));
   }
@@ -358,7 +361,12 @@ void Scene::load(gr::Context* context, io::InputStream& source, const lang::Stri
       if (record.nodeIndex < 0 || record.nodeIndex >= nodeCount)
         corrupt(lang::Format("Failed to load scene \"{0}\". Invalid bone index ({1,#}) in \"{2}\".", fileName,
                              record.nodeIndex, mesh->name()));
-      mesh->addBone(nodes[record.nodeIndex], record.inverseRestTransform);
+      // Bones are not counted: a light or camera, which removeLightsAndCameras may take away, is no bone.
+      Node* node = nodes[record.nodeIndex];
+      if (node->classId() == LIGHT_CLASS || node->classId() == CAMERA_CLASS)
+        corrupt(lang::Format("Failed to load scene \"{0}\". Bone ({1,#}) of \"{2}\" is the light or camera \"{3}\".",
+                             fileName, record.nodeIndex, mesh->name(), node->name()));
+      mesh->addBone(node, record.inverseRestTransform);
     }
   }
 

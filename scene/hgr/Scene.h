@@ -40,7 +40,7 @@ class Scene : public Node {
   };
 
   /// The deepest a node may lie below the scene in a loaded file (the scene's children at depth 1), particle
-  /// systems of the user properties included. Copying a tree recurses once per level.
+  /// systems of the user properties included.
   static constexpr int MAX_NODE_DEPTH = 1000;
 
   /// A mesh of the file and the number of its bones, while a scene loads.
@@ -67,7 +67,8 @@ class Scene : public Node {
   /// shaders and particle systems come from manager (null: the current one, created for the context when
   /// there is none). Texture and effect names of the file are relative to texturePath and shaderPath, the
   /// particle descriptions that user properties name to particlePath; an empty path means the scene file's
-  /// directory. Nodes are linked under the scene (siblings in reverse file order), bones attached, each mesh
+  /// directory. Nodes are linked under the scene (siblings in reverse file order), bones attached (a light
+  /// or a camera is refused as a bone), each mesh
   /// given the light nearest to its box centre, and the user properties applied: "perspectivecorrection"
   /// (0..100) and "billboard" on meshes, "particle" (a description name, ".prs" appended) with "time" (its
   /// delay) on any node. Throws io::DataCorruptedException for a file that is not a sound scene file (the
@@ -80,7 +81,8 @@ class Scene : public Node {
   Scene(gr::Context* context, io::InputStream& in, const lang::String& fileName, ResourceManager* manager = nullptr,
         const lang::String& texturePath = lang::String(), const lang::String& shaderPath = lang::String(),
         const lang::String& particlePath = lang::String());
-  /// Copies the node part (children cloned) and the fog; shares the animation and user property sets.
+  /// Copies the node part (children cloned, the meshes' bones naming the cloned nodes) and the fog; shares
+  /// the animation and user property sets.
   Scene(const Scene& other);
   /// Releases the user property set, then the animation set, then the node tree.
   ~Scene() override;

@@ -337,8 +337,9 @@ lang::Ptr<KeyframeSequence> SceneInputStream::readKeyframeSequence() {
   char formatName[256];
   readUTF(formatName, sizeof formatName);
   const VertexFormat::DataFormat format = VertexFormat::toDataFormat(formatName);
-  // Keys without a format would decode to nothing.
-  if (format == VertexFormat::DF_SIZE || format == VertexFormat::NONE)
+  // Keys without a format would decode to nothing; a sequence without keys is none, whatever format it names
+  // (exporters wrote "NONE" for empty channels).
+  if (keys != 0 && (format == VertexFormat::DF_SIZE || format == VertexFormat::NONE))
     fail(lang::Format("Invalid vertex data format in \"{0}\": {1}", toString(), formatName));
   const float scale = readFloat();
   const math::float4 bias = readFloat4();

@@ -196,6 +196,11 @@ write("particle_description", "optional-keys-missing",
 write("particle_description", "bad-domain", description(particleStartPosition="CIRCLE 1 2"))
 write("particle_description", "bad-word", description(textureAnimation="loop"))
 write("particle_description", "bad-range", description(systemMaxEmissions="10923"))
+# The largest limits with rates that fill them at once: a system still holds at most 16384 particles.
+for limit in (1200, 10922):
+    write("particle_description", "limits-%d" % limit, description(
+        systemMaxEmissions=str(limit), emissionMaxParticles=str(limit), systemRate="CONSTANT 1e9",
+        emissionRate="CONSTANT 1e9"))
 
 # Particle-effect files of the toolkit: Lua text leaving a table "emitters" of emitter tables; sprites "A", "B"
 # and "C" exist.
@@ -612,7 +617,8 @@ write("text_wrap", "lone-surrogate", wrap_seed(16.75, 0x65, "\ud83d\nb b"))
 # --- scene files of the 3D scene graph ---------------------------------------------------------------------------
 # Typed values big-endian, raw vertex data and indices little-endian. One builder for every accepted version.
 
-def scene_file(version, parents=(-1, 0, 1), properties=None, cut=None, patch=None):
+def scene_file(version, parents=(-1, 0, 1), properties=None, cut=None, patch=None, bone=5, empty_format=None,
+               textures=(("a.png", 0), ("sky.dds", 1)), basemap=1, effect="lit"):
     be = lambda fmt, *v: struct.pack(">" + fmt, *v)
     le = lambda fmt, *v: struct.pack("<" + fmt, *v)
     identity = be("12f", 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0)
@@ -624,8 +630,8 @@ def scene_file(version, parents=(-1, 0, 1), properties=None, cut=None, patch=Non
         f += be("h", 5)  # the OpenGL ES 2.0 platform
     f += be("B2f3f", 1, 1, 100, 0.5, 0.5, 0.5)
     check = iter(range(0x12345600, 0x1234560A))
-    f += be("ii", next(check), 2) + utf("a.png") + be("i", 0) + utf("sky.dds") + be("i", 1)
-    f += be("i", 1) + utf("shiny") + utf("lit") + be("iB", 0, 1) + utf("BASEMAP") + be("hB", 1, 1)
+    f += be("ii", next(check), len(textures)) + b"".join(utf(name) + be("i", kind) for name, kind in textures)
+    f += be("i", 1) + utf("shiny") + utf(effect) + be("iB", 0, 1) + utf("BASEMAP") + be("hB", basemap, 1)
     f += utf("TINT") + be("4fB", 1, 1, 1, 1, 1) + utf("GLOSS") + be("f", 0.5)
     # One indexed triangle with positions and texture coordinates.
     f += be("ii", next(check), 1)
@@ -643,7 +649,7 @@ def scene_file(version, parents=(-1, 0, 1), properties=None, cut=None, patch=Non
         return utf(name) + identity + be("i", 1) + (be("i", ident) if version >= 191 else b"") + be("i", parent)
 
     names = ["mesh", "eye", "lamp", "box", "wire", "plain"]
-    f += be("ii", next(check), 1) + node("mesh", parents[0], 1) + be("iii", 1, 0, 1) + be("i", 5) + identity
+    f += be("ii", next(check), 1) + node("mesh", parents[0], 1) + be("iii", 1, 0, 1) + be("i", bone) + identity
     f += be("ii", next(check), 1) + node("eye", parents[1], 2) + be("3f", 0.1, 100, 1)
     f += be("ii", next(check), 1) + node("lamp", parents[2], 3) + be("3f2f2f2fB", 1, 1, 1, 0, 0, 1, 10, 0.2, 0.4, 3)
     f += be("ii", next(check), 1) + node("box", -1, 4) + be("6f", -1, -1, -1, 1, 1, 1)
@@ -655,8 +661,8 @@ def scene_file(version, parents=(-1, 0, 1), properties=None, cut=None, patch=Non
         if version < 192:
             # Position keys of a named format with scale and bias, then two sequences without keys.
             f += be("i", 2) + utf("V3_32") + be("5f", 2, 1, 0, 0, 0) + le("6f", 0, 0, 0, 1, 0, 0)
-            f += be("i", 0) + utf("V4_32") + be("5f", 1, 0, 0, 0, 0)
-            f += be("i", 0) + utf("V3_32") + be("5f", 1, 0, 0, 0, 0)
+            f += be("i", 0) + utf(empty_format or "V4_32") + be("5f", 1, 0, 0, 0, 0)
+            f += be("i", 0) + utf(empty_format or "V3_32") + be("5f", 1, 0, 0, 0, 0)
         elif i % 2 == 0:
             # Compact: time-keyed positions (3 keys, quantised), a rotation sequence, no scale keys.
             f += be("?", True) + be("i", 3) + be("8f", 0, 0, 0, 0, 2, 1, 1, 1) + be("12H", *[i * 5957 for i in range(12)])
@@ -683,3 +689,29 @@ write("scene_file", "particle-names-itself.hgr",
 write("scene_file", "no-properties.hgr", scene_file(193, properties=[]))
 write("scene_file", "cut.hgr", scene_file(193, cut=300))
 write("scene_file", "huge-texture-count.hgr", scene_file(193, patch=(39, struct.pack(">i", 0x7fffffff))))
+# Exporters wrote empty channels of old files with the format "NONE".
+for scene_version in (180, 191):
+    write("scene_file", "version-%d-empty-none.hgr" % scene_version, scene_file(scene_version, empty_format="NONE"))
+# Lights and cameras are no bones; a bone above its mesh, copied with the scene.
+write("scene_file", "bone-is-camera.hgr", scene_file(193, bone=1))
+write("scene_file", "bone-is-light.hgr", scene_file(193, bone=2))
+write("scene_file", "bone-above-mesh.hgr", scene_file(193, parents=(5, 0, 1)))
+# Platform numbers that name no platform (the s16 at offset 12).
+for number in (42, 32767, -1):
+    name = "platform-%d.hgr" % number if number >= 0 else "platform-minus-%d.hgr" % -number
+    write("scene_file", name, scene_file(193, patch=(12, struct.pack(">h", number))))
+
+# The same scenes drawn: one texture "a.tga", the demo's "2d-sprite" effect, the particle descriptions the
+# target writes ("storm" at the largest limits and rates).
+def drawn_scene(version=193, **changes):
+    options = dict(textures=(("a.tga", 0),), basemap=0, effect="2d-sprite")
+    options.update(changes)
+    return scene_file(version, **options)
+
+
+write("scene_draw", "textured.hgr", drawn_scene())
+write("scene_draw", "storm.hgr", drawn_scene(properties=[("box", "particle=storm")]))
+write("scene_draw", "bone-above-mesh.hgr", drawn_scene(parents=(5, 0, 1)))
+write("scene_draw", "version-191-empty-none.hgr", drawn_scene(191, empty_format="NONE"))
+write("scene_draw", "missing-texture.hgr", drawn_scene(textures=(("none.tga", 0),)))
+write("scene_draw", "cube-texture.hgr", drawn_scene(textures=(("a.tga", 0), ("sky.dds", 1))))

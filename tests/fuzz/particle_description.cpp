@@ -1,5 +1,6 @@
 // Particle description files: the property text read into a description, the check, the template written
-// from a description that passed and read back, and a short simulation of small systems.
+// from a description that passed and read back, and a short simulation, which must hold no more particles
+// than a system may.
 
 #include <hgr/ParticleSystem.h>
 #include <hgr/ParticleSystemDescription.h>
@@ -36,11 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();  // the template of a valid description must read back
   }
 
-  // Systems at the limits may hold millions of particles by design; simulate the small ones.
-  if (static_cast<long long>(d->systemMaxEmissions) * d->emissionMaxParticles <= 4096) {
-    srand(1);
-    lang::Ptr<hgr::ParticleSystem> system = new hgr::ParticleSystem(d);
-    for (int i = 0; i < 8; ++i) system->update(0.25f);
+  // A system holds at most MAX_PARTICLES whatever its limits. A full emission that rebirths its oldest
+  // particle looks through all of them for each one due, so systems with large emissions are not simulated.
+  srand(1);
+  lang::Ptr<hgr::ParticleSystem> system = new hgr::ParticleSystem(d);
+  if (system->emissionParticleLimit() <= 512) {
+    for (int i = 0; i < 8; ++i) {
+      system->update(0.25f);
+      if (system->particles() > hgr::ParticleSystem::MAX_PARTICLES) abort();
+    }
     system->restart();
     system->update(1e30f);
   }

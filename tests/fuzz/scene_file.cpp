@@ -1,7 +1,8 @@
 // Scene files: the whole loading constructor of hgr::Scene (header, every record and section, the hierarchy,
 // bones, lights and user properties) over a context made for the platform the file names, so that the old
-// record forms are reached too; then a loaded scene is copied and posed. A damaged file must be refused with
-// io::IOException (or io::DataCorruptedException, which is one); any other exception aborts.
+// record forms are reached too; then a loaded scene is copied and released, and the copy posed. A damaged
+// file must be refused with io::IOException (or io::DataCorruptedException, which is one); any other exception
+// aborts.
 
 #include <hgr/Scene.h>
 #include <hgr/SceneInputStream.h>
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     io::ByteArrayInputStream header(data, static_cast<int>(size));
     hgr::SceneInputStream in(&header);
-    platform = in.platform();
+    // A number that names no platform is loaded on the OpenGL ES 2.0 context, which refuses it.
+    if (in.platform() >= 0 && in.platform() < gr::Context::PLATFORM_COUNT) platform = in.platform();
   } catch (const io::IOException&) {
     // The loader refuses it again below.
   }
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   lang::Ptr<hgr::Scene> copy = new hgr::Scene(*scene);
+  scene = nullptr;
   for (float time : {0.f, 0.5f, 1e6f}) copy->applyAnimations(time, 0.25f);
   return 0;
 }

@@ -155,6 +155,37 @@ TEST_F(EffectMaterialTest, TexturesTakeUnitsInTheOrderTheirNamesWereFirstSet) {
   m->end();
 }
 
+// A material keeps the textures it names alive, and so does every copy of it: a texture released by its
+// other holders is still there when the material begins a pass.
+TEST_F(EffectMaterialTest, MaterialsAndTheirCopiesHoldTheTexturesTheyName) {
+  Ptr<GLES2_Shader> m = twoTechniques();
+  Ptr<gr::Texture> texture =
+      context->createTexture(4, 4, 0, gr::SurfaceFormat(gr::SurfaceFormat::A8R8G8B8), nullptr, 0);
+  m->setTexture("A", texture);
+  EXPECT_EQ(texture->references(), 2);
+  Ptr<Shader> copy = m->clone();
+  EXPECT_EQ(texture->references(), 3);
+  const unsigned name = static_cast<gr::GLES2_Texture*>(texture.ptr())->textureName();
+  texture = nullptr;
+  m = nullptr;
+
+  gr::BaseTexture* held = copy->getTexture("A");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->references(), 1);
+  ASSERT_EQ(copy->begin(), 2);
+  copy->beginPass(0);
+  GLint bound = 0;
+  glActiveTexture(GL_TEXTURE0);  // the only texture of the material takes unit 0
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(unsigned(bound), name);
+  glActiveTexture(GLenum(GLES2_State::sm_current.activeTexture));
+  copy->endPass();
+  copy->end();
+
+  copy->setTexture("A", nullptr);  // naming another texture lets the old one go
+  EXPECT_EQ(copy->getTexture("A"), nullptr);
+}
+
 TEST_F(EffectMaterialTest, TechniqueSelection) {
   Ptr<GLES2_Shader> m = twoTechniques();
   EXPECT_TRUE(m->hasTechnique("Glow"));

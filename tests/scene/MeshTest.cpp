@@ -313,7 +313,7 @@ TEST_F(MeshTest, CopySharesPrimitivesAndKeepsItsOwnLists) {
   EXPECT_TRUE(copy->isBillBoard());
   ASSERT_EQ(copy->primitives(), 3);
   EXPECT_EQ(copy->getPrimitive(1), source->getPrimitive(1));
-  EXPECT_EQ(copy->getBone(0), root.ptr());
+  EXPECT_EQ(copy->getBone(0), root.ptr()) << "a bone outside the copied tree stays the same";
   copy->removePrimitive(0);
   EXPECT_EQ(copy->primitives(), 2);
   EXPECT_EQ(source->primitives(), 3);
@@ -326,6 +326,40 @@ TEST_F(MeshTest, CopySharesPrimitivesAndKeepsItsOwnLists) {
   EXPECT_EQ(shaders[0], a);
   EXPECT_EQ(shaders[1], b);
   EXPECT_EQ(shaders[2], a);
+}
+
+// Bones that are the mesh or lie below it move to their copies; so do those of a whole copied tree.
+TEST_F(MeshTest, CopiesNameTheCopiesOfTheBonesTheyCopied) {
+  Ptr<Node> group = new Node;
+  Ptr<Mesh> mesh = new Mesh;
+  mesh->setName("mesh");
+  mesh->linkTo(group);
+  Ptr<Node> hand = new Node, finger = new Node, elbow = new Node;
+  hand->setName("hand");
+  hand->linkTo(mesh);
+  finger->setName("finger");
+  finger->linkTo(hand);
+  elbow->setName("elbow");
+  elbow->linkTo(group);
+  mesh->addBone(finger, translation(1, 0, 0));
+  mesh->addBone(mesh, translation(2, 0, 0));
+  mesh->addBone(elbow, translation(3, 0, 0));
+  mesh->addBone(root, translation(4, 0, 0));
+
+  Ptr<Mesh> alone = static_cast<Mesh*>(mesh->clone());
+  EXPECT_EQ(alone->getBone(0), alone->findNodeByNameFromSubtree("finger"));
+  EXPECT_EQ(alone->getBone(1), alone.ptr());
+  EXPECT_EQ(alone->getBone(2), elbow.ptr());
+  EXPECT_EQ(alone->getBone(3), root.ptr());
+  EXPECT_EQ(alone->getBoneInverseRestTransform(2).m[0][3], 3.f);
+
+  Ptr<Node> tree = group->clone();
+  Mesh* copy = static_cast<Mesh*>(tree->findNodeByNameFromSubtree("mesh"));
+  EXPECT_EQ(copy->getBone(0), tree->findNodeByNameFromSubtree("finger"));
+  EXPECT_EQ(copy->getBone(1), copy);
+  EXPECT_EQ(copy->getBone(2), tree->findNodeByNameFromSubtree("elbow"));
+  EXPECT_EQ(copy->getBone(3), root.ptr());
+  EXPECT_EQ(mesh->getBone(0), finger.ptr()) << "the source keeps its own";
 }
 
 namespace {

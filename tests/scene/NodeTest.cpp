@@ -247,6 +247,27 @@ TEST(Node, CloneCopiesTheSubtreeInOrder) {
   EXPECT_EQ(walk(root), "root a b box c");  // the source is untouched
 }
 
+TEST(Node, DeepTreesAreClonedWithoutRecursion) {
+  const int depth = 100000;
+  Ptr<Node> root = named("n0");
+  Node* deepest = root;
+  for (int i = 1; i < depth; ++i) {
+    Ptr<Node> child = named(("n" + std::to_string(i)).c_str());
+    child->linkTo(deepest);
+    deepest = child;
+  }
+  named("sibling")->linkTo(root->firstChild());
+  Ptr<Node> copy = root->clone();
+  Node* last = copy;
+  int nodes = 1;
+  for (Node* n = copy->firstChild(); n; n = n->next(copy), ++nodes) last = n;
+  EXPECT_EQ(nodes, depth + 1);
+  EXPECT_EQ(last->name(), lang::String(("n" + std::to_string(depth - 1)).c_str()));
+  EXPECT_EQ(last->depth(), depth - 1);
+  EXPECT_EQ(copy->firstChild()->firstChild()->nextSibling()->name(), lang::String("n2"))
+      << "the sibling, linked last, comes first";
+}
+
 TEST(Node, SearchesByNameAndId) {
   Ptr<Node> root = named("scene");
   Ptr<Node> a = named("a"), b = named("b"), deep = named("deep"), twin = named("deep");

@@ -108,6 +108,37 @@ TEST(ParticleSimulation, AccumulatorsCollectFractionsAndAreCapped) {
   EXPECT_EQ(big->emissionAccumulator(), 0.f);
 }
 
+// Whatever the limits of a description (each at most 10922), one system holds at most MAX_PARTICLES
+// particles and stores no more: each emission keeps its share when its own limit is more. Storage is what
+// the emissions' arrays hold, live particles or not.
+TEST(ParticleSimulation, SystemsHoldAtMostMaxParticles) {
+  const int MAX = ParticleSystem::MAX_PARTICLES;
+  const struct {
+    int emissions, particles, perEmission;
+  } cases[] = {
+      {10922, 10922, MAX / 10922}, {1200, 1200, MAX / 1200}, {2, 10922, MAX / 2},
+      {1, 10922, 10922},           {2, 5000, 5000},          {3, 8, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.emissions) + " x " + std::to_string(c.particles));
+    Keys k = quiet();
+    k = with(k, "systemMaxEmissions", std::to_string(c.emissions).c_str());
+    k = with(k, "emissionMaxParticles", std::to_string(c.particles).c_str());
+    k = with(k, "systemRate", "CONSTANT 1e9");
+    k = with(k, "emissionRate", "CONSTANT 1e9");
+    Ptr<ParticleSystem> s = system(k);
+    EXPECT_EQ(s->emissionParticleLimit(), c.perEmission);
+    for (float dt : {0.001f, 0.1f, 0.1f}) {
+      s->update(dt);
+      ASSERT_EQ(s->emissions(), c.emissions);
+      EXPECT_EQ(s->particles(), c.emissions * c.perEmission);
+      long long stored = 0;
+      for (int e = 0; e < s->emissions(); ++e) stored += s->emission(e).particles.size();
+      EXPECT_LE(stored, MAX);
+    }
+  }
+}
+
 TEST(ParticleSimulation, LimitPoliciesPickTheSlot) {
   using KillType = ParticleSystem::KillType;
   struct {

@@ -287,6 +287,13 @@ TEST(SceneFileAnimation, OldFormSequencesKeepFormatScaleAndBias) {
   EXPECT_FALSE(r.in.readKeyframeSequence()) << "an old-form sequence without keys is none";
   EXPECT_EQ(r.in.readByte(), 'Z');
 
+  // Exporters named the format of an empty channel "NONE"; without keys the format does not matter.
+  for (const char* format : {"NONE", "V9_99"}) {
+    Reader empty(be32(0) + utf(format) + beFloat(1) + beFloat(0) + beFloat(0) + beFloat(0) + beFloat(0) + "Z", 191);
+    EXPECT_FALSE(empty.in.readKeyframeSequence()) << format;
+    EXPECT_EQ(empty.in.readByte(), 'Z') << format;
+  }
+
   Reader bad(be32(1) + utf("V9_99"), 191);
   EXPECT_EQ(corruption([&] { bad.in.readKeyframeSequence(); }),
             "Invalid vertex data format in \"ByteArrayInputStream\": V9_99");

@@ -341,6 +341,28 @@ TEST(SceneLoading, WrittenSceneReadsBackTheSame) {
       << "the texture and shader paths reach the particle system as given";
 }
 
+// A copy of a loaded scene is posed by its own skeleton, and still draws once the original is gone.
+TEST(SceneLoading, CopiesOfALoadedSceneMoveOnTheirOwnBones) {
+  Sample sample;
+  StubManager manager;
+  Ptr<Scene> scene = load(scenefiletest::exportScene(sample.scene).bytes, &sample.context, &manager);
+  Ptr<Scene> copy = new Scene(*scene);
+  const hgr::Mesh* arm = static_cast<hgr::Mesh*>(copy->findNodeByName("arm"));
+  ASSERT_EQ(arm->bones(), 2);
+  EXPECT_EQ(arm->getBone(0), copy->findNodeByName("joint"));
+  EXPECT_EQ(arm->getBone(1), copy->findNodeByName("root")) << "a bone above the mesh";
+  const hgr::Mesh* original = static_cast<hgr::Mesh*>(scene->findNodeByName("arm"));
+  EXPECT_EQ(original->getBone(0), scene->findNodeByName("joint"));
+
+  scene = nullptr;
+  copy->findNodeByName("joint")->setPosition(float3(7, 0, 0));
+  Ptr<hgr::Camera> camera = new hgr::Camera();
+  math::float4x4 matrices[2];
+  arm->getBoneMatrix4x3Array(camera, matrices, 2);
+  const float3x4 expected = copy->findNodeByName("joint")->worldTransform() * arm->getBoneInverseRestTransform(0);
+  for (int r = 0; r < 3; ++r) EXPECT_FLOAT_EQ(matrices[0].m[3][r], expected.m[r][3]) << r;
+}
+
 TEST(SceneLoading, FilesLoadByNameAndAMissingFileIsAnIOException) {
   Sample sample;
   filetest::ScratchDir dir;
@@ -400,6 +422,13 @@ TEST(SceneLoading, LoaderChecksAndTheirMessages) {
   const size_t spotCones = nodeEnd(b, "spot") + 12 + 8 + 8;
   const size_t armPrimitives = nodeEnd(b, "arm");
   const int nodes = int(written.nodes.size());
+  const auto indexOf = [&](const char* name) {
+    for (size_t i = 0; i < written.nodes.size(); ++i)
+      if (written.nodes[i]->name() == name) return std::to_string(i);
+    ADD_FAILURE() << name << " was not written";
+    return std::string();
+  };
+  const size_t armFirstBone = armPrimitives + 4 + 8 + 4;
   const struct {
     std::string bytes, message;
   } cases[] = {
@@ -413,8 +442,14 @@ TEST(SceneLoading, LoaderChecksAndTheirMessages) {
       {patchedAt(b, triangleMaterial, be16(-1)), scene + "Invalid material index (-1), maximum is 2."},
       {patchedAt(b, triangleMaterial, be16(2)), scene + "Invalid material index (2), maximum is 2."},
       {patchedAt(b, armPrimitives + 4, be32(2)), scene + "Invalid primitive index (2) in primitive 1."},
-      {patchedAt(b, armPrimitives + 4 + 8 + 4, be32(nodes)),
+      {patchedAt(b, armFirstBone, be32(nodes)),
        scene + "Invalid bone index (" + std::to_string(nodes) + ") in \"arm\"."},
+      // Lights and cameras may be taken away from a loaded scene (removeLightsAndCameras): they are no bones.
+      {patchedAt(b, armFirstBone, be32(std::stoi(indexOf("eye")))),
+       scene + "Bone (" + indexOf("eye") + ") of \"arm\" is the light or camera \"eye\"."},
+      {patchedAt(b, armFirstBone, be32(std::stoi(indexOf("lamp")))),
+       scene + "Bone (" + indexOf("lamp") + ") of \"arm\" is the light or camera \"lamp\"."},
+      {patchedAt(b, armFirstBone, be32(std::stoi(indexOf("box")))), ""},
       {patchedAt(b, eyePlanes, beFloat(0.0001f) + beFloat(1e9f) + beFloat(3.12413931f)), ""},
       {patchedAt(b, eyePlanes, beFloat(0.0001f) + beFloat(0.00005f)),
        scene + "Invalid front/back plane (0.0001/5e-05) in \"eye\"."},
@@ -446,9 +481,14 @@ TEST(SceneLoading, FilesOfAnotherPlatformAreRefused) {
   sample.scene.platform = gr::Context::PLATFORM_DX;
   EXPECT_EQ(refusal(scenefiletest::exportScene(sample.scene).bytes, &sample.context, &manager),
             "Cannot load scene file dir/scene.hgr, invalid platform (file:dx, current:gles2)");
-  sample.scene.platform = 42;
-  EXPECT_EQ(refusal(scenefiletest::exportScene(sample.scene).bytes, &sample.context, &manager),
-            "Cannot load scene file dir/scene.hgr, invalid platform (file:42, current:gles2)");
+  // Numbers outside the platforms are named as numbers (the header's platform is the s16 at offset 12).
+  sample.scene.platform = gr::Context::PLATFORM_GLES2;
+  const std::string gles2 = scenefiletest::exportScene(sample.scene).bytes;
+  ASSERT_EQ(gles2.substr(12, 2), be16(gr::Context::PLATFORM_GLES2));
+  for (int platform : {9, 15, 42, 32767, -1, -32768})
+    EXPECT_EQ(refusal(patchedAt(gles2, 12, be16(platform)), &sample.context, &manager),
+              "Cannot load scene file dir/scene.hgr, invalid platform (file:" + std::to_string(platform) +
+                  ", current:gles2)");
 }
 
 /// A file of plain nodes with the given parent indices, named n0, n1, ...

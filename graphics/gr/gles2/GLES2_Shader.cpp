@@ -167,7 +167,7 @@ void GLES2_Shader::setFloat(const char* name, float value) { parameter(m_floats,
 
 BaseTexture* GLES2_Shader::getTexture(const char* name) {
   auto* entry = findParameter(m_textures, name);
-  return entry ? entry->second : nullptr;
+  return entry ? entry->second.ptr() : nullptr;
 }
 
 float4x4 GLES2_Shader::getMatrix(const char* name) {
@@ -208,7 +208,7 @@ void GLES2_Shader::beginPass(int index) {
   for (const auto& entry : m_matrices) program->setMatrix(entry.first.data(), entry.second);
   int unit = 0;
   for (const auto& entry : m_textures) {
-    BaseTexture* texture = entry.second;
+    BaseTexture* texture = entry.second.ptr();
     GLES2_Texture* texture2D = nullptr;
     if (texture && texture->classId() == CLASSID_TEXTURE) texture2D = static_cast<GLES2_Texture*>(texture);
     program->setTexture(entry.first.data(), texture2D, unit++);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gr/BaseTexture.h>
 #include <gr/Shader.h>
 #include <gr/gles2/GLES2_ContextLink.h>
 #include <gr/gles2/GLES2_Technique.h>
@@ -32,7 +33,7 @@ class GLES2_Shader : public Shader {
   /// throws; no material is made then. context may be null (a material of no context).
   GLES2_Shader(GLES2_Context* context, const lang::String& name, const lang::String& path, int flags);
   /// Copies everything; the techniques get copies of their passes (sharing the programs). Parameter values
-  /// are copied; textures are named by the same plain pointers.
+  /// are copied; the copy holds its own counted references to the same textures.
   GLES2_Shader(const GLES2_Shader& other);
   /// Drops the context's pending 2D batch when it uses this material.
   ~GLES2_Shader() override;
@@ -50,7 +51,8 @@ class GLES2_Shader : public Shader {
   // CAMERAP and BONEWORLDTM (the latter not for insideout) are also copied into the context's sorting inputs.
 
   void setTexture(ParamType param, BaseTexture* texture) override;
-  /// The texture is not counted: it must outlive every pass begun while the material names it.
+  /// The material holds a counted reference to the texture (may be null) for as long as it names it: a
+  /// texture the material draws stays alive, whoever else releases it.
   void setTexture(const char* name, BaseTexture* texture) override;
   void setMatrix(ParamType param, const math::float4x4& value) override;
   void setMatrix(const char* name, const math::float4x4& value) override;
@@ -144,7 +146,7 @@ class GLES2_Shader : public Shader {
   Parameters<math::float4> m_vectors;
   Parameters<math::float4x4> m_matrices;
   Parameters<lang::Array<math::float4x4>> m_matrixArrays;
-  Parameters<BaseTexture*> m_textures;
+  Parameters<lang::Ptr<BaseTexture>> m_textures;
 
   GLES2_Shader& operator=(const GLES2_Shader&) = delete;
 };
