@@ -143,7 +143,7 @@ void AudioReader::readHeader_wav() {
     if (sameId(chunk, "fmt ")) {
       if (size < 16 || size > unsigned(FMT_AREA_BYTES))
         lang::throwError(io::IOException(
-            lang::Format("Unsupported fmt chunk of {0} bytes while reading {1}", double(size), m_stream->toString())));
+            lang::Format("Unsupported fmt chunk of {0} bytes while reading {1}", size, m_stream->toString())));
       unsigned char fmt[FMT_AREA_BYTES];
       readFully(m_stream, fmt, int(size));
       m_audioFormat = getUInt16LE(fmt, 0);
