@@ -165,7 +165,7 @@ void AudioReader::readHeader_wav() {
       m_dataOffset = startAvailable - left;
       // Writers that stream their output leave the size open (0xFFFFFFFF); a size beyond the file is cut to
       // what the file holds, so that nobody trusts a count the bytes cannot back.
-      m_dataSize = size > unsigned(left) ? left : int(size);
+      m_dataSize = wholeFrames(size > unsigned(left) ? left : int(size));
       return;
     } else {
       const int left = m_stream->available();
@@ -184,6 +184,13 @@ void AudioReader::readHeader_wav() {
   // No data chunk: the reader yields no data.
 }
 
+// The size cut to whole sample frames: a cut file's last partial frame would shift every sample of a loop
+// after its first wrap by that many bytes.
+int AudioReader::wholeFrames(int size) const {
+  const int frame = m_channels * ((m_bitsPerSample + 7) / 8);
+  return frame > 0 ? size - size % frame : size;
+}
+
 void AudioReader::readHeader_raw(const AudioConfiguration& configuration) {
   m_audioFormat = 1;
   m_channels = configuration.channels;
@@ -192,7 +199,7 @@ void AudioReader::readHeader_raw(const AudioConfiguration& configuration) {
   m_blockAlign = m_channels * m_bitsPerSample / 8;
   m_byteRate = m_blockAlign * m_sampleRate;
   const int available = m_stream->available();
-  m_dataSize = available > 0 ? available : 0;
+  m_dataSize = wholeFrames(available > 0 ? available : 0);
   m_dataOffset = 0;
   m_fileFormat = io::FILEFORMAT_WAV;
 }

@@ -65,7 +65,8 @@ class AudioReader : public lang::Object {
   int blockAlign() const { return m_blockAlign; }
   /// Sample width in bits (for MP3 the decoder's output width: 8, 16 or 32).
   int bitsPerSample() const { return m_bitsPerSample; }
-  /// Bytes of PCM data; -1 when not known in advance (MP3). Never more than the stream holds after the header.
+  /// Bytes of PCM data, whole sample frames; -1 when not known in advance (MP3). Never more than the stream
+  /// holds after the header.
   int dataSize() const { return m_dataSize; }
 
   /// Writes up to count bytes of decoded data, starting at the byte offset of the decoded data, into the
@@ -119,6 +120,7 @@ class AudioReader : public lang::Object {
 
   void readHeader_wav();
   void readHeader_raw(const AudioConfiguration& configuration);
+  int wholeFrames(int size) const;
   void init_mp3();
   void readHeader_mp3();
   int readData_wav(void* buffer, int offset, int count);

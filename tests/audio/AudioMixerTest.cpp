@@ -344,6 +344,19 @@ TEST_F(Mixer, LoopsFillEveryPassAndEmptyLoopsEnd) {
   for (size_t k = 0; k < heard.size(); ++k) ASSERT_EQ(int(k % 1500), heard[k]) << "sample " << k;
   EXPECT_TRUE(mixer.isClipPlaying(id));
 
+  // A clip cut inside a sample frame loops on whole frames: 1001 bytes are 250 stereo frames.
+  Bytes cut = samples16(std::vector<int>(values.begin(), values.begin() + 500));
+  cut.push_back(0x7F);
+  const int cutId = mixer.playClip(new audio::AudioClip(nullptr, cut.data(), int(cut.size()), STEREO16), 1.0f, true, 2);
+  mixer.stopClip(id);
+  heard.clear();
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::vector<int> out = mix16(mixer, 2205);
+    heard.insert(heard.end(), out.begin(), out.end());
+  }
+  for (size_t k = 0; k < heard.size(); ++k) ASSERT_EQ(int(k % 500), heard[k]) << "sample " << k;
+  mixer.stopClip(cutId);
+
   // A looping clip without data would start over for ever; it ends instead.
   const int empty = mixer.playClip(clip16({}), 1.0f, true, 1);
   mix16(mixer, 100);
