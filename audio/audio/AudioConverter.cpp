@@ -24,10 +24,16 @@ AudioConverter::AudioConverter(int channels, int bitsPerSample, int clipRate, in
       m_framesDue(0),
       m_finished(false) {
   if (clipRate == outputRate) return;
+  const auto converted = [](int rate) { return rate >= MIN_RATE && rate <= MAX_RATE; };
   int error = RESAMPLER_ERR_SUCCESS;
-  m_resampler =
-      speex_resampler_init(spx_uint32_t(channels), spx_uint32_t(clipRate), spx_uint32_t(outputRate), QUALITY, &error);
-  if (!m_resampler || error != RESAMPLER_ERR_SUCCESS)
+  if (converted(clipRate) && converted(outputRate))
+    m_resampler =
+        speex_resampler_init(spx_uint32_t(channels), spx_uint32_t(clipRate), spx_uint32_t(outputRate), QUALITY, &error);
+  if (m_resampler && error != RESAMPLER_ERR_SUCCESS) {
+    speex_resampler_destroy(m_resampler);
+    m_resampler = nullptr;
+  }
+  if (!m_resampler)
     lang::throwError(
         lang::Exception(lang::Format("Cannot convert audio from {0} to {1} samples per second", clipRate, outputRate)));
   // Without this the output would begin with the filter's delay in silence.

@@ -23,10 +23,12 @@ class AudioConverter : public lang::Object {
   static constexpr int INPUT_FRAMES = 512;
   /// Speex quality (0..10): 5 keeps aliasing and the pass band's ripple inaudible at a modest cost.
   static constexpr int QUALITY = 5;
+  /// The rates converted, clip's and output's: every rate sound files use. The resampler's work per output
+  /// frame grows with the ratio of the two, so a damaged header's rate could stall the mixing thread.
+  static constexpr int MIN_RATE = 1000, MAX_RATE = 192000;
 
-  /// For clips of 1 or 2 channels and 8 or 16 bits at any rate above 0, and output rates above 0. Throws
-  /// lang::Exception "Cannot convert audio from {0} to {1} samples per second" when the resampler refuses
-  /// the rates.
+  /// For clips of 1 or 2 channels and 8 or 16 bits. Throws lang::Exception "Cannot convert audio from {0} to
+  /// {1} samples per second" for a rate outside MIN_RATE..MAX_RATE or rates the resampler refuses.
   AudioConverter(int channels, int bitsPerSample, int clipRate, int outputRate);
   /// Releases the resampler.
   ~AudioConverter() override;

@@ -140,7 +140,7 @@ TEST_F(Mixer, EveryRateAndLayoutPlaysAndOnlyUnplayableClipsAreRefused) {
   for (const Case& c :
        {Case{2, 16, 44100, true}, Case{1, 16, 44100, true}, Case{2, 8, 44100, true}, Case{2, 16, 22050, true},
         Case{1, 8, 8000, true}, Case{2, 16, 48000, true}, Case{2, 24, 44100, false}, Case{3, 16, 44100, false},
-        Case{0, 16, 44100, false}, Case{2, 16, 0, false}}) {
+        Case{0, 16, 44100, false}, Case{2, 16, 0, false}, Case{1, 16, 999, false}, Case{1, 16, 2000000, false}}) {
     Bytes data(12, 0);
     Ptr<audio::AudioClip> clip = new audio::AudioClip(nullptr, data.data(), int(data.size()),
                                                       audio::AudioConfiguration(c.channels, c.bits, c.rate));
