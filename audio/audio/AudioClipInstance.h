@@ -3,6 +3,7 @@
 #include <audio/AudioBuffer.h>
 #include <audio/AudioClip.h>
 #include <audio/AudioClipCursor.h>
+#include <audio/AudioConverter.h>
 #include <lang/Ptr.h>
 
 #include <atomic>
@@ -21,6 +22,9 @@ struct AudioClipInstance {
   lang::Ptr<AudioClipCursor> cursor;
   /// A prefetch buffer to read through instead of the clip; the mixer attaches none.
   lang::Ptr<AudioBuffer> buffer;
+  /// Turns the clip's frames into the output's rate (and a stereo clip into a mono output's layout); empty
+  /// when the clip is mixed as it stands.
+  lang::Ptr<AudioConverter> converter;
   /// The instance's volume; 1.0 leaves the samples unchanged. Not limited to 0..1.
   std::atomic<float> volume{1.0f};
   /// The handle that playing the clip returned.
@@ -40,7 +44,7 @@ struct AudioClipInstance {
   AudioClipInstance(const AudioClipInstance& other) { *this = other; }
   /// Copies every field, taking a counted reference on the clip, the cursor and the buffer.
   AudioClipInstance& operator=(const AudioClipInstance& other);
-  /// Releases the buffer, then the cursor, then the clip.
+  /// Releases the converter, the buffer, then the cursor, then the clip.
   ~AudioClipInstance();
 
   /// Reads the play's next bytes into the buffer (through the prefetch buffer when there is one). A play
@@ -48,6 +52,14 @@ struct AudioClipInstance {
   /// whole count, starting its clip over (the first part of a composite) whenever it ends, and is stopped
   /// when its clip gives nothing from the start. Returns the bytes got. Runs on the audio thread.
   int fetchData(void* buffer, int count);
+  /// Reads the play's next bytes into the buffer, starting a looping clip over when it ends; returns the
+  /// bytes got (possibly fewer than count), 0 once the clip has ended (a looping one: gives nothing from its
+  /// start). Leaves the stopped flag alone. Runs on the audio thread.
+  int readOn(void* buffer, int count);
+
+ private:
+  int read(void* buffer, int count);
+  void restart();
 };
 
 }  // namespace audio

@@ -1,4 +1,5 @@
 #include <audio/AudioMixer.h>
+#include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
 #include <lang/MutexLock.h>
@@ -52,26 +53,38 @@ void AudioMixer::checkTrack(int track) const {
     lang::throwError(lang::Exception(lang::Format("Track {0} out of bounds! Range [0-{1}]", track, TRACKS - 1)));
 }
 
-void AudioMixer::checkFormat(AudioClip* clip) const {
-  if (m_output.samplesPerSecond == 0) return;
+// Whether the mixer can play the clip on the output; a clip it cannot play is reported in the log. Clips of
+// 1 or 2 channels and 8 or 16 bits play on any output; one whose rate differs from the output's, or a
+// stereo clip on a mono output, gets a converter.
+bool AudioMixer::canPlay(AudioClip* clip, lang::Ptr<AudioConverter>& converter) const {
   const int channels = clip->channels(), bits = clip->bitsPerSample(), rate = clip->sampleRate();
-  const bool layout = channels == m_output.channels || (channels == 1 && m_output.channels == 2);
-  if (rate == m_output.samplesPerSecond && (bits == 8 || bits == 16) && layout) return;
-  lang::throwError(lang::Exception(
-      lang::Format("Audio clip of {0} channels, {1} bits and {2} samples per second cannot play on an output of {3} "
-                   "channels, {4} bits and {5} samples per second",
-                   channels, bits, rate, m_output.channels, m_output.bitsPerSample, m_output.samplesPerSecond)));
+  const bool known = m_output.samplesPerSecond > 0;
+  if ((channels == 1 || channels == 2) && (bits == 8 || bits == 16) && (rate > 0 || !known)) {
+    if (!known || (rate == m_output.samplesPerSecond && channels <= m_output.channels)) return true;
+    try {
+      converter = new AudioConverter(channels, bits, rate, m_output.samplesPerSecond);
+      return true;
+    } catch (const lang::Exception&) {
+    }
+  }
+  lang::Debug::printf(
+      "Warning: audio clip of %d channels, %d bits and %d samples per second cannot play on an output of %d "
+      "channels, %d bits and %d samples per second\n",
+      channels, bits, rate, m_output.channels, m_output.bitsPerSample, m_output.samplesPerSecond);
+  return false;
 }
 
 int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track) {
   if (!m_started || !clip) return -1;
   const int count = getPlayingClipCount(track);
-  checkFormat(clip);
   if (unsigned(count) >= unsigned(m_clipCountLimits[track].load())) return -1;
+  lang::Ptr<AudioConverter> converter;
+  if (!canPlay(clip, converter)) return -1;
 
   AudioClipInstance instance;
   instance.clip = clip;
   instance.cursor = new AudioClipCursor();
+  instance.converter = converter;
   instance.volume = volume;
   instance.id = m_nextClipId++;
   instance.track = track;
@@ -173,20 +186,23 @@ void AudioMixer::flushQueueAndRemoveEndedClips() {
 
 void AudioMixer::prepare(int scratchBytes, int samples) {
   if (m_scratch.size() < scratchBytes) m_scratch.resize(scratchBytes);
+  // A stereo clip on a mono output converts two samples for each output sample.
+  if (m_converted.size() < 2 * samples) m_converted.resize(2 * samples);
   if (m_accumulator.size() < samples) m_accumulator.resize(samples);
-  int* acc = m_accumulator.data();
+  int64_t* acc = m_accumulator.data();
   for (int k = 0; k < samples; ++k) acc[k] = 0;
 }
 
 namespace {
 
 // Adds each fetched sample's contribution, shifted right, to the accumulator: to entry k, or to entries 2k
-// and 2k + 1 when a mono clip is widened to a stereo output.
+// and 2k + 1 when a mono clip is widened to a stereo output. A contribution fits 32 bits; the sum of many
+// does not, hence the 64-bit accumulator.
 template <class Contribution>
-void accumulate(int* acc, int count, bool widen, int shift, Contribution contribution) {
+void accumulate(int64_t* acc, int count, bool widen, int shift, Contribution contribution) {
   if (widen) {
     for (int k = 0; k < count; ++k) {
-      const int c = contribution(k) >> shift;
+      const int64_t c = contribution(k) >> shift;
       acc[2 * k] += c;
       acc[2 * k + 1] += c;
     }
@@ -207,8 +223,10 @@ void AudioMixer::mixInstance(AudioClipInstance& instance, bool stereoOut, int sa
   const float level =
       instance.volume.load(std::memory_order_relaxed) * m_trackVolumes[instance.track].load(std::memory_order_relaxed);
   const unsigned char* in = m_scratch.data();
-  int* acc = m_accumulator.data();
-  if (clip->bitsPerSample() == 8) {
+  int64_t* acc = m_accumulator.data();
+  if (AudioConverter* converter = instance.converter) {
+    mixConverted(instance, *converter, stereoOut ? 2 : 1, samples, 12 + outputShift, toGain(level, 4096.0f));
+  } else if (clip->bitsPerSample() == 8) {
     const int gain = toGain(level, 256.0f);
     const int got = instance.fetchData(m_scratch.data(), frames);
     if (gain > 0) accumulate(acc, got, widen, outputShift, [&](int k) { return (int(in[k]) - 128) * gain; });
@@ -216,6 +234,26 @@ void AudioMixer::mixInstance(AudioClipInstance& instance, bool stereoOut, int sa
     const int gain = toGain(level, 4096.0f);
     const int got = instance.fetchData(m_scratch.data(), frames * 2) / 2;
     if (gain > 0) accumulate(acc, got, widen, 12 + outputShift, [&](int k) { return sample16(in + 2 * k) * gain; });
+  }
+}
+
+// Adds the frames of a converted play: 16-bit frames at the output's rate in the clip's channel count, spread
+// over the output's channels (a mono clip to both, a stereo clip's two averaged into a mono output). A play
+// ends when its converter has given out the last frame of its clip.
+void AudioMixer::mixConverted(AudioClipInstance& instance, AudioConverter& converter, int outChannels, int samples,
+                              int shift, int gain) {
+  const int channels = converter.channels();
+  int16_t* in = m_converted.data();
+  const int frames = converter.produce(instance, in, samples / outChannels);
+  if (converter.finished()) instance.stopped = true;
+  if (gain <= 0) return;
+  int64_t* acc = m_accumulator.data();
+  if (channels == outChannels) {
+    accumulate(acc, frames * channels, false, shift, [&](int k) { return in[k] * gain; });
+  } else if (channels == 1) {
+    accumulate(acc, frames, true, shift, [&](int k) { return in[k] * gain; });
+  } else {
+    accumulate(acc, frames, false, shift + 1, [&](int k) { return int64_t(in[2 * k] + in[2 * k + 1]) * gain; });
   }
 }
 
@@ -233,10 +271,9 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& configuration, void* o
   const int samples = bytes / 2;
   mixAll(bytes, samples, true, configuration.channels == 2);
   unsigned char* o = static_cast<unsigned char*>(out);
-  const int* acc = m_accumulator.data();
+  const int64_t* acc = m_accumulator.data();
   for (int k = 0; k < samples; ++k) {
-    int a = acc[k];
-    a = a < -32768 ? -32768 : a > 32767 ? 32767 : a;
+    const int a = int(acc[k] < -32768 ? -32768 : acc[k] > 32767 ? 32767 : acc[k]);
     o[2 * k] = static_cast<unsigned char>(a);
     o[2 * k + 1] = static_cast<unsigned char>(a >> 8);
   }
@@ -245,9 +282,9 @@ void AudioMixer::mixUnlimited16(const AudioConfiguration& configuration, void* o
 void AudioMixer::mixUnlimited8(const AudioConfiguration& configuration, void* out, int bytes) {
   mixAll(bytes * 2, bytes, false, configuration.channels == 2);
   unsigned char* o = static_cast<unsigned char*>(out);
-  const int* acc = m_accumulator.data();
+  const int64_t* acc = m_accumulator.data();
   for (int k = 0; k < bytes; ++k) {
-    const int a = acc[k] + 128;
+    const int64_t a = acc[k] + 128;
     o[k] = static_cast<unsigned char>(a < 0 ? 0 : a > 255 ? 255 : a);
   }
 }

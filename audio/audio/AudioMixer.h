@@ -10,6 +10,7 @@
 #include <lang/Ptr.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace audio {
 
@@ -21,12 +22,13 @@ namespace audio {
 /// the mixing operations. They meet in the queue of newly started instances and in one recursive lock,
 /// which the audio thread holds only while it moves the queue into the playing list and drops stopped
 /// instances, never while it reads clips or adds samples. Gains are applied in integer fixed point and the
-/// sum is clamped once per output sample; once the sample arrays have reached the callback's size, mixing
-/// allocates nothing.
+/// sum, kept in 64 bits however many instances play, is clamped once per output sample; once the sample
+/// arrays have reached the callback's size, mixing allocates nothing.
 ///
-/// Clips play at the output's rate; a mono clip on a stereo output sounds on both channels, and 8-bit and
-/// 16-bit clips mix into either output width. A clip of another rate, another channel layout or another
-/// width is refused when it is played (see setOutputConfiguration()).
+/// Every clip of 1 or 2 channels and 8 or 16 bits plays at its pitch on whatever output the device granted:
+/// a mono clip on a stereo output sounds on both channels, a stereo clip on a mono output as the mean of its
+/// two, 8-bit and 16-bit clips mix into either output width, and a clip of another rate is resampled while it
+/// is mixed (see AudioConverter). A clip of another width or channel count is not played.
 class AudioMixer : public lang::Object {
  public:
   /// Number of tracks.
@@ -41,13 +43,13 @@ class AudioMixer : public lang::Object {
   void start();
   /// Refuses plays from now on (and stops the pump); playing instances go on when the device calls back.
   void stop();
-  /// The format of the output mixed into, against which playClip() checks clips; until it is set, nothing
-  /// is checked.
+  /// The format of the output mixed into, for which playClip() converts clips; until it is set, clips play
+  /// at the output's rate as they stand.
   void setOutputConfiguration(const AudioConfiguration& configuration);
 
   /// Starts a play of the clip on the track at the volume (1.0 = unchanged); returns its id, or -1 when the
-  /// mixer is stopped or the track holds its limit of instances that are not stopped. Throws
-  /// lang::Exception for a track outside 0..7 and for a clip whose format the output cannot play.
+  /// mixer is stopped, the track holds its limit of instances that are not stopped, or the clip's format
+  /// cannot play (which the log reports). Throws lang::Exception for a track outside 0..7.
   int playClip(AudioClip* clip, float volume, bool loop, int track);
   /// Instances on the track, playing or queued, that are not stopped (paused ones count).
   int getPlayingClipCount(int track);
@@ -102,7 +104,8 @@ class AudioMixer : public lang::Object {
   std::atomic<float> m_trackVolumes[TRACKS];
   std::atomic<int> m_clipCountLimits[TRACKS];
   lang::Array<unsigned char> m_scratch;
-  lang::Array<int> m_accumulator;
+  lang::Array<int16_t> m_converted;
+  lang::Array<int64_t> m_accumulator;
   lang::Array<AudioClipInstance> m_playing;
   lang::Array<AudioClipInstance> m_queued;
   int m_nextClipId;
@@ -110,7 +113,7 @@ class AudioMixer : public lang::Object {
   AudioConfiguration m_output;
 
   void checkTrack(int track) const;
-  void checkFormat(AudioClip* clip) const;
+  bool canPlay(AudioClip* clip, lang::Ptr<AudioConverter>& converter) const;
   void prepare(int scratchBytes, int samples);
   template <class Action>
   void forEachInstance(Action action);
@@ -120,6 +123,8 @@ class AudioMixer : public lang::Object {
   void forClip(AudioClip* clip, Action action);
   void mixAll(int scratchBytes, int samples, bool wideOutput, bool stereoOut);
   void mixInstance(AudioClipInstance& instance, bool stereoOut, int samples, int outputShift);
+  void mixConverted(AudioClipInstance& instance, AudioConverter& converter, int outChannels, int samples, int shift,
+                    int gain);
 };
 
 }  // namespace audio

@@ -38,9 +38,10 @@ AudioReader::AudioReader()
       m_bitsPerSample(0),
       m_dataSize(0),
       m_dataOffset(0),
-      m_decoder(nullptr),
-      m_decoderUser(false),
-      m_decodedPosition(0) {}
+      m_decoderCount(0),
+      m_streamPosition(0),
+      m_reads(0),
+      m_decoderUser(false) {}
 
 AudioReader::AudioReader(io::InputStream* stream, const AudioConfiguration& configuration) : AudioReader() {
   reset(stream, io::FILEFORMAT_UNKNOWN, configuration);
@@ -58,7 +59,6 @@ void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const Au
   m_fileFormat = format;
   m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = m_bitsPerSample = 0;
   m_dataSize = m_dataOffset = 0;
-  m_decodedPosition = 0;
   switch (format) {
     case io::FILEFORMAT_WAV:
       readHeader_wav();
@@ -143,7 +143,7 @@ void AudioReader::readHeader_wav() {
     if (sameId(chunk, "fmt ")) {
       if (size < 16 || size > unsigned(FMT_AREA_BYTES))
         lang::throwError(io::IOException(
-            lang::Format("Unsupported fmt chunk of {0} bytes while reading {1}", double(size), m_stream->toString())));
+            lang::Format("Unsupported fmt chunk of {0} bytes while reading {1}", size, m_stream->toString())));
       unsigned char fmt[FMT_AREA_BYTES];
       readFully(m_stream, fmt, int(size));
       m_audioFormat = getUInt16LE(fmt, 0);
@@ -165,7 +165,7 @@ void AudioReader::readHeader_wav() {
       m_dataOffset = startAvailable - left;
       // Writers that stream their output leave the size open (0xFFFFFFFF); a size beyond the file is cut to
       // what the file holds, so that nobody trusts a count the bytes cannot back.
-      m_dataSize = size > unsigned(left) ? left : int(size);
+      m_dataSize = wholeFrames(size > unsigned(left) ? left : int(size));
       return;
     } else {
       const int left = m_stream->available();
@@ -184,6 +184,13 @@ void AudioReader::readHeader_wav() {
   // No data chunk: the reader yields no data.
 }
 
+// The size cut to whole sample frames: a cut file's last partial frame would shift every sample of a loop
+// after its first wrap by that many bytes.
+int AudioReader::wholeFrames(int size) const {
+  const int frame = m_channels * ((m_bitsPerSample + 7) / 8);
+  return frame > 0 ? size - size % frame : size;
+}
+
 void AudioReader::readHeader_raw(const AudioConfiguration& configuration) {
   m_audioFormat = 1;
   m_channels = configuration.channels;
@@ -192,7 +199,7 @@ void AudioReader::readHeader_raw(const AudioConfiguration& configuration) {
   m_blockAlign = m_channels * m_bitsPerSample / 8;
   m_byteRate = m_blockAlign * m_sampleRate;
   const int available = m_stream->available();
-  m_dataSize = available > 0 ? available : 0;
+  m_dataSize = wholeFrames(available > 0 ? available : 0);
   m_dataOffset = 0;
   m_fileFormat = io::FILEFORMAT_WAV;
 }
@@ -216,23 +223,38 @@ void AudioReader::init_mp3() {
   m_decoderUser = true;
 }
 
-void AudioReader::readHeader_mp3() {
+// A decoder on the feed interface, quiet: the library's own notes about damaged frames would go to standard
+// error without naming the file. When the library cannot make one: null, or with report an exception.
+mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
   int error = MPG123_OK;
-  m_decoder = mpg123_new(nullptr, &error);
-  if (!m_decoder || error != MPG123_OK)
+  mpg123_handle* handle = mpg123_new(nullptr, &error);
+  if (!handle || error != MPG123_OK) {
+    if (handle) mpg123_delete(handle);
+    if (!report) return nullptr;
     lang::throwError(
         io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString())));
-  // The library's own notes about damaged frames would go to standard error without naming the file.
-  mpg123_param(m_decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  if (mpg123_open_feed(m_decoder) != MPG123_OK)
-    lang::throwError(
-        io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
+  }
+  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open_feed(handle) == MPG123_OK) return handle;
+  mpg123_delete(handle);
+  if (!report) return nullptr;
+  lang::throwError(io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
+}
+
+void AudioReader::readHeader_mp3() {
+  Mp3Decoder& decoder = m_decoders[0];
+  decoder = Mp3Decoder();
+  decoder.handle = newDecoder_mp3(true);
+  m_decoderCount = 1;
+  m_streamPosition = 0;
 
   unsigned char input[MP3_INPUT_BYTES];
   for (;;) {
     const int got = m_stream->read(input, MP3_INPUT_BYTES);
     // A stream that ends before the first frame is not an MP3 file (or is cut short).
-    const int result = got > 0 ? mpg123_decode(m_decoder, input, size_t(got), nullptr, 0, nullptr) : int(MPG123_ERR);
+    const int result =
+        got > 0 ? mpg123_decode(decoder.handle, input, size_t(got), nullptr, 0, nullptr) : int(MPG123_ERR);
+    if (got > 0) m_streamPosition = decoder.inputPosition += got;
     if (result == MPG123_NEW_FORMAT) break;
     if (result != MPG123_NEED_MORE)
       lang::throwError(
@@ -241,7 +263,7 @@ void AudioReader::readHeader_mp3() {
 
   long rate = 0;
   int channels = 0, encoding = 0;
-  mpg123_getformat(m_decoder, &rate, &channels, &encoding);
+  mpg123_getformat(decoder.handle, &rate, &channels, &encoding);
   m_sampleRate = int(rate);
   m_channels = channels;
   if ((encoding & MPG123_ENC_8) == MPG123_ENC_8)
@@ -255,11 +277,11 @@ void AudioReader::readHeader_mp3() {
   m_dataSize = -1;
 }
 
-// Decodes up to count bytes from where the decoder stands, feeding it from the stream as it asks for more.
-// Stops short at the end of the stream and at a decoder error.
-int AudioReader::decode_mp3(unsigned char* out, int count) {
+// Decodes up to count bytes from where the decoder stands, feeding it from its place in the stream as it asks
+// for more. Stops short at the end of the stream and at a decoder error.
+int AudioReader::decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count) {
   size_t done = 0;
-  int result = mpg123_decode(m_decoder, nullptr, 0, out, size_t(count), &done);
+  int result = mpg123_decode(decoder.handle, nullptr, 0, out, size_t(count), &done);
   int total = int(done);
   unsigned char input[MP3_INPUT_BYTES];
   // The decoder announces the format again after a restart; that announcement carries no data.
@@ -267,58 +289,97 @@ int AudioReader::decode_mp3(unsigned char* out, int count) {
   while (total < count) {
     if (result == MPG123_NEW_FORMAT && ++announcements <= 2) {
       done = 0;
-      result = mpg123_decode(m_decoder, nullptr, 0, out + total, size_t(count - total), &done);
+      result = mpg123_decode(decoder.handle, nullptr, 0, out + total, size_t(count - total), &done);
       total += int(done);
       continue;
     }
     if (result != MPG123_NEED_MORE) break;
+    // Another decoder may have moved the stream since this one last read.
+    if (m_streamPosition != decoder.inputPosition) {
+      if (!m_stream->seek(decoder.inputPosition, io::InputStream::SEEKMODE_BEGIN)) break;
+      m_streamPosition = decoder.inputPosition;
+    }
     const int got = m_stream->read(input, MP3_INPUT_BYTES);
     if (got < 0) {
       lang::Debug::printf("AudioReader::readData_mp3() ANOMALOUS BUFFER READ, returned len: %d\n", got);
       break;
     }
     if (got == 0) break;
+    m_streamPosition = decoder.inputPosition += got;
     done = 0;
-    result = mpg123_decode(m_decoder, input, size_t(got), out + total, size_t(count - total), &done);
+    result = mpg123_decode(decoder.handle, input, size_t(got), out + total, size_t(count - total), &done);
     total += int(done);
   }
-  m_decodedPosition += total;
+  decoder.decodedPosition += total;
   return total;
 }
 
 // Starts the decoder over at the first byte of the stream.
-bool AudioReader::restart_mp3() {
-  if (mpg123_open_feed(m_decoder) != MPG123_OK) return false;
-  m_decodedPosition = 0;
-  return m_stream->seek(0, io::InputStream::SEEKMODE_BEGIN);
+bool AudioReader::restart_mp3(Mp3Decoder& decoder) {
+  if (mpg123_open_feed(decoder.handle) != MPG123_OK) return false;
+  decoder.decodedPosition = 0;
+  decoder.inputPosition = 0;
+  return true;
+}
+
+// The decoder to read at the position with: the one that stands there; else the one that reaches it by
+// decoding least (the nearest behind it, or a new one from the start while there is room, which leaves the
+// decoders of other plays where they are: on a tie only a decoder that never read is taken); else the one
+// used longest ago, started over.
+AudioReader::Mp3Decoder* AudioReader::pick_mp3(int position) {
+  Mp3Decoder* best = nullptr;
+  int bestCost = position;
+  for (int i = 0; i < m_decoderCount; ++i) {
+    Mp3Decoder& d = m_decoders[i];
+    if (d.decodedPosition == position) return &d;
+    const int cost = position - d.decodedPosition;
+    if (cost > 0 && (cost < bestCost || (cost == bestCost && d.lastUse == 0))) {
+      best = &d;
+      bestCost = cost;
+    }
+  }
+  if (best) return best;
+  if (m_decoderCount < MP3_DECODERS) {
+    Mp3Decoder fresh;
+    fresh.handle = newDecoder_mp3(false);
+    if (fresh.handle) {
+      m_decoders[m_decoderCount] = fresh;
+      return &m_decoders[m_decoderCount++];
+    }
+  }
+  Mp3Decoder* oldest = &m_decoders[0];
+  for (int i = 1; i < m_decoderCount; ++i)
+    if (m_reads - m_decoders[i].lastUse > m_reads - oldest->lastUse) oldest = &m_decoders[i];
+  return restart_mp3(*oldest) ? oldest : nullptr;
 }
 
 // Brings the decoder to a byte offset of the decoded data by decoding up to it: forward from where it
 // stands, or from the start for an offset behind it. A seek through the library's frame index would be
 // cheaper, but the decoder's filter state then differs from a decode from the start and the samples after
 // the seek differ from the same stretch decoded in one go (badly in the first frame, by one step in mono
-// for much longer). False when the data ends before the offset.
-bool AudioReader::seek_mp3(int position) {
-  if (position < m_decodedPosition && !restart_mp3()) return false;
+// for much longer). Like reads in order, the walk goes on past a short piece (damaged data) and fails only
+// where the decoder gives nothing more before the offset.
+bool AudioReader::seek_mp3(Mp3Decoder& decoder, int position) {
+  if (position < decoder.decodedPosition && !restart_mp3(decoder)) return false;
   unsigned char skipped[MP3_SKIP_BYTES];
-  while (m_decodedPosition < position) {
-    const int want = position - m_decodedPosition < MP3_SKIP_BYTES ? position - m_decodedPosition : MP3_SKIP_BYTES;
-    if (decode_mp3(skipped, want) < want) return false;
+  while (decoder.decodedPosition < position) {
+    const int left = position - decoder.decodedPosition;
+    if (decode_mp3(decoder, skipped, left < MP3_SKIP_BYTES ? left : MP3_SKIP_BYTES) == 0) return false;
   }
   return true;
 }
 
 int AudioReader::readData_mp3(void* buffer, int offset, int count) {
   if (offset < 0 || count <= 0) return 0;
-  if (offset != m_decodedPosition && !seek_mp3(offset)) return 0;
-  return decode_mp3(static_cast<unsigned char*>(buffer), count);
+  Mp3Decoder* decoder = pick_mp3(offset);
+  if (!decoder || !seek_mp3(*decoder, offset)) return 0;
+  decoder->lastUse = ++m_reads;
+  return decode_mp3(*decoder, static_cast<unsigned char*>(buffer), count);
 }
 
 void AudioReader::deinit_mp3() {
-  if (m_decoder) {
-    mpg123_delete(m_decoder);
-    m_decoder = nullptr;
-  }
+  for (int i = 0; i < m_decoderCount; ++i) mpg123_delete(m_decoders[i].handle);
+  m_decoderCount = 0;
   if (!m_decoderUser) return;
   m_decoderUser = false;
   std::lock_guard<std::mutex> hold(libraryLock());

@@ -17,6 +17,12 @@ namespace audio {
 /// reader does not own the stream: its owner keeps it alive longer than the reader. A reader has no lock and
 /// is used by one thread at a time.
 ///
+/// An MP3 reader keeps up to MP3_DECODERS decoders, each with its own place in the file, and reads on with
+/// the one that stands at the requested offset: several plays of one clip, reading at alternating offsets,
+/// each decode in order as one play alone does. A read at an offset where no decoder stands brings the
+/// nearest decoder behind it forward, or a new one from the start, decoding up to the offset; so a read at
+/// any offset gives the bytes that reads in order give there, damaged data included.
+///
 /// Damaged and unsupported files are refused with an exception whose message names the stream; a WAV
 /// without a data chunk and MP3 decoding errors inside the data are not errors: they yield no data or fewer
 /// bytes.
@@ -29,6 +35,8 @@ class AudioReader : public lang::Object {
   static constexpr int MP3_INPUT_BYTES = 2048;
   /// Room for the decoded bytes that an MP3 seek passes over, one piece at a time.
   static constexpr int MP3_SKIP_BYTES = 8192;
+  /// Most MP3 decoders one reader keeps (one for each play of its clip, with room for plays that ended).
+  static constexpr int MP3_DECODERS = 16;
 
   /// No stream and every field 0; reads nothing until reset() gives it a stream.
   AudioReader();
@@ -57,7 +65,8 @@ class AudioReader : public lang::Object {
   int blockAlign() const { return m_blockAlign; }
   /// Sample width in bits (for MP3 the decoder's output width: 8, 16 or 32).
   int bitsPerSample() const { return m_bitsPerSample; }
-  /// Bytes of PCM data; -1 when not known in advance (MP3). Never more than the stream holds after the header.
+  /// Bytes of PCM data, whole sample frames; -1 when not known in advance (MP3). Never more than the stream
+  /// holds after the header.
   int dataSize() const { return m_dataSize; }
 
   /// Writes up to count bytes of decoded data, starting at the byte offset of the decoded data, into the
@@ -88,25 +97,40 @@ class AudioReader : public lang::Object {
   int m_bitsPerSample;
   int m_dataSize;
   int m_dataOffset;
-  mpg123_handle_struct* m_decoder;
+  /// One MP3 decoder and where it stands.
+  struct Mp3Decoder {
+    mpg123_handle_struct* handle = nullptr;
+    /// Byte offset of the decoded data that the decoder delivers next.
+    int decodedPosition = 0;
+    /// Byte offset in the stream of the next input the decoder takes.
+    int inputPosition = 0;
+    /// When the decoder last read (a count of the reader's reads).
+    unsigned lastUse = 0;
+  };
+  Mp3Decoder m_decoders[MP3_DECODERS];
+  int m_decoderCount;
+  /// Where the stream stands, as the MP3 decoders left it.
+  int m_streamPosition;
+  unsigned m_reads;
   /// Whether this reader holds one count of sm_refCount.
   bool m_decoderUser;
-  /// Byte offset of the decoded data that the MP3 decoder delivers next.
-  int m_decodedPosition;
 
   /// MP3 readers holding the library; guarded by a process-wide lock, since readers die on any thread.
   static int sm_refCount;
 
   void readHeader_wav();
   void readHeader_raw(const AudioConfiguration& configuration);
+  int wholeFrames(int size) const;
   void init_mp3();
   void readHeader_mp3();
   int readData_wav(void* buffer, int offset, int count);
   int readData_mp3(void* buffer, int offset, int count);
   void deinit_mp3();
-  bool seek_mp3(int position);
-  bool restart_mp3();
-  int decode_mp3(unsigned char* out, int count);
+  mpg123_handle_struct* newDecoder_mp3(bool report);
+  Mp3Decoder* pick_mp3(int position);
+  bool seek_mp3(Mp3Decoder& decoder, int position);
+  bool restart_mp3(Mp3Decoder& decoder);
+  int decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count);
   [[noreturn]] void throwUnsupported() const;
 };
 

@@ -9,34 +9,15 @@
 #include <io/ByteArrayInputStream.h>
 #include <mpg123.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
+
+#include "BenchMp3.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-const Bytes& testMp3() {
-  static const Bytes bytes = [] {
-    char dir[] = "/tmp/mp3bench-XXXXXX";
-    if (!mkdtemp(dir)) return Bytes();
-    const std::string wav = std::string(dir) + "/b.wav", mp3 = std::string(dir) + "/b.mp3";
-    const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 20 sine 440 pinknoise gain -9 && " +
-                             "lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
-    Bytes out;
-    if (std::system((make + " >/dev/null 2>&1").c_str()) == 0) {
-      std::ifstream in(mp3, std::ios::binary);
-      out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
-    return out;
-  }();
-  return bytes;
-}
+const Bytes& testMp3() { return benchaudio::twentySecondMp3(); }
 
 // The engine's reader over an in-memory stream, read whole in 4096-byte blocks as a playing clip reads it.
 void BM_AudioReaderMp3(benchmark::State& state) {

@@ -72,6 +72,8 @@ int Formattable::format(char* dst, int room, const String& pattern, int optionsS
   char conversion[32];
   if (letter)
     snprintf(conversion, sizeof(conversion), "%%%c", letter);
+  else if (decimals == 0 && width == 0 && !fixed && m_integer)
+    snprintf(conversion, sizeof(conversion), "%%.0f");
   else if (decimals == 0 && width == 0 && !fixed)
     snprintf(conversion, sizeof(conversion), "%%g");
   else if (width == 0)

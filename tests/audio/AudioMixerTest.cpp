@@ -131,38 +131,71 @@ TEST_F(Mixer, EightAndSixteenBitClipsMixIntoEitherWidth) {
   EXPECT_EQ((Bytes{128 + 0x48, 0}), mix8(eight, 2, audio::AudioConfiguration(2, 8, 44100)));
 }
 
-TEST_F(Mixer, ClipsTheOutputCannotPlayAreRefusedWhenPlayed) {
+TEST_F(Mixer, EveryRateAndLayoutPlaysAndOnlyUnplayableClipsAreRefused) {
   mixer.setOutputConfiguration(STEREO16);
   struct Case {
     int channels, bits, rate;
     bool accepted;
   };
-  for (const Case& c : {Case{2, 16, 44100, true}, Case{1, 16, 44100, true}, Case{2, 8, 44100, true},
-                        Case{2, 16, 22050, false}, Case{2, 24, 44100, false}, Case{3, 16, 44100, false}}) {
+  for (const Case& c :
+       {Case{2, 16, 44100, true}, Case{1, 16, 44100, true}, Case{2, 8, 44100, true}, Case{2, 16, 22050, true},
+        Case{1, 8, 8000, true}, Case{2, 16, 48000, true}, Case{2, 24, 44100, false}, Case{3, 16, 44100, false},
+        Case{0, 16, 44100, false}, Case{2, 16, 0, false}, Case{1, 16, 999, false}, Case{1, 16, 2000000, false}}) {
     Bytes data(12, 0);
     Ptr<audio::AudioClip> clip = new audio::AudioClip(nullptr, data.data(), int(data.size()),
                                                       audio::AudioConfiguration(c.channels, c.bits, c.rate));
     const std::string what =
         std::to_string(c.channels) + " ch " + std::to_string(c.bits) + " bit " + std::to_string(c.rate);
-    if (c.accepted) {
-      EXPECT_GE(mixer.playClip(clip, 1.0f, false, 0), 0) << what;
-      continue;
-    }
-    try {
-      mixer.playClip(clip, 1.0f, false, 0);
-      ADD_FAILURE() << what << " was accepted";
-    } catch (const lang::Exception& e) {
-      EXPECT_EQ("Audio clip of " + std::to_string(c.channels) + " channels, " + std::to_string(c.bits) + " bits and " +
-                    std::to_string(c.rate) +
-                    " samples per second cannot play on an output of 2 channels, 16 bits and 44100 samples per "
-                    "second",
-                audiotest::messageOf(e));
-    }
+    // A clip that cannot play is refused like a play over the track's limit, never with an exception.
+    int id = -2;
+    EXPECT_NO_THROW(id = mixer.playClip(clip, 1.0f, false, 0)) << what;
+    if (c.accepted)
+      EXPECT_GE(id, 0) << what;
+    else
+      EXPECT_EQ(-1, id) << what;
   }
-  audio::AudioMixer mono;
-  mono.start();
-  mono.setOutputConfiguration(audio::AudioConfiguration(1, 16, 44100));
-  EXPECT_THROW(mono.playClip(constant16(1, 4, 2), 1.0f, false, 0), lang::Exception) << "stereo on a mono output";
+}
+
+TEST_F(Mixer, StereoClipsSoundAsTheMeanOfTheirChannelsOnAMonoOutput) {
+  const audio::AudioConfiguration mono16(1, 16, 44100);
+  mixer.setOutputConfiguration(mono16);
+  mixer.playClip(clip16({1000, 3000, -500, -1500, 32767, 32767}), 1.0f, false, 0);
+  EXPECT_EQ((std::vector<int>{2000, -1000, 32767, 0}), mix16(mixer, 4, mono16));
+}
+
+TEST_F(Mixer, ClipsOfAnotherRateLastTheirTimeAtTheOutputsRate) {
+  // 11025 frames a second on an output of 44100: every frame becomes four, and the play ends after them.
+  mixer.setOutputConfiguration(STEREO16);
+  const int id = mixer.playClip(constant16(8000, 1000, 1, 11025), 1.0f, false, 0);
+  ASSERT_GE(id, 0);
+  std::vector<int> heard;
+  for (int pass = 0; pass < 10 && mixer.isClipPlaying(id); ++pass) {
+    const std::vector<int> out = mix16(mixer, 2 * 1000);
+    heard.insert(heard.end(), out.begin(), out.end());
+  }
+  EXPECT_FALSE(mixer.isClipPlaying(id));
+  int last = -1;
+  for (int k = 0; k < int(heard.size()); ++k)
+    if (heard[size_t(k)] != 0) last = k;
+  EXPECT_EQ(2 * 4000 - 1, last) << "4000 stereo frames";
+  // Away from its two ends, the constant comes through the resampler unchanged but for rounding.
+  for (int k = 1000; k < 7000; ++k) ASSERT_NEAR(8000, heard[size_t(k)], 8) << "sample " << k;
+}
+
+TEST_F(Mixer, HundredsOfLoudInstancesSaturateWithoutOverflow) {
+  // Track 0 has no limit: 300 plays at volume 1000 each add the most one instance may add.
+  for (int value : {32767, -32768}) {
+    audio::AudioMixer m;
+    m.start();
+    Ptr<audio::AudioClip> clip = constant16(value, 100);
+    for (int i = 0; i < 300; ++i) ASSERT_GE(m.playClip(clip, 1000.0f, false, 0), 0);
+    EXPECT_EQ(std::vector<int>(200, value), mix16(m, 200)) << value;
+
+    audio::AudioMixer eight;
+    eight.start();
+    for (int i = 0; i < 300; ++i) eight.playClip(clip8(Bytes(100, value > 0 ? 255 : 0)), 1000.0f, false, 0);
+    EXPECT_EQ(Bytes(100, value > 0 ? 255 : 0), mix8(eight, 100, audio::AudioConfiguration(1, 8, 44100))) << value;
+  }
 }
 
 TEST_F(Mixer, PlaysAreAcceptedOnlyWhileStartedAndIdsAreNeverReused) {
@@ -310,6 +343,19 @@ TEST_F(Mixer, LoopsFillEveryPassAndEmptyLoopsEnd) {
   }
   for (size_t k = 0; k < heard.size(); ++k) ASSERT_EQ(int(k % 1500), heard[k]) << "sample " << k;
   EXPECT_TRUE(mixer.isClipPlaying(id));
+
+  // A clip cut inside a sample frame loops on whole frames: 1001 bytes are 250 stereo frames.
+  Bytes cut = samples16(std::vector<int>(values.begin(), values.begin() + 500));
+  cut.push_back(0x7F);
+  const int cutId = mixer.playClip(new audio::AudioClip(nullptr, cut.data(), int(cut.size()), STEREO16), 1.0f, true, 2);
+  mixer.stopClip(id);
+  heard.clear();
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::vector<int> out = mix16(mixer, 2205);
+    heard.insert(heard.end(), out.begin(), out.end());
+  }
+  for (size_t k = 0; k < heard.size(); ++k) ASSERT_EQ(int(k % 500), heard[k]) << "sample " << k;
+  mixer.stopClip(cutId);
 
   // A looping clip without data would start over for ever; it ends instead.
   const int empty = mixer.playClip(clip16({}), 1.0f, true, 1);

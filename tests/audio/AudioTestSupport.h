@@ -83,6 +83,18 @@ class SeekCountingStream : public io::FilterInputStream {
   int seeks = 0;
 };
 
+/// A stream that counts the bytes read through it.
+class ReadCountingStream : public io::FilterInputStream {
+ public:
+  explicit ReadCountingStream(io::InputStream* in) : io::FilterInputStream(in) {}
+  int read(void* data, int size) override {
+    const int got = io::FilterInputStream::read(data, size);
+    if (got > 0) bytesRead += got;
+    return got;
+  }
+  int64_t bytesRead = 0;
+};
+
 inline void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
 /// Appends a chunk: identifier, body size, body, and the pad byte after an odd body when asked.

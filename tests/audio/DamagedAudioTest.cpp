@@ -8,6 +8,7 @@
 #include <io/ByteArrayInputStream.h>
 #include <lang/Exception.h>
 
+#include <algorithm>
 #include <string>
 
 #include "AudioTestSupport.h"
@@ -137,6 +138,58 @@ TEST(DamagedAudio, Mp3CutShortAndChanged) {
     EXPECT_NE(Outcome::FOREIGN, decode(damaged, io::FILEFORMAT_MP3)) << "byte " << at;
   }
   EXPECT_EQ(0, audio::AudioReader::decoderUsers());
+}
+
+// Damaged MP3 data read at any offset gives what reads in order give there: a read that starts at a
+// position (from the start, or from another play's place) passes the damage as a read in order does.
+TEST(DamagedAudio, Mp3ReadsAtAnyOffsetEqualReadsInOrder) {
+  const Bytes mp3 = audiotest::encodedMp3(44100, 2, 1.5, "-b 128");
+  ASSERT_GT(mp3.size(), 20000u);
+  struct Damage {
+    const char* name;
+    size_t at, length;
+    int pattern;  // the byte written; -1 for a pseudo-random run
+  };
+  const size_t n = mp3.size();
+  for (const Damage& d : {Damage{"zeros", n * 2 / 5, 600, 0}, Damage{"noise", n / 2, 300, -1},
+                          Damage{"sync bytes", n / 3, 200, 0xFF}, Damage{"short noise", n * 3 / 5, 40, -1}}) {
+    Bytes damaged = mp3;
+    unsigned seed = 12345;
+    for (size_t k = d.at; k < d.at + d.length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      damaged[k] = static_cast<unsigned char>(d.pattern >= 0 ? d.pattern : int(seed >> 16));
+    }
+    io::ByteArrayInputStream whole(damaged.data(), int(damaged.size()));
+    audio::AudioReader inOrder(&whole, io::FILEFORMAT_MP3);
+    const Bytes expected = audiotest::readAll(inOrder);
+    ASSERT_GT(expected.size(), 100000u) << d.name;
+    constexpr int PIECE = 4096;
+
+    // One reader asked for pieces from the last to the first.
+    io::ByteArrayInputStream in(damaged.data(), int(damaged.size()));
+    audio::AudioReader backwards(&in, io::FILEFORMAT_MP3);
+    Bytes piece(PIECE);
+    for (int at = int(expected.size()) / PIECE * PIECE; at >= 0; at -= 3 * PIECE) {
+      const int got = backwards.readData(piece.data(), at, PIECE);
+      ASSERT_EQ(std::min(PIECE, int(expected.size()) - at), got) << d.name << " at " << at;
+      ASSERT_TRUE(std::equal(piece.begin(), piece.begin() + got, expected.begin() + at)) << d.name << " at " << at;
+    }
+
+    // Two plays, the second started while the first is well on, reading in turns.
+    io::ByteArrayInputStream shared(damaged.data(), int(damaged.size()));
+    audio::AudioReader reader(&shared, io::FILEFORMAT_MP3);
+    int positions[2] = {0, -1};
+    for (int round = 0; positions[0] < int(expected.size()) || positions[1] < int(expected.size()); ++round) {
+      if (round == 20) positions[1] = 0;
+      for (int& at : positions) {
+        if (at < 0 || at >= int(expected.size())) continue;
+        const int got = reader.readData(piece.data(), at, PIECE);
+        ASSERT_EQ(std::min(PIECE, int(expected.size()) - at), got) << d.name << " at " << at;
+        ASSERT_TRUE(std::equal(piece.begin(), piece.begin() + got, expected.begin() + at)) << d.name << " at " << at;
+        at += got;
+      }
+    }
+  }
 }
 
 }  // namespace

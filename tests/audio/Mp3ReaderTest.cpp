@@ -8,7 +8,9 @@
 #include <io/IOException.h>
 #include <lang/Ptr.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 
@@ -87,6 +89,37 @@ TEST_P(Mp3FromLame, ReadsAfterSeeksEqualTheSameSlice) {
   Bytes again(1000);
   ASSERT_EQ(1000, reader.readData(again.data(), 0, 1000)) << "the reader recovers from a seek past the end";
   EXPECT_TRUE(std::equal(again.begin(), again.end(), expected.begin()));
+}
+
+// Staggered plays of one clip read one reader at alternating offsets, the way the mixer reads a streamed
+// clip: each play must hear its own stretch, and the file must be decoded about once per play, not again up
+// to every play's position on every read.
+TEST_P(Mp3FromLame, StaggeredPlaysEachDecodeTheFileOnce) {
+  const int fileBytes = int(audiotest::readFile(mp3).size());
+  for (int plays : {2, 8}) {
+    io::FileInputStream file(mp3.c_str());
+    audiotest::ReadCountingStream in(&file);
+    audio::AudioReader reader(&in, io::FILEFORMAT_MP3);
+    constexpr int PIECE = 4096;
+    const int pieces = int(expected.size()) / PIECE;
+    std::vector<int> positions;
+    Bytes piece(PIECE);
+    // Play p starts when play 0 is p x (pieces / plays / 2) pieces in; every round each play reads on.
+    for (int round = 0; positions.empty() || positions[0] < int(expected.size()); ++round) {
+      if (int(positions.size()) < plays && round == int(positions.size()) * (pieces / plays / 2))
+        positions.push_back(0);
+      for (size_t p = 0; p < positions.size(); ++p) {
+        const int at = positions[p];
+        if (at >= int(expected.size())) continue;
+        const int got = reader.readData(piece.data(), at, PIECE);
+        ASSERT_EQ(std::min(PIECE, int(expected.size()) - at), got) << plays << " plays, play " << p << " at " << at;
+        ASSERT_TRUE(std::equal(piece.begin(), piece.begin() + got, expected.begin() + at))
+            << plays << " plays, play " << p << " at " << at;
+        positions[p] += got;
+      }
+    }
+    EXPECT_LE(in.bytesRead, int64_t(plays + 1) * fileBytes) << plays << " plays";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LameEncodings, Mp3FromLame,

@@ -170,6 +170,27 @@ TEST(WavReader, EndsAndBoundsOfTheData) {
   EXPECT_EQ(77, cut.reader->dataSize());
 }
 
+TEST(WavReader, DataEndsOnAWholeSampleFrame) {
+  // A file cut inside a frame (or a size field that says so) keeps only its whole frames.
+  struct Case {
+    int channels, bits, bytes, size;
+  };
+  for (const Case& c : {Case{2, 16, 1001, 1000}, Case{2, 16, 1003, 1000}, Case{1, 16, 1001, 1000},
+                        Case{2, 8, 1001, 1000}, Case{1, 8, 1001, 1001}, Case{2, 16, 3, 0}}) {
+    Bytes chunks;
+    audiotest::putChunk(chunks, "fmt ", audiotest::fmtBody(c.channels, c.bits, 22050));
+    audiotest::putChunk(chunks, "data", audiotest::ramp(size_t(c.bytes)), false);
+    const LoadedWav w = readWav(audiotest::riff(chunks));
+    EXPECT_EQ(c.size, w.reader->dataSize()) << c.channels << " x " << c.bits << " bits, " << c.bytes << " bytes";
+    EXPECT_EQ(size_t(c.size), w.data.size());
+
+    const Bytes bytes = audiotest::ramp(size_t(c.bytes));
+    io::ByteArrayInputStream in(bytes.data(), int(bytes.size()));
+    audio::AudioReader raw(&in, audio::AudioConfiguration(c.channels, c.bits, 22050));
+    EXPECT_EQ(c.size, raw.dataSize()) << "raw " << c.channels << " x " << c.bits << " bits, " << c.bytes << " bytes";
+  }
+}
+
 TEST(WavReader, FileWithoutDataChunkHasNoData) {
   Bytes chunks;
   audiotest::putChunk(chunks, "fmt ", audiotest::fmtBody(2, 16, 44100));

@@ -1,6 +1,5 @@
 // Message patterns, number options, the number parsers and the exception family.
 #include <gtest/gtest.h>
-
 #include <lang/Debug.h>
 #include <lang/Double.h>
 #include <lang/Exception.h>
@@ -47,6 +46,14 @@ TEST(Format, Patterns) {
       {Format("{0,.}", 0.5), "0.5"},
       {Format("{0}", 0.5), "0.5"},
       {Format("{0}", 1e20), "1e+20"},
+      // Integers print whole, whatever their size; options still apply to them.
+      {Format("Track {0} out of bounds! Range [0-{1}]", 2147483647, 7), "Track 2147483647 out of bounds! Range [0-7]"},
+      {Format("{0}", -2147483647 - 1), "-2147483648"},
+      {Format("{0}", 4294967295u), "4294967295"},
+      {Format("{0}", 1234567890123ll), "1234567890123"},
+      {Format("{0}", 1000000), "1000000"},
+      {Format("{0,#.#}", 3000000), "3000000.0"},
+      {Format("{0}", 3e9), "3e+09"},      // a double stays a double
       {Format("{0,x}", "text"), "text"},  // strings ignore options
       {Format("[{0}]", Formattable()), "[]"},
   };

@@ -1,9 +1,11 @@
 // Fuzz target of the sound reader: every input is read as a WAV file and as an MP3 file, whole and after
-// seeks, the way clips and the asset manager read sounds. Refusals are engine exceptions; anything else
+// seeks, the way clips and the asset manager read sounds, and by two plays in turns (the second started
+// while the first is on), as the mixer reads a streamed clip. Refusals are engine exceptions; anything else
 // (a crash, a sanitizer report, a hang, an unbounded allocation) is a finding.
 //
 // Seed corpus (tests/fuzz/corpus/audio_reader): small WAV files of each sample width and channel count made
-// by sox, and short MP3 files (mono, stereo, variable bit rate) encoded from them by lame.
+// by sox, and short MP3 files encoded from them by lame: mono, stereo, variable bit rate, the rates 8000
+// (MPEG 2.5), 11025 and 48000, and one with a run of noise in its middle.
 
 #include <audio/AudioReader.h>
 #include <io/ByteArrayInputStream.h>
@@ -33,6 +35,12 @@ void readSound(const uint8_t* data, size_t size, io::FileFormat format) {
     reader.readData(block.data(), 0, 1000);
     reader.readData(block.data(), end / 2, int(block.size()));
     reader.readData(block.data(), end + 4096, 16);
+    // Two plays in turns.
+    int first = end / 3, second = 0;
+    for (int round = 0; round < 64 && (first < end || second < end); ++round) {
+      first += reader.readData(block.data(), first, 1024);
+      second += reader.readData(block.data(), second, 1536);
+    }
   } catch (const lang::Exception&) {
   }
 }

@@ -49,6 +49,17 @@ write('empty-lids.dat', container(text(ldat(['en_EN', 'fi_FI']), lids([]), txgp(
 write('no-locales.dat', container(text(lids(['A']))))
 # A locale count byte of 200 reads as -56: no locales.
 write('legacy-200.dat', legacy_texts(['en_EN'], ['A'], [['a']], count=200))
+# Legacy files whose offsets point 100 locales at one block of 1000 texts, or each 2 bytes (one empty text)
+# further into it.
+def pointed(shift):
+    n, ids = 100, ['T%d' % k for k in range(1000)]
+    block = u8(n) + b''.join(utf('L%d' % i) for i in range(n))
+    head = u8(0x42) + s32(len(block)) + block + utfs(ids)
+    table_end = len(head) + 4 * n
+    blob = b''.join(utf('text %d' % k if shift == 0 else '') for k in range(1000 + n))
+    return head + b''.join(s32(table_end + shift * i - (len(head) + 4 * (i + 1))) for i in range(n)) + blob
+write('legacy-shared.dat', pointed(0))
+write('legacy-overlapping.dat', pointed(2))
 # A negative length passes the text loader's signed test.
 write('negative-length.dat', container(text(ldat(['en_EN']), lids(['A']), txgp(['a'])), length=0x80000000))
 )PY");
@@ -124,6 +135,22 @@ TEST_F(TextGroupSetTest, AllLoadsEveryLocaleAndReleaseDropsGroups) {
   Ptr<TextGroupSet> legacy = set("legacy.dat");
   EXPECT_EQ(legacy->loadTextGroup("ALL")->get("PLAY"), "Play");
   EXPECT_EQ(legacy->getTextGroup("fi_FI")->get("QUIT"), "Lopeta");
+}
+
+TEST_F(TextGroupSetTest, LegacyLocalesPointedAtOneBlockShareItsTexts) {
+  // Read once for all 100 locales, not 100 times: the memory stays a small multiple of the file.
+  Ptr<TextGroupSet> shared = set("legacy-shared.dat");
+  ASSERT_EQ(100, shared->getLocales().size());
+  TextGroup* first = shared->loadTextGroup("ALL");
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(first->get("T999"), "text 999");
+  for (const char* locale : {"L1", "L50", "L99"}) EXPECT_EQ(first, shared->getTextGroup(locale)) << locale;
+  EXPECT_EQ(shared->loadTextGroup("L7")->get("T3"), "text 3") << "one locale alone reads the same texts";
+
+  // Blocks that overlap, each one text further on, would hold 100 x 1000 texts from 6 KB: malformed.
+  Ptr<TextGroupSet> overlapping = set("legacy-overlapping.dat");
+  EXPECT_THROW(overlapping->loadTextGroup("ALL"), io::IOException);
+  EXPECT_EQ(overlapping->loadTextGroup("L3")->get("T0"), "") << "one locale alone is well formed";
 }
 
 TEST_F(TextGroupSetTest, LocalesOutsideTheListAndListsWithoutIdsFail) {

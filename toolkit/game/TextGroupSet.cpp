@@ -5,6 +5,8 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 
+#include <map>
+
 namespace game {
 
 namespace {
@@ -104,13 +106,27 @@ TextGroup* TextGroupSet::readGroups(int index) {
     in.readByte();
     skipWithin(file, in.readInt());
     const lang::Array<lang::String> ids = readStrings(in);
-    const int offsets = file.size() - file.available();
+    const auto position = [&file] { return file.size() - file.available(); };
+    const int offsets = position();
+    // Offsets may point several locales at one text block: those share the group read there once. Blocks
+    // that overlap otherwise would fill memory many times over from a small file; texts of a well-formed file
+    // never add up to more than its size.
+    std::map<int, lang::Ptr<TextGroup>> byStart;
+    long long textBytes = 0;
     for (int group = 0; group <= lastWanted; ++group) {
       if (!wanted(group, index)) continue;
       in.seek(offsets, io::InputStream::SEEKMODE_BEGIN);
       skipWithin(file, 4ll * group);
       skipWithin(file, in.readInt());
-      TextGroup* texts = store(group, ids, in);
+      const int start = position();
+      lang::Ptr<TextGroup>& texts = byStart[start];
+      if (texts) {
+        m_groups[m_locales[group]] = texts;
+      } else {
+        texts = store(group, ids, in);
+        textBytes += position() - start;
+        if (textBytes > file.size()) file.malformed();
+      }
       if (group == 0 || group == index) first = texts;
     }
     return first;

@@ -26,7 +26,9 @@ namespace game {
 ///
 /// The legacy layout (no magic) is: uint8 (unused), int32 size of the locale block, then the block: int8 locale
 /// count, that many UTF codes; int16 id count and the ids; one int32 offset per locale; the texts of locale i,
-/// one UTF per id, start offset i bytes after the end of offset entry i.
+/// one UTF per id, start offset i bytes after the end of offset entry i. Locales whose texts start at one place
+/// share one group; text blocks that overlap otherwise, or add up to more than the file, make the file
+/// malformed.
 class TextGroupSet : public lang::Object {
  public:
   /// Keeps the path; no locales and no groups; reads nothing.
