@@ -189,6 +189,9 @@ class GameLua : public lua::LuaObject,
     /// again when setJointParameters changes one of them or a body's mass changes.
     float frequency = 4;
     float dampingRatio = 0.5f;
+    /// The joint's own Lua table. `joints` of `objects` holds it under the name unless another joint of the
+    /// name holds that entry; the frame update and setJointParameters write here.
+    lua::LuaTable table;
   };
 
   /// One sprite placed on a theme layer by the scripts.
@@ -539,6 +542,10 @@ class GameLua : public lua::LuaObject,
   void destroyJointLua(const lang::String& name);
   /// Drops the record of a Box2D joint that Box2D destroys with a body, and its entry in `joints` of `objects`.
   void dropJointRecord(b2Joint* joint);
+  /// Releases the entry of `joints` of `objects` of a record already taken out of its list: when the entry
+  /// holds the record's table it passes to the last remaining record of the name, or goes when none is
+  /// left; an entry that holds another table stays.
+  void releaseJointEntry(jointData const& record);
   /// Tunes a distance joint's spring again from its record, after a body's mass changed; other joints are left.
   void retuneDistanceJoint(b2Joint* joint);
 

@@ -5,6 +5,7 @@
 #include <GameLua.h>
 #include <box2d/box2d.h>
 #include <lang/Math.h>
+#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
 #include <climits>
@@ -239,6 +240,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
   }
 
   jointsTable.setTable(record.name, table);
+  record.table = table;
   if (def) {
     def->collideConnected = collideConnected;
     record.joint = world->CreateJoint(def);
@@ -253,15 +255,17 @@ void GameLua::destroyJointLua(const lang::String& name) {
   for (int i = 0; i < joints.size(); ++i) {
     if (joints[i].name != name) continue;
     refuseWhileStepping("destroyJoint");
-    objects.getTable("joints").remove(name);
-    world->DestroyJoint(joints[i].joint);
+    jointData record = joints[i];
+    world->DestroyJoint(record.joint);
     joints.remove(i);
+    releaseJointEntry(record);
     return;
   }
   for (int i = 0; i < timerLinks.size(); ++i) {
     if (timerLinks[i].name != name) continue;
-    objects.getTable("joints").remove(name);
+    jointData record = timerLinks[i];
     timerLinks.remove(i);
+    releaseJointEntry(record);
     return;
   }
 }
@@ -269,8 +273,27 @@ void GameLua::destroyJointLua(const lang::String& name) {
 void GameLua::dropJointRecord(b2Joint* joint) {
   for (int i = 0; i < joints.size(); ++i) {
     if (joints[i].joint != joint) continue;
-    if (objects.isTable("joints")) objects.getTable("joints").remove(joints[i].name);
+    jointData record = joints[i];
     joints.remove(i);
+    releaseJointEntry(record);
     return;
   }
+}
+
+void GameLua::releaseJointEntry(jointData const& record) {
+  if (!objects.isTable("joints")) return;
+  lua::LuaTable jointTables = objects.getTable("joints");
+  {
+    lua_State* lua = state()->interpreter();
+    lua::LuaStackRestore restore(lua);
+    jointTables.pushMember(record.name);
+    lua::LuaState::pushTable(lua, &record.table);
+    if (!lua_rawequal(lua, -1, -2)) return;
+  }
+  // Names need not be unique: the last remaining record of the name (joints before timer links) takes it.
+  jointData const* heir = nullptr;
+  for (lang::Array<jointData> const* list : {&joints, &timerLinks})
+    for (jointData const& other : *list)
+      if (other.name == record.name) heir = &other;
+  jointTables.setTable(record.name, heir ? &heir->table : nullptr);
 }

@@ -101,7 +101,7 @@ int GameLua::setJointParameters(lua::LuaState* state) {
       break;
     }
   if (!record) return 0;
-  lua::LuaTable table = objects.getTable("joints").getTable(name);
+  lua::LuaTable& table = record->table;
   b2Joint* joint = record->joint;
   switch (joint->GetType()) {
     case e_revoluteJoint:

@@ -281,6 +281,65 @@ TEST_F(Joints, RemovedBodiesTakeTheirJointsAlong) {
   frames(5);  // nothing left that points at a destroyed joint
 }
 
+TEST_F(Joints, JointsThatShareANameEachKeepTheirTable) {
+  // Two hinges named "j": the second made takes the entry in objects.joints. Whichever goes first, the frames go
+  // on, each remaining joint publishes into its own table, and the entry holds the remaining joint's table.
+  struct Case {
+    const char* removal;
+    const char* remaining;  // end1 of the joint left
+  } const cases[] = {
+      {"destroyJoint('j')", "b"},     // the first of the name
+      {"removeObject('b')", "a"},     // the second's object: the entry passes to the first
+      {"removeObject('a')", "b"},     // the first's object
+      {"objects.joints.j = nil", ""},  // the scripts drop the entry themselves
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removal);
+    lua(R"(
+      for _, name in _G.ipairs({"a", "b"}) do removeObject(name) end
+      createBox("a", "", 0, 0, 1, 1, 1, 0, 0, true, false, 0)
+      createBox("b", "", 4, 3, 1, 1, 1, 0, 0, true, false, 0)
+      createJoint({type = 3, name = "j", end1 = "a", end2 = "ground"})
+      first = objects.joints.j
+      createJoint({type = 3, name = "j", end1 = "b", end2 = "ground"})
+      second = objects.joints.j
+    )");
+    lua(c.removal);
+    lua("first.y1 = 99 second.y1 = 99");
+    frames(3);
+    if (c.remaining[0] == '\0') {
+      EXPECT_EQ(eval("objects.joints.j"), "nil");
+      ASSERT_EQ(game.joints.size(), 2);
+      // Both still publish into their own tables.
+      EXPECT_EQ(number("first.y1"), game.joints[0].joint->GetAnchorA().y);
+      EXPECT_EQ(number("second.y1"), game.joints[1].joint->GetAnchorA().y);
+      lua("destroyJoint('j') destroyJoint('j')");
+      continue;
+    }
+    ASSERT_EQ(game.joints.size(), 1);
+    EXPECT_EQ(game.joints[0].end1, c.remaining);
+    EXPECT_EQ(eval("objects.joints.j.end1"), c.remaining);
+    EXPECT_EQ(number("objects.joints.j.y1"), game.joints[0].joint->GetAnchorA().y);
+    lua("destroyJoint('j')");
+    EXPECT_EQ(eval("objects.joints.j"), "nil");
+  }
+}
+
+TEST_F(Joints, TimerLinksThatShareANameEachKeepTheirTable) {
+  lua(R"(
+    createBox("c", "", -4, 0, 1, 1, 1, 0, 0, true, false, 0)
+    createJoint({type = 5, name = "fuse", end1 = "a", end2 = "b", destroyTimer = 2})
+    createJoint({type = 5, name = "fuse", end1 = "c", end2 = "b", destroyTimer = 3})
+    destroyJoint("fuse")
+  )");
+  EXPECT_EQ(number("objects.joints.fuse.destroyTimer"), 3.0f);
+  lua("removeObject('c')");  // arms b's timer from the remaining link's own table
+  EXPECT_TRUE(record("b")->destroyTimerArmed);
+  EXPECT_EQ(record("b")->destroyTimer, 3.0f);
+  EXPECT_EQ(eval("objects.joints.fuse"), "nil");
+  EXPECT_EQ(game.timerLinks.size(), 0);
+}
+
 TEST_F(Joints, SpringsFollowABodyTurningDynamic) {
   lua(R"(
     createBox("post", "", 0, -5, 1, 1, 0, 0, 0, true, false, 0)
