@@ -29,12 +29,15 @@ struct MotorJoint;
 template <>
 struct MotorJoint<b2RevoluteJoint> {
   static float position(b2RevoluteJoint* joint) { return joint->GetJointAngle(); }
+  /// How far short of a limit Box2D may bring the joint to rest against it.
+  static constexpr float slop = b2_angularSlop;
   static void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque(value); }
 };
 
 template <>
 struct MotorJoint<b2PrismaticJoint> {
   static float position(b2PrismaticJoint* joint) { return joint->GetJointTranslation(); }
+  static constexpr float slop = b2_linearSlop;
   static void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
 };
 
@@ -76,13 +79,17 @@ void tuneMotorJoint(GameLua& game, Joint* joint, lua::LuaTable const& parameters
   if (setUpper) table.setNumber("upperLimit", upper);
 }
 
-// Negates the motor speed of a joint whose limits and motor are enabled when the motor drives past a limit.
+// Negates the motor speed of a joint whose limits and motor are enabled when the motor drives into a limit.
+// Box2D brings a joint to rest against its limit anywhere within its slop of it (2.9999995 for an upper limit
+// of 3), so the joint counts as at a limit within that slop.
 template <class Joint>
 void reverseAtLimit(Joint* joint) {
   if (!joint->IsLimitEnabled() || !joint->IsMotorEnabled()) return;
-  float position = MotorJoint<Joint>::position(joint);
-  float speed = joint->GetMotorSpeed();
-  if ((speed > 0.0f && position >= joint->GetUpperLimit()) || (speed < 0.0f && position <= joint->GetLowerLimit()))
+  float const position = MotorJoint<Joint>::position(joint);
+  float const speed = joint->GetMotorSpeed();
+  float const slop = MotorJoint<Joint>::slop;
+  if ((speed > 0.0f && position >= joint->GetUpperLimit() - slop) ||
+      (speed < 0.0f && position <= joint->GetLowerLimit() + slop))
     joint->SetMotorSpeed(-speed);
 }
 

@@ -251,8 +251,61 @@ TEST_F(Joints, MotorsTurnBackAtTheirLimits) {
   )");
   auto* slide = jointAs<b2PrismaticJoint>("slide");
   lua("function update() checkJointLimits('slide') end");
-  frames(30);
+  frames(20);  // a third of a second to the lower limit, two thirds back to the upper one
   EXPECT_GT(slide->GetMotorSpeed(), 0.0f);
+}
+
+TEST_F(Joints, MotorsTurnBackAtTheirLimitsFromAnyStart) {
+  // Box2D brings a motor to rest at or just short of its limit (2.9999995 for 3), by an amount that depends on
+  // where the joint started. Each joint must keep turning at both ends: down, up, down again.
+  struct Case {
+    const char* setup;  // makes the joint "m" from body positions offset by `start`
+    const char* kind;
+  } const cases[] = {
+      // The lift of the third level: a stone slab with a glass box on it, sliding on a vertical rail.
+      {R"(createBox("post", "", 52, -16, 2, 2, 0, 0.8, 0, true, false, 0)
+          createBox("lift", "", 52, -7 + start, 6, 1, 2.5, 0.8, 0, true, false, 0)
+          createBox("liftBox", "", 52, -8.5 + start, 2, 2, 0.6, 0.3, 0.1, true, false, 0)
+          createJoint({type = 4, name = "m", end1 = "post", end2 = "lift", x1 = 0, y1 = 9, worldAxisX = 0,
+                       worldAxisY = 1, lowerLimit = -3, upperLimit = 3, motor = true, motorSpeed = 2,
+                       maxTorque = 3000}))",
+       "lift"},
+      {R"(createBox("post", "", 0, 0, 1, 1, 0, 0, 0, true, false, 0)
+          createBox("car", "", 2 + start, start, 1, 1, 1, 0, 0, true, false, 0)
+          createJoint({type = 4, name = "m", end1 = "post", end2 = "car", worldAxisX = 1, worldAxisY = -0.5,
+                       lowerLimit = -1, upperLimit = 1.5, motorSpeed = 3}))",
+       "prismatic"},
+      {R"(createBox("post", "", 0, 0, 1, 1, 0, 0, 0, true, false, 0)
+          createBox("arm", "", 1.5, start, 3, 0.5, 1, 0, 0, true, false, 0)
+          setRotation("arm", start)
+          createJoint({type = 3, name = "m", end1 = "post", end2 = "arm", x1 = start, motor = true, motorSpeed = 1.5,
+                       maxTorque = 1000, limit = true, lowerLimit = -0.4, upperLimit = 0.7}))",
+       "revolute"},
+  };
+  game.world->SetGravity(b2Vec2(0, 20));
+  lua("function update() checkJointLimits('m') end");
+  for (const Case& c : cases) {
+    for (float start : {0.0f, 0.013f, 0.1f, 0.25f, 0.37f, 0.5f, 0.77f}) {
+      SCOPED_TRACE(std::string(c.kind) + " from " + std::to_string(start));
+      lua("for _, name in _G.ipairs({'post', 'lift', 'liftBox', 'car', 'arm'}) do removeObject(name) end start = " +
+          std::to_string(start));
+      lua(c.setup);
+      b2Joint* motor = joint("m");
+      ASSERT_NE(motor, nullptr);
+      auto speedOf = [motor] {
+        return motor->GetType() == e_prismaticJoint ? static_cast<b2PrismaticJoint*>(motor)->GetMotorSpeed()
+                                                    : static_cast<b2RevoluteJoint*>(motor)->GetMotorSpeed();
+      };
+      int reversals = 0;
+      float speed = speedOf();
+      for (int frame = 0; frame < 420 && reversals < 3; ++frame) {
+        frames(1);
+        if (speedOf() != speed) ++reversals;
+        speed = speedOf();
+      }
+      EXPECT_EQ(reversals, 3);
+    }
+  }
 }
 
 TEST_F(Joints, FrameUpdatePublishesAnchors) {
