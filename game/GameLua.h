@@ -838,8 +838,10 @@ class GameLua : public lua::LuaObject,
   // Physics objects (GameLuaObjects.cpp).
   void checkObjectArguments(const char* function, float x, float y, float density, float friction,
                             float restitution, float zOrder);
-  b2Body* createBody(RenderObjectData* record, float x, float y, const b2Shape& shape, float density, float friction,
-                     float restitution);
+  // A body with the one fixture; refuses, as an error of the script function, a shape and density whose mass
+  // Box2D cannot use.
+  b2Body* createBody(const char* function, RenderObjectData* record, float x, float y, const b2Shape& shape,
+                     float density, float friction, float restitution);
   lua::LuaTable newObjectTable(RenderObjectData* record, const char* type, const lang::String& name,
                                const lang::String& sprite, float x, float y, float density, float friction,
                                float restitution, float zOrder);

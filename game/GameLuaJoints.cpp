@@ -59,7 +59,9 @@ struct Motor {
         lowerLimit(p.number("lowerLimit", 0.0f)),
         upperLimit(p.number("upperLimit", prismatic ? 5.0f : lang::Math::PI)),
         backAndForth(p.boolean("backAndForth", prismatic)) {
-    if (char const* problem = Box2DCompat::limitsProblem(lowerLimit, upperLimit)) game.scriptFault(FUNCTION, problem);
+    char const* problem = prismatic ? Box2DCompat::translationLimitsProblem(lowerLimit, upperLimit)
+                                    : Box2DCompat::limitsProblem(lowerLimit, upperLimit);
+    if (problem) game.scriptFault(FUNCTION, problem);
   }
 
   void write(lua::LuaTable& table) const {
@@ -147,6 +149,9 @@ int GameLua::createJointLua(lua::LuaState* state) {
   b2RevoluteJointDef revolute;
   b2PrismaticJointDef prismatic;
   b2JointDef* def = nullptr;
+  auto checkReach = [this](b2Vec2 const& localA, b2Vec2 const& localB) {
+    if (char const* problem = Box2DCompat::anchorsProblem(localA, localB)) scriptFault(FUNCTION, problem);
+  };
   switch (kind) {
     case DISTANCE: {
       record.frequency = p.number("frequency", 4.0f);
@@ -188,6 +193,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       table.setNumber("frequency", record.frequency);
       table.setNumber("dampingRatio", record.dampingRatio);
       table.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
+      checkReach(distance.localAnchorA, distance.localAnchorB);
       def = &distance;
       break;
     }
@@ -196,6 +202,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       weld.Initialize(bodyA, bodyB, anchor);
       writeAnchors(table, x1, y1, x2, y2);
       table.setBoolean("collideConnected", collideConnected);
+      checkReach(weld.localAnchorA, weld.localAnchorB);
       def = &weld;
       break;
     }
@@ -211,6 +218,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       motor.write(table);
       writeAnchors(table, x1, y1, x2, y2);
       table.setBoolean("collideConnected", collideConnected);
+      checkReach(revolute.localAnchorA, revolute.localAnchorB);
       def = &revolute;
       break;
     }
@@ -230,6 +238,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       table.setNumber("worldAxisX", axis.x);
       table.setNumber("worldAxisY", axis.y);
       table.setBoolean("collideConnected", collideConnected);
+      checkReach(prismatic.localAnchorA, prismatic.localAnchorB);
       def = &prismatic;
       break;
     }

@@ -29,6 +29,7 @@ struct MotorJoint;
 template <>
 struct MotorJoint<b2RevoluteJoint> {
   static float position(b2RevoluteJoint* joint) { return joint->GetJointAngle(); }
+  static char const* limitsProblem(float lower, float upper) { return Box2DCompat::limitsProblem(lower, upper); }
   /// How far short of a limit Box2D may bring the joint to rest against it.
   static constexpr float slop = b2_angularSlop;
   static void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque(value); }
@@ -37,6 +38,9 @@ struct MotorJoint<b2RevoluteJoint> {
 template <>
 struct MotorJoint<b2PrismaticJoint> {
   static float position(b2PrismaticJoint* joint) { return joint->GetJointTranslation(); }
+  static char const* limitsProblem(float lower, float upper) {
+    return Box2DCompat::translationLimitsProblem(lower, upper);
+  }
   static constexpr float slop = b2_linearSlop;
   static void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
 };
@@ -52,7 +56,8 @@ void tuneMotorJoint(GameLua& game, Joint* joint, lua::LuaTable const& parameters
   bool const setUpper = parameters.isNumber("upperLimit");
   float const lower = setLower ? parameters.getNumber("lowerLimit") : joint->GetLowerLimit();
   float const upper = setUpper ? parameters.getNumber("upperLimit") : joint->GetUpperLimit();
-  if (char const* problem = Box2DCompat::limitsProblem(lower, upper)) game.scriptFault("setJointParameters", problem);
+  if (char const* problem = MotorJoint<Joint>::limitsProblem(lower, upper))
+    game.scriptFault("setJointParameters", problem);
 
   if (parameters.isBoolean("motor")) {
     bool motor = parameters.getBoolean("motor");
