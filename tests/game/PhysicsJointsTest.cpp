@@ -341,9 +341,9 @@ TEST_F(Joints, JointsThatShareANameEachKeepTheirTable) {
     const char* removal;
     const char* remaining;  // end1 of the joint left
   } const cases[] = {
-      {"destroyJoint('j')", "b"},     // the first of the name
-      {"removeObject('b')", "a"},     // the second's object: the entry passes to the first
-      {"removeObject('a')", "b"},     // the first's object
+      {"destroyJoint('j')", "b"},      // the first of the name
+      {"removeObject('b')", "a"},      // the second's object: the entry passes to the first
+      {"removeObject('a')", "b"},      // the first's object
       {"objects.joints.j = nil", ""},  // the scripts drop the entry themselves
   };
   for (const Case& c : cases) {

@@ -27,14 +27,9 @@ TEST(PlatformBindings, ScriptCallsReachTheOSInterface) {
     fullscreen = isInFullScreenMode()
   )");
   // Truncated toward zero; beyond the int range the nearest end, NaN 0.
-  std::vector<std::string> expected = {"allowSleep 0",
-                                       "allowSleep 1",
-                                       "setResolution 640 480",
-                                       "setResolution 2147483647 -2147483648",
-                                       "setResolution 0 -7",
-                                       "setMousePosition 3 4",
-                                       "captureMouse 1",
-                                       "setFullscreen 0"};
+  std::vector<std::string> expected = {
+      "allowSleep 0",       "allowSleep 1",         "setResolution 640 480", "setResolution 2147483647 -2147483648",
+      "setResolution 0 -7", "setMousePosition 3 4", "captureMouse 1",        "setFullscreen 0"};
   EXPECT_EQ(h.os.calls, expected);
   EXPECT_TRUE(h.game->getBoolean("moved"));
   EXPECT_TRUE(h.game->getBoolean("captured"));
