@@ -362,6 +362,35 @@ with tempfile.TemporaryDirectory() as scratch:
         packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
                                os.path.join(scratch, seed + "-level.7z"))
         write("level_file", seed, seal(packed_level))
+    # Levels a hostile author or a heavy user makes: values that overflow the physics, joints that share a
+    # name, a lift placed a little off its rail's middle, a pile of 1,500 blocks.
+    pile = b"".join(b"b%d = { name = \"b%d\", definition = \"wood_box\", x = %d, y = %d, angle = 0 },\n"
+                    % (i, i, i % 50, -(i // 50)) for i in range(1500))
+    for seed, text in {
+            "huge-values": b"filename = \"1-1.lua\"\nworld = {\n"
+                           b"  c = { name = \"c\", definition = \"ball\", x = 1, y = 1, radius = 1e20, density = 1e33 },\n"
+                           b"  d = { name = \"d\", definition = \"box\", x = 1e30, y = 0, width = 1e30, height = 1e30,"
+                           b" density = 1e38, restitution = 1e38 } }\n"
+                           b"joints = { s = { type = 1, name = \"s\", end1 = \"c\", end2 = \"d\", frequency = 1e20,"
+                           b" coordType = 2, x1 = 1e10, y1 = 1e10 } }\nresolution = { 1e10, 1080 }\n",
+            "shared-joint-names": b"filename = \"1-1.lua\"\njoints = {\n"
+                                  b"  a = { type = 3, name = \"j\", end1 = \"a\", end2 = \"ground\" },\n"
+                                  b"  b = { type = 3, name = \"j\", end1 = \"b\", end2 = \"ground\" },\n"
+                                  b"  c = { type = 5, name = \"j\", end1 = \"a\", end2 = \"b\", destroyTimer = 2 } }\n",
+            "lift-off-middle": b"filename = \"1-1.lua\"\nworld = {\n"
+                               b"  post = { name = \"post\", definition = \"stone_anchor\", x = 52, y = -16, angle = 0 },\n"
+                               b"  lift = { name = \"lift\", definition = \"stone_slab\", x = 52, y = -6.9, angle = 0 } }\n"
+                               b"joints = { rail = { type = 4, name = \"rail\", end1 = \"post\", end2 = \"lift\", x1 = 0,"
+                               b" y1 = 9, worldAxisX = 0, worldAxisY = 1, lowerLimit = -3, upperLimit = 3, motor = true,"
+                               b" motorSpeed = 2, maxTorque = 3000, backAndForth = true } }\n",
+            "pile": b"filename = \"1-1.lua\"\nworld = {\n" + pile + b"}\n"}.items():
+        entry = os.path.join(levels, "1-1.lua")
+        with open(entry, "wb") as f:
+            f.write(text)
+        os.utime(entry, (1600000000, 1600000000))
+        packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
+                               os.path.join(scratch, seed + "-level.7z"))
+        write("level_file", seed, seal(packed_level))
     write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
     for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
                        "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n"}.items():
