@@ -542,10 +542,10 @@ class GameLua : public lua::LuaObject,
   void destroyJointLua(const lang::String& name);
   /// Drops the record of a Box2D joint that Box2D destroys with a body, and its entry in `joints` of `objects`.
   void dropJointRecord(b2Joint* joint);
-  /// Releases the entry of `joints` of `objects` of a record already taken out of its list: when the entry
-  /// holds the record's table it passes to the last remaining record of the name, or goes when none is
-  /// left; an entry that holds another table stays.
-  void releaseJointEntry(jointData const& record);
+  /// Releases the entry in `jointTables` (`joints` of `objects`) of a record already taken out of its list:
+  /// when the entry holds the record's table it passes to the last remaining record of the name, or goes when
+  /// none is left; an entry that holds another table stays.
+  void releaseJointEntry(lua::LuaTable& jointTables, jointData const& record);
   /// Tunes a distance joint's spring again from its record, after a body's mass changed; other joints are left.
   void retuneDistanceJoint(b2Joint* joint);
 

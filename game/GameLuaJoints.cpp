@@ -264,17 +264,19 @@ void GameLua::destroyJointLua(const lang::String& name) {
   for (int i = 0; i < joints.size(); ++i) {
     if (joints[i].name != name) continue;
     refuseWhileStepping("destroyJoint");
+    lua::LuaTable jointTables = objects.getTable("joints");
     jointData record = joints[i];
     world->DestroyJoint(record.joint);
     joints.remove(i);
-    releaseJointEntry(record);
+    releaseJointEntry(jointTables, record);
     return;
   }
   for (int i = 0; i < timerLinks.size(); ++i) {
     if (timerLinks[i].name != name) continue;
+    lua::LuaTable jointTables = objects.getTable("joints");
     jointData record = timerLinks[i];
     timerLinks.remove(i);
-    releaseJointEntry(record);
+    releaseJointEntry(jointTables, record);
     return;
   }
 }
@@ -284,14 +286,15 @@ void GameLua::dropJointRecord(b2Joint* joint) {
     if (joints[i].joint != joint) continue;
     jointData record = joints[i];
     joints.remove(i);
-    releaseJointEntry(record);
+    if (objects.isTable("joints")) {
+      lua::LuaTable jointTables = objects.getTable("joints");
+      releaseJointEntry(jointTables, record);
+    }
     return;
   }
 }
 
-void GameLua::releaseJointEntry(jointData const& record) {
-  if (!objects.isTable("joints")) return;
-  lua::LuaTable jointTables = objects.getTable("joints");
+void GameLua::releaseJointEntry(lua::LuaTable& jointTables, jointData const& record) {
   {
     lua_State* lua = state()->interpreter();
     lua::LuaStackRestore restore(lua);

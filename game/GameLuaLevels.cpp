@@ -192,6 +192,7 @@ void GameLua::removeObject(const lang::String& name) {
       ++i;
       continue;
     }
+    lua::LuaTable jointTables = objects.getTable("joints");
     const jointData record = timerLinks[i];
     if (from) {
       if (RenderObjectData* other = renderObjects.get(record.end2)) {
@@ -200,7 +201,7 @@ void GameLua::removeObject(const lang::String& name) {
       }
     }
     timerLinks.remove(i);
-    releaseJointEntry(record);
+    releaseJointEntry(jointTables, record);
   }
 
   // Joints that name the object went with its body; their records go here.
@@ -209,8 +210,9 @@ void GameLua::removeObject(const lang::String& name) {
       ++i;
       continue;
     }
+    lua::LuaTable jointTables = objects.getTable("joints");
     const jointData record = joints[i];
     joints.remove(i);
-    releaseJointEntry(record);
+    releaseJointEntry(jointTables, record);
   }
 }
