@@ -351,10 +351,8 @@ with tempfile.TemporaryDirectory() as scratch:
     # Level files: packaged texts whose table names its own file; the target reads them as levels/1-1.lua.
     levels = os.path.join(scratch, "level-texts")
     os.makedirs(levels)
-    for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
-                                b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
-                       "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
-                       "unnamed": b"theme = \"meadow\"\n"}.items():
+
+    def write_level(seed, text):
         entry = os.path.join(levels, "1-1.lua")
         with open(entry, "wb") as f:
             f.write(text)
@@ -362,6 +360,12 @@ with tempfile.TemporaryDirectory() as scratch:
         packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
                                os.path.join(scratch, seed + "-level.7z"))
         write("level_file", seed, seal(packed_level))
+
+    for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
+                                b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
+                       "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
+                       "unnamed": b"theme = \"meadow\"\n"}.items():
+        write_level(seed, text)
     # Levels a hostile author or a heavy user makes: values that overflow the physics, joints that share a
     # name, a lift placed a little off its rail's middle, a pile of 1,500 blocks.
     pile = b"".join(b"b%d = { name = \"b%d\", definition = \"wood_box\", x = %d, y = %d, angle = 0 },\n"
@@ -384,13 +388,7 @@ with tempfile.TemporaryDirectory() as scratch:
                                b" y1 = 9, worldAxisX = 0, worldAxisY = 1, lowerLimit = -3, upperLimit = 3, motor = true,"
                                b" motorSpeed = 2, maxTorque = 3000, backAndForth = true } }\n",
             "pile": b"filename = \"1-1.lua\"\nworld = {\n" + pile + b"}\n"}.items():
-        entry = os.path.join(levels, "1-1.lua")
-        with open(entry, "wb") as f:
-            f.write(text)
-        os.utime(entry, (1600000000, 1600000000))
-        packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
-                               os.path.join(scratch, seed + "-level.7z"))
-        write("level_file", seed, seal(packed_level))
+        write_level(seed, text)
     write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
     for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
                        "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n"}.items():
