@@ -174,7 +174,6 @@ char const* Box2DCompat::polygonProblem(b2Vec2 const* vertices, int count) {
   if (count < 3 || count > b2_maxPolygonVertices) return "a polygon takes 3 to 8 vertices";
   for (int i = 0; i < count; ++i)
     if (!vertices[i].IsValid()) return "a vertex is not a pair of finite numbers";
-
   for (int i = 0; i < count; ++i)
     for (int j = i + 1; j < count; ++j)
       if (b2DistanceSquared(vertices[i], vertices[j]) < WELD_DISTANCE * WELD_DISTANCE)

@@ -26,8 +26,9 @@
 //   while it steps). The game checks them first and refuses bad script input with an error, so that no script
 //   value can stop the program.
 // - Neither version guards its arithmetic: a finite but huge script value (a mass, an impulse, a spring
-//   frequency) overflows single precision and turns the body, and every body it touches, into NaN. The game
-//   refuses bodies whose mass or inertia lies beyond the bounds below (massProblem) and holds speeds, impulses,
+//   frequency, a joint stretched across a huge distance) overflows single precision and turns the body, and
+//   every body it touches, into NaN. The game refuses what lies beyond the bounds below (massProblem,
+//   positionProblem, materialProblem, anchorsProblem, translationLimitsProblem) and holds speeds, impulses,
 //   forces and spring frequencies within them (the setters and appliers here).
 // - The maximum distance a body moves in one step is a run-time setting in both (setMaxTranslation); the build
 //   patches 2.4.1 to hold it in a variable.
