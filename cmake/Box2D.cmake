@@ -1,6 +1,7 @@
 # Box2D from the Debian source package, with the game's tuning: linear slop 0.05, time to sleep 0.25 s,
 # linear sleep tolerance 0.1, and the maximum translation per step held in the run-time variables
-# b2_maxTranslation and b2_maxTranslationSquared (initially 2.0 and 4.0) instead of constants.
+# b2_maxTranslation and b2_maxTranslationSquared (initially 2.0 and 4.0) instead of constants; and with the
+# blocks of its stack allocator aligned.
 
 set(_b2_src "${GAME_DEPS_DIR}/box2d")
 if(NOT EXISTS "${_b2_src}/include/box2d/b2_common.h")
@@ -8,18 +9,38 @@ if(NOT EXISTS "${_b2_src}/include/box2d/b2_common.h")
 endif()
 
 set(_b2_dir "${CMAKE_BINARY_DIR}/deps/box2d")
-file(COPY "${_b2_src}/include" "${_b2_src}/src" DESTINATION "${_b2_dir}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_b2_src}/include/box2d/b2_common.h")
+# The files the build patches are not copied: each is written from its patched text, and only when that text
+# changes, so that a new configure recompiles neither Box2D nor the code that includes it.
+set(_b2_patched include/box2d/b2_common.h include/box2d/b2_stack_allocator.h src/common/b2_stack_allocator.cpp)
+file(COPY "${_b2_src}/include" "${_b2_src}/src" DESTINATION "${_b2_dir}"
+     PATTERN b2_common.h EXCLUDE PATTERN b2_stack_allocator.h EXCLUDE PATTERN b2_stack_allocator.cpp EXCLUDE)
+foreach(_file IN LISTS _b2_patched)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_b2_src}/${_file}")
+endforeach()
 
-file(READ "${_b2_src}/include/box2d/b2_common.h" _common)
-function(_b2_replace from to)
-  string(FIND "${_common}" "${from}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "b2_common.h: expected text not found: ${from}")
+# Writes the text to the file unless it already holds exactly that text.
+function(_b2_write path text)
+  if(EXISTS "${path}")
+    file(READ "${path}" _old)
+    if(_old STREQUAL text)
+      return()
+    endif()
   endif()
-  string(REPLACE "${from}" "${to}" _common "${_common}")
-  set(_common "${_common}" PARENT_SCOPE)
+  file(WRITE "${path}" "${text}")
 endfunction()
+
+# Replaces text in _text (the file being patched, named by _file), failing when the expected text is missing.
+function(_b2_replace from to)
+  string(FIND "${_text}" "${from}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "${_file}: expected text not found: ${from}")
+  endif()
+  string(REPLACE "${from}" "${to}" _text "${_text}")
+  set(_text "${_text}" PARENT_SCOPE)
+endfunction()
+
+set(_file include/box2d/b2_common.h)
+file(READ "${_b2_src}/${_file}" _text)
 _b2_replace("#define b2_linearSlop			(0.005f * b2_lengthUnitsPerMeter)"
             "#define b2_linearSlop			0.05f")
 _b2_replace("#define b2_timeToSleep				0.5f" "#define b2_timeToSleep				0.25f")
@@ -30,11 +51,30 @@ _b2_replace("#define b2_maxTranslation			(2.0f * b2_lengthUnitsPerMeter)
             "/// Set both at run time; the square must stay the square of the first.
 extern B2_API float b2_maxTranslation;
 extern B2_API float b2_maxTranslationSquared;")
-file(WRITE "${_b2_dir}/include/box2d/b2_common.h.new" "${_common}")
-file(COPY_FILE "${_b2_dir}/include/box2d/b2_common.h.new" "${_b2_dir}/include/box2d/b2_common.h" ONLY_IF_DIFFERENT)
-file(WRITE "${_b2_dir}/b2_max_translation.cpp.new"
-     "#include \"box2d/b2_common.h\"\nfloat b2_maxTranslation = 2.0f;\nfloat b2_maxTranslationSquared = 4.0f;\n")
-file(COPY_FILE "${_b2_dir}/b2_max_translation.cpp.new" "${_b2_dir}/b2_max_translation.cpp" ONLY_IF_DIFFERENT)
+_b2_write("${_b2_dir}/${_file}" "${_text}")
+
+# The stack allocator hands out blocks one after another in one array; sizes such as 12 bytes per position
+# would leave the next block (an array of pointers) misaligned. The array and every block size are aligned
+# to 16 bytes.
+set(_file include/box2d/b2_stack_allocator.h)
+file(READ "${_b2_src}/${_file}" _text)
+_b2_replace("const int32 b2_maxStackEntries = 32;"
+            "const int32 b2_maxStackEntries = 32;
+const int32 b2_stackAlignment = 16;")
+_b2_replace("	char m_data[b2_stackSize];" "	alignas(b2_stackAlignment) char m_data[b2_stackSize];")
+_b2_write("${_b2_dir}/${_file}" "${_text}")
+
+set(_file src/common/b2_stack_allocator.cpp)
+file(READ "${_b2_src}/${_file}" _text)
+_b2_replace("	b2StackEntry* entry = m_entries + m_entryCount;
+	entry->size = size;"
+            "	b2StackEntry* entry = m_entries + m_entryCount;
+	size = (size + b2_stackAlignment - 1) & ~(b2_stackAlignment - 1);
+	entry->size = size;")
+_b2_write("${_b2_dir}/${_file}" "${_text}")
+
+_b2_write("${_b2_dir}/b2_max_translation.cpp"
+          "#include \"box2d/b2_common.h\"\nfloat b2_maxTranslation = 2.0f;\nfloat b2_maxTranslationSquared = 4.0f;\n")
 
 file(GLOB_RECURSE _b2_sources "${_b2_dir}/src/*.cpp")
 list(FILTER _b2_sources EXCLUDE REGEX "/rope/")

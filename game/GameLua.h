@@ -192,6 +192,9 @@ class GameLua : public lua::LuaObject,
     /// again when setJointParameters changes one of them or a body's mass changes.
     float frequency = 4;
     float dampingRatio = 0.5f;
+    /// The joint's own Lua table. `joints` of `objects` holds it under the name unless another joint of the
+    /// name holds that entry; the frame update and setJointParameters write here.
+    lua::LuaTable table;
   };
 
   /// One sprite placed on a theme layer by the scripts.
@@ -550,6 +553,10 @@ class GameLua : public lua::LuaObject,
   void destroyJointLua(const lang::String& name);
   /// Drops the record of a Box2D joint that Box2D destroys with a body, and its entry in `joints` of `objects`.
   void dropJointRecord(b2Joint* joint);
+  /// Releases the entry in `jointTables` (`joints` of `objects`) of a record already taken out of its list:
+  /// when the entry holds the record's table it passes to the last remaining record of the name, or goes when
+  /// none is left; an entry that holds another table stays.
+  void releaseJointEntry(lua::LuaTable& jointTables, jointData const& record);
   /// Tunes a distance joint's spring again from its record, after a body's mass changed; other joints are left.
   void retuneDistanceJoint(b2Joint* joint);
 
@@ -850,8 +857,10 @@ class GameLua : public lua::LuaObject,
   // Physics objects (GameLuaObjects.cpp).
   void checkObjectArguments(const char* function, float x, float y, float density, float friction,
                             float restitution, float zOrder);
-  b2Body* createBody(RenderObjectData* record, float x, float y, const b2Shape& shape, float density, float friction,
-                     float restitution);
+  // A body with the one fixture; refuses, as an error of the script function, a shape and density whose mass
+  // Box2D cannot use.
+  b2Body* createBody(const char* function, RenderObjectData* record, float x, float y, const b2Shape& shape,
+                     float density, float friction, float restitution);
   lua::LuaTable newObjectTable(RenderObjectData* record, const char* type, const lang::String& name,
                                const lang::String& sprite, float x, float y, float density, float friction,
                                float restitution, float zOrder);

@@ -291,12 +291,12 @@ void GameLua::publishObjectStatus(float* rolling) {
 }
 
 void GameLua::publishJointAnchors() {
-  lua::LuaTable jointTables = objects.getTable("joints");
-  for (jointData const& record : joints) {
+  // Each record writes its own table, whether or not `joints` of `objects` still holds it.
+  for (jointData& record : joints) {
     if (record.coordType == 2) continue;
     b2Vec2 const a = record.joint->GetAnchorA();
     b2Vec2 const b = record.joint->GetAnchorB();
-    lua::LuaTable table = jointTables.getTable(record.name);
+    lua::LuaTable& table = record.table;
     table.setNumber("x1", a.x);
     table.setNumber("y1", a.y);
     table.setNumber("x2", b.x);

@@ -5,6 +5,7 @@
 #include <GameLua.h>
 #include <box2d/box2d.h>
 #include <lang/Math.h>
+#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
 #include <climits>
@@ -58,7 +59,9 @@ struct Motor {
         lowerLimit(p.number("lowerLimit", 0.0f)),
         upperLimit(p.number("upperLimit", prismatic ? 5.0f : lang::Math::PI)),
         backAndForth(p.boolean("backAndForth", prismatic)) {
-    if (char const* problem = Box2DCompat::limitsProblem(lowerLimit, upperLimit)) game.scriptFault(FUNCTION, problem);
+    char const* problem = prismatic ? Box2DCompat::translationLimitsProblem(lowerLimit, upperLimit)
+                                    : Box2DCompat::limitsProblem(lowerLimit, upperLimit);
+    if (problem) game.scriptFault(FUNCTION, problem);
   }
 
   void write(lua::LuaTable& table) const {
@@ -146,6 +149,9 @@ int GameLua::createJointLua(lua::LuaState* state) {
   b2RevoluteJointDef revolute;
   b2PrismaticJointDef prismatic;
   b2JointDef* def = nullptr;
+  auto checkReach = [this](b2Vec2 const& localA, b2Vec2 const& localB) {
+    if (char const* problem = Box2DCompat::anchorsProblem(localA, localB)) scriptFault(FUNCTION, problem);
+  };
   switch (kind) {
     case DISTANCE: {
       record.frequency = p.number("frequency", 4.0f);
@@ -187,6 +193,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       table.setNumber("frequency", record.frequency);
       table.setNumber("dampingRatio", record.dampingRatio);
       table.setNumber("collideConnected", collideConnected ? 1.0f : 0.0f);
+      checkReach(distance.localAnchorA, distance.localAnchorB);
       def = &distance;
       break;
     }
@@ -195,6 +202,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       weld.Initialize(bodyA, bodyB, anchor);
       writeAnchors(table, x1, y1, x2, y2);
       table.setBoolean("collideConnected", collideConnected);
+      checkReach(weld.localAnchorA, weld.localAnchorB);
       def = &weld;
       break;
     }
@@ -210,6 +218,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       motor.write(table);
       writeAnchors(table, x1, y1, x2, y2);
       table.setBoolean("collideConnected", collideConnected);
+      checkReach(revolute.localAnchorA, revolute.localAnchorB);
       def = &revolute;
       break;
     }
@@ -229,6 +238,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
       table.setNumber("worldAxisX", axis.x);
       table.setNumber("worldAxisY", axis.y);
       table.setBoolean("collideConnected", collideConnected);
+      checkReach(prismatic.localAnchorA, prismatic.localAnchorB);
       def = &prismatic;
       break;
     }
@@ -239,6 +249,7 @@ int GameLua::createJointLua(lua::LuaState* state) {
   }
 
   jointsTable.setTable(record.name, table);
+  record.table = table;
   if (def) {
     def->collideConnected = collideConnected;
     record.joint = world->CreateJoint(def);
@@ -253,15 +264,19 @@ void GameLua::destroyJointLua(const lang::String& name) {
   for (int i = 0; i < joints.size(); ++i) {
     if (joints[i].name != name) continue;
     refuseWhileStepping("destroyJoint");
-    objects.getTable("joints").remove(name);
-    world->DestroyJoint(joints[i].joint);
+    lua::LuaTable jointTables = objects.getTable("joints");
+    jointData record = joints[i];
+    world->DestroyJoint(record.joint);
     joints.remove(i);
+    releaseJointEntry(jointTables, record);
     return;
   }
   for (int i = 0; i < timerLinks.size(); ++i) {
     if (timerLinks[i].name != name) continue;
-    objects.getTable("joints").remove(name);
+    lua::LuaTable jointTables = objects.getTable("joints");
+    jointData record = timerLinks[i];
     timerLinks.remove(i);
+    releaseJointEntry(jointTables, record);
     return;
   }
 }
@@ -269,8 +284,28 @@ void GameLua::destroyJointLua(const lang::String& name) {
 void GameLua::dropJointRecord(b2Joint* joint) {
   for (int i = 0; i < joints.size(); ++i) {
     if (joints[i].joint != joint) continue;
-    if (objects.isTable("joints")) objects.getTable("joints").remove(joints[i].name);
+    jointData record = joints[i];
     joints.remove(i);
+    if (objects.isTable("joints")) {
+      lua::LuaTable jointTables = objects.getTable("joints");
+      releaseJointEntry(jointTables, record);
+    }
     return;
   }
+}
+
+void GameLua::releaseJointEntry(lua::LuaTable& jointTables, jointData const& record) {
+  {
+    lua_State* lua = state()->interpreter();
+    lua::LuaStackRestore restore(lua);
+    jointTables.pushMember(record.name);
+    lua::LuaState::pushTable(lua, &record.table);
+    if (!lua_rawequal(lua, -1, -2)) return;
+  }
+  // Names need not be unique: the last remaining record of the name (joints before timer links) takes it.
+  jointData const* heir = nullptr;
+  for (lang::Array<jointData> const* list : {&joints, &timerLinks})
+    for (jointData const& other : *list)
+      if (other.name == record.name) heir = &other;
+  jointTables.setTable(record.name, heir ? &heir->table : nullptr);
 }

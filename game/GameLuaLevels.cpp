@@ -215,14 +215,15 @@ void GameLua::removeObject(const lang::String& name) {
       continue;
     }
     lua::LuaTable jointTables = objects.getTable("joints");
+    const jointData record = timerLinks[i];
     if (from) {
-      if (RenderObjectData* other = renderObjects.get(timerLinks[i].end2)) {
-        other->destroyTimer = jointTables.getTable(link).getNumber("destroyTimer");
+      if (RenderObjectData* other = renderObjects.get(record.end2)) {
+        other->destroyTimer = record.table.getNumber("destroyTimer");
         other->destroyTimerArmed = true;
       }
     }
-    jointTables.remove(link);
     timerLinks.remove(i);
+    releaseJointEntry(jointTables, record);
   }
 
   // Joints that name the object went with its body; their records go here.
@@ -231,7 +232,9 @@ void GameLua::removeObject(const lang::String& name) {
       ++i;
       continue;
     }
-    objects.getTable("joints").remove(joints[i].name);
+    lua::LuaTable jointTables = objects.getTable("joints");
+    const jointData record = joints[i];
     joints.remove(i);
+    releaseJointEntry(jointTables, record);
   }
 }

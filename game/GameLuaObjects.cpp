@@ -101,14 +101,15 @@ void GameLua::createPolygonLua(const lang::String& name, const lang::String& spr
 void GameLua::checkObjectArguments(char const* function, float x, float y, float density, float friction,
                                    float restitution, float zOrder) {
   refuseWhileStepping(function);
-  if (!finite(x, y)) scriptFault(function, "the position must be finite numbers");
+  if (char const* problem = Box2DCompat::positionProblem(x, y)) scriptFault(function, problem);
   if (!std::isfinite(zOrder)) scriptFault(function, "the z order must be a finite number");
   if (char const* problem = Box2DCompat::materialProblem(density, friction, restitution))
     scriptFault(function, problem);
 }
 
-b2Body* GameLua::createBody(RenderObjectData* record, float x, float y, b2Shape const& shape, float density,
-                            float friction, float restitution) {
+b2Body* GameLua::createBody(char const* function, RenderObjectData* record, float x, float y, b2Shape const& shape,
+                            float density, float friction, float restitution) {
+  if (char const* problem = Box2DCompat::massProblem(shape, density)) scriptFault(function, problem);
   b2BodyDef bodyDef = Box2DCompat::bodyDef(x, y, density != 0.0f);
   b2Body* body = world->CreateBody(&bodyDef);
   b2FixtureDef fixtureDef;
@@ -128,7 +129,7 @@ b2Body* GameLua::createBox(RenderObjectData* record, const lang::String&, float 
                            float density, float friction, float restitution) {
   b2PolygonShape box;
   box.SetAsBox(width / 2.0f, height / 2.0f);
-  return createBody(record, x, y, box, density, friction, restitution);
+  return createBody("createBox", record, x, y, box, density, friction, restitution);
 }
 
 b2Body* GameLua::createCircle(RenderObjectData* record, const lang::String&, float x, float y, float radius,
@@ -136,7 +137,7 @@ b2Body* GameLua::createCircle(RenderObjectData* record, const lang::String&, flo
   b2CircleShape circle;
   circle.m_radius = radius;
   circle.m_p.SetZero();
-  return createBody(record, x, y, circle, density, friction, restitution);
+  return createBody("createCircle", record, x, y, circle, density, friction, restitution);
 }
 
 b2Body* GameLua::createPolygon(RenderObjectData* record, const lang::String&, float x, float y, float, float,
@@ -148,7 +149,7 @@ b2Body* GameLua::createPolygon(RenderObjectData* record, const lang::String&, fl
   if (char const* problem = Box2DCompat::polygonProblem(points, count)) scriptFault("createPolygon", problem);
   b2PolygonShape polygon;
   Box2DCompat::setPolygon(polygon, points, count);
-  return createBody(record, x, y, polygon, density, friction, restitution);
+  return createBody("createPolygon", record, x, y, polygon, density, friction, restitution);
 }
 
 lua::LuaTable GameLua::newObjectTable(RenderObjectData* record, char const* type, const lang::String& name,
@@ -243,7 +244,7 @@ void GameLua::destroyObject(RenderObjectData* record) {
 void GameLua::setPosition(const lang::String& name, float x, float y) {
   refuseWhileStepping("setPosition");
   RenderObjectData* record = objectNamed(name, "setPosition");
-  if (!finite(x, y)) scriptFault("setPosition", "the position must be finite numbers");
+  if (char const* problem = Box2DCompat::positionProblem(x, y)) scriptFault("setPosition", problem);
   lua::LuaTable table = objects.getTable("world").getTable(name);
   record->body->SetTransform(b2Vec2(x, y), record->body->GetAngle());
   table.setNumber("x", x);

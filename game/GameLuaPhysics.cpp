@@ -29,12 +29,19 @@ struct MotorJoint;
 template <>
 struct MotorJoint<b2RevoluteJoint> {
   static float position(b2RevoluteJoint* joint) { return joint->GetJointAngle(); }
+  static char const* limitsProblem(float lower, float upper) { return Box2DCompat::limitsProblem(lower, upper); }
+  /// How far short of a limit Box2D may bring the joint to rest against it.
+  static constexpr float slop = b2_angularSlop;
   static void setMaxMotor(b2RevoluteJoint* joint, float value) { joint->SetMaxMotorTorque(value); }
 };
 
 template <>
 struct MotorJoint<b2PrismaticJoint> {
   static float position(b2PrismaticJoint* joint) { return joint->GetJointTranslation(); }
+  static char const* limitsProblem(float lower, float upper) {
+    return Box2DCompat::translationLimitsProblem(lower, upper);
+  }
+  static constexpr float slop = b2_linearSlop;
   static void setMaxMotor(b2PrismaticJoint* joint, float value) { joint->SetMaxMotorForce(value); }
 };
 
@@ -49,7 +56,8 @@ void tuneMotorJoint(GameLua& game, Joint* joint, lua::LuaTable const& parameters
   bool const setUpper = parameters.isNumber("upperLimit");
   float const lower = setLower ? parameters.getNumber("lowerLimit") : joint->GetLowerLimit();
   float const upper = setUpper ? parameters.getNumber("upperLimit") : joint->GetUpperLimit();
-  if (char const* problem = Box2DCompat::limitsProblem(lower, upper)) game.scriptFault("setJointParameters", problem);
+  if (char const* problem = MotorJoint<Joint>::limitsProblem(lower, upper))
+    game.scriptFault("setJointParameters", problem);
 
   if (parameters.isBoolean("motor")) {
     bool motor = parameters.getBoolean("motor");
@@ -76,13 +84,17 @@ void tuneMotorJoint(GameLua& game, Joint* joint, lua::LuaTable const& parameters
   if (setUpper) table.setNumber("upperLimit", upper);
 }
 
-// Negates the motor speed of a joint whose limits and motor are enabled when the motor drives past a limit.
+// Negates the motor speed of a joint whose limits and motor are enabled when the motor drives into a limit.
+// Box2D brings a joint to rest against its limit anywhere within its slop of it (2.9999995 for an upper limit
+// of 3), so the joint counts as at a limit within that slop.
 template <class Joint>
 void reverseAtLimit(Joint* joint) {
   if (!joint->IsLimitEnabled() || !joint->IsMotorEnabled()) return;
-  float position = MotorJoint<Joint>::position(joint);
-  float speed = joint->GetMotorSpeed();
-  if ((speed > 0.0f && position >= joint->GetUpperLimit()) || (speed < 0.0f && position <= joint->GetLowerLimit()))
+  float const position = MotorJoint<Joint>::position(joint);
+  float const speed = joint->GetMotorSpeed();
+  float const slop = MotorJoint<Joint>::slop;
+  if ((speed > 0.0f && position >= joint->GetUpperLimit() - slop) ||
+      (speed < 0.0f && position <= joint->GetLowerLimit() + slop))
     joint->SetMotorSpeed(-speed);
 }
 
@@ -101,7 +113,7 @@ int GameLua::setJointParameters(lua::LuaState* state) {
       break;
     }
   if (!record) return 0;
-  lua::LuaTable table = objects.getTable("joints").getTable(name);
+  lua::LuaTable& table = record->table;
   b2Joint* joint = record->joint;
   switch (joint->GetType()) {
     case e_revoluteJoint:

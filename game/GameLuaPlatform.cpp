@@ -95,7 +95,7 @@ void GameLua::setFullScreenMode(bool fullscreen) { app->getOSInterface()->setFul
 bool GameLua::isInFullScreenMode() { return app->getOSInterface()->isFullscreen(); }
 
 void GameLua::setResolution(float width, float height) {
-  app->getOSInterface()->setResolution(int(width), int(height));
+  app->getOSInterface()->setResolution(toInt(width), toInt(height));
 }
 
 bool GameLua::setMousePosition(int x, int y) { return app->getOSInterface()->setMousePosition(x, y); }

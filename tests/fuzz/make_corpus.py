@@ -360,31 +360,8 @@ with tempfile.TemporaryDirectory() as scratch:
     # Level files: packaged texts whose table names its own file; the target reads them as levels/1-1.lua.
     levels = os.path.join(scratch, "level-texts")
     os.makedirs(levels)
-    for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
-                                b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
-                       "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
-                       "unnamed": b"theme = \"meadow\"\n",
-                       # Hostile sizes, shared joint names, a motor at its limit, a tall pile, and the values
-                       # a saved level must keep: signed zeros and infinities, NUL bytes, the key _G.
-                       "huge-values": b"filename = \"1-1.lua\"\nworld = { a = { name = \"a\", definition = \"box\", "
-                                      b"x = 1e20, y = -1e38, angle = 1e30, radius = 1000, density = 1e33 } }\n"
-                                      b"joints = { s = { name = \"s\", type = 1, frequency = 1e20 } }\n",
-                       "shared-joint-names": b"filename = \"1-1.lua\"\njoints = { "
-                                             b"a = { name = \"j\", type = 3, end1 = \"x\", end2 = \"y\" }, "
-                                             b"b = { name = \"j\", type = 3, end1 = \"y\", end2 = \"z\" } }\n",
-                       "motor-at-limit": b"filename = \"1-1.lua\"\njoints = { lift = { name = \"lift\", type = 4, "
-                                         b"enableMotor = true, motorSpeed = 2, lowerLimit = 0, upperLimit = 3, "
-                                         b"enableLimit = true, end1 = \"base\", end2 = \"car\" } }\n",
-                       "tall-pile": b"filename = \"1-1.lua\"\nworld = {\n" + b"".join(
-                           b"  b%d = { name = \"b%d\", definition = \"box\", x = 0, y = %d, angle = 0 },\n"
-                           % (i, i, i) for i in range(1500)) + b"}\n",
-                       "signed-zeros": b"filename = \"1-1.lua\"\nworld = { a = { name = \"a\", x = -\"0\", "
-                                       b"y = 1e999, angle = -1e999, owner = 0/0 }, "
-                                       b"b = { name = \"b\", x = -0, y = 1/0, angle = 0 } }\n",
-                       "nul-names": b"filename = \"1-1.lua\"\ntheme = \"dark\\0night\"\nworld = { [\"a\\0b\"] = "
-                                    b"{ name = \"a\\0b\", definition = \"wood\\0Box\", x = 1, y = 2, angle = 0 } }\n",
-                       "globals-key": b"filename = \"1-1.lua\"\nworld = { _G = { name = \"_G\", x = 1 } }\n"
-                                      b"joints = { _G = { name = \"_G\", type = 3 } }\n"}.items():
+
+    def write_level(seed, text):
         entry = os.path.join(levels, "1-1.lua")
         with open(entry, "wb") as f:
             f.write(text)
@@ -392,6 +369,43 @@ with tempfile.TemporaryDirectory() as scratch:
         packed_level = archive(["7zz", "a", "-t7z", "-bso0", "-bsp0", "-mtm=off", "-m0=LZMA"], levels,
                                os.path.join(scratch, seed + "-level.7z"))
         write("level_file", seed, seal(packed_level))
+
+    for seed, text in {"level": b"filename = \"1-1.lua\"\ntheme = \"meadow\"\n"
+                                b"world = { a = { name = \"a\", definition = \"box\", x = 1, y = 2, angle = 0 } }\n",
+                       "named-with-folder": b"filename = \"levels/1-1.lua\"\n",
+                       "unnamed": b"theme = \"meadow\"\n"}.items():
+        write_level(seed, text)
+    # Levels a hostile author or a heavy user makes: values that overflow the physics, joints that share a
+    # name, a lift placed a little off its rail's middle, a pile of 1,500 blocks.
+    pile = b"".join(b"b%d = { name = \"b%d\", definition = \"wood_box\", x = %d, y = %d, angle = 0 },\n"
+                    % (i, i, i % 50, -(i // 50)) for i in range(1500))
+    for seed, text in {
+            "huge-values": b"filename = \"1-1.lua\"\nworld = {\n"
+                           b"  c = { name = \"c\", definition = \"ball\", x = 1, y = 1, radius = 1e20, density = 1e33 },\n"
+                           b"  d = { name = \"d\", definition = \"box\", x = 1e30, y = 0, width = 1e30, height = 1e30,"
+                           b" density = 1e38, restitution = 1e38 } }\n"
+                           b"joints = { s = { type = 1, name = \"s\", end1 = \"c\", end2 = \"d\", frequency = 1e20,"
+                           b" coordType = 2, x1 = 1e10, y1 = 1e10 } }\nresolution = { 1e10, 1080 }\n",
+            "shared-joint-names": b"filename = \"1-1.lua\"\njoints = {\n"
+                                  b"  a = { type = 3, name = \"j\", end1 = \"a\", end2 = \"ground\" },\n"
+                                  b"  b = { type = 3, name = \"j\", end1 = \"b\", end2 = \"ground\" },\n"
+                                  b"  c = { type = 5, name = \"j\", end1 = \"a\", end2 = \"b\", destroyTimer = 2 } }\n",
+            "lift-off-middle": b"filename = \"1-1.lua\"\nworld = {\n"
+                               b"  post = { name = \"post\", definition = \"stone_anchor\", x = 52, y = -16, angle = 0 },\n"
+                               b"  lift = { name = \"lift\", definition = \"stone_slab\", x = 52, y = -6.9, angle = 0 } }\n"
+                               b"joints = { rail = { type = 4, name = \"rail\", end1 = \"post\", end2 = \"lift\", x1 = 0,"
+                               b" y1 = 9, worldAxisX = 0, worldAxisY = 1, lowerLimit = -3, upperLimit = 3, motor = true,"
+                               b" motorSpeed = 2, maxTorque = 3000, backAndForth = true } }\n",
+            "pile": b"filename = \"1-1.lua\"\nworld = {\n" + pile + b"}\n",
+            # The values a saved level must keep: signed zeros and infinities, NUL bytes, the key _G.
+            "signed-zeros": b"filename = \"1-1.lua\"\nworld = { a = { name = \"a\", x = -\"0\", "
+                            b"y = 1e999, angle = -1e999, owner = 0/0 }, "
+                            b"b = { name = \"b\", x = -0, y = 1/0, angle = 0 } }\n",
+            "nul-names": b"filename = \"1-1.lua\"\ntheme = \"dark\\0night\"\nworld = { [\"a\\0b\"] = "
+                         b"{ name = \"a\\0b\", definition = \"wood\\0Box\", x = 1, y = 2, angle = 0 } }\n",
+            "globals-key": b"filename = \"1-1.lua\"\nworld = { _G = { name = \"_G\", x = 1 } }\n"
+                           b"joints = { _G = { name = \"_G\", type = 3 } }\n"}.items():
+        write_level(seed, text)
     write("packaged_file", "not-an-archive", seal(b"volume = 1\n"))
     for seed, text in {"settings": b"volume = 0.5\nname = \"P\"\nflags = { music = false }\n",
                        "scores": b"best = { 900, 800, [\"1-1\"] = 3 }\n",

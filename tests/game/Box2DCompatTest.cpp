@@ -160,6 +160,39 @@ TEST_F(Box2DCompatTest, ForcesAndImpulsesWakeDynamicBodies) {
   EXPECT_EQ(ground->GetLinearVelocity(), b2Vec2(0, 0));
 }
 
+TEST_F(Box2DCompatTest, HugeVelocitiesImpulsesAndForcesAreScaledToTheBounds) {
+  world->SetGravity(b2Vec2(0, 0));
+  b2Body* body = box(0, 0, 2, 2, 1);  // mass 4, inertia 8/3
+  constexpr float SPEED = Box2DCompat::MAX_SPEED;
+  constexpr float SPIN = Box2DCompat::MAX_SPIN;
+
+  Box2DCompat::setLinearVelocity(body, b2Vec2(3e37f, -4e37f));  // shortened in its direction
+  EXPECT_NEAR(body->GetLinearVelocity().x, 0.6f * SPEED, 1.0f);
+  EXPECT_NEAR(body->GetLinearVelocity().y, -0.8f * SPEED, 1.0f);
+  Box2DCompat::setAngularVelocity(body, -1e38f);
+  EXPECT_EQ(body->GetAngularVelocity(), -SPIN);
+
+  body->SetLinearVelocity(b2Vec2(0, 0));
+  body->SetAngularVelocity(0);
+  Box2DCompat::applyImpulse(body, b2Vec2(0, 1e38f), body->GetWorldCenter());
+  EXPECT_NEAR(body->GetLinearVelocity().y, SPEED, 1.0f);
+  EXPECT_EQ(body->GetAngularVelocity(), 0.0f);
+
+  // At a far point the spin is the bound; the push shrinks with it, keeping the point.
+  body->SetLinearVelocity(b2Vec2(0, 0));
+  Box2DCompat::applyImpulse(body, b2Vec2(0, 4), b2Vec2(-1e30f, 0));
+  EXPECT_NEAR(body->GetAngularVelocity(), -SPIN, 1.0f);
+  EXPECT_NEAR(body->GetLinearVelocity().y, SPIN * (8.0f / 3.0f) / 4e30f, 1e-27f);  // k = SPIN I / |r x p|
+
+  body->SetLinearVelocity(b2Vec2(0, 0));
+  body->SetAngularVelocity(0);
+  Box2DCompat::setMaxTranslation(1e30f);  // no cap on the step's own speed
+  Box2DCompat::applyForce(body, b2Vec2(-1e38f, 0), body->GetWorldCenter());
+  step(1);
+  EXPECT_NEAR(body->GetLinearVelocity().x, -Box2DCompat::MAX_ACCELERATION * STEP, 1e2f);
+  EXPECT_TRUE(body->GetPosition().IsValid());
+}
+
 TEST_F(Box2DCompatTest, DynamicBodiesWithoutMassWeighOne) {
   b2Body* plank = box(0, 0, 2, 1, 0);
   EXPECT_EQ(plank->GetMass(), 0.0f);

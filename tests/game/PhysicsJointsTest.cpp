@@ -251,8 +251,61 @@ TEST_F(Joints, MotorsTurnBackAtTheirLimits) {
   )");
   auto* slide = jointAs<b2PrismaticJoint>("slide");
   lua("function update() checkJointLimits('slide') end");
-  frames(30);
+  frames(20);  // a third of a second to the lower limit, two thirds back to the upper one
   EXPECT_GT(slide->GetMotorSpeed(), 0.0f);
+}
+
+TEST_F(Joints, MotorsTurnBackAtTheirLimitsFromAnyStart) {
+  // Box2D brings a motor to rest at or just short of its limit (2.9999995 for 3), by an amount that depends on
+  // where the joint started. Each joint must keep turning at both ends: down, up, down again.
+  struct Case {
+    const char* setup;  // makes the joint "m" from body positions offset by `start`
+    const char* kind;
+  } const cases[] = {
+      // The lift of the third level: a stone slab with a glass box on it, sliding on a vertical rail.
+      {R"(createBox("post", "", 52, -16, 2, 2, 0, 0.8, 0, true, false, 0)
+          createBox("lift", "", 52, -7 + start, 6, 1, 2.5, 0.8, 0, true, false, 0)
+          createBox("liftBox", "", 52, -8.5 + start, 2, 2, 0.6, 0.3, 0.1, true, false, 0)
+          createJoint({type = 4, name = "m", end1 = "post", end2 = "lift", x1 = 0, y1 = 9, worldAxisX = 0,
+                       worldAxisY = 1, lowerLimit = -3, upperLimit = 3, motor = true, motorSpeed = 2,
+                       maxTorque = 3000}))",
+       "lift"},
+      {R"(createBox("post", "", 0, 0, 1, 1, 0, 0, 0, true, false, 0)
+          createBox("car", "", 2 + start, start, 1, 1, 1, 0, 0, true, false, 0)
+          createJoint({type = 4, name = "m", end1 = "post", end2 = "car", worldAxisX = 1, worldAxisY = -0.5,
+                       lowerLimit = -1, upperLimit = 1.5, motorSpeed = 3}))",
+       "prismatic"},
+      {R"(createBox("post", "", 0, 0, 1, 1, 0, 0, 0, true, false, 0)
+          createBox("arm", "", 1.5, start, 3, 0.5, 1, 0, 0, true, false, 0)
+          setRotation("arm", start)
+          createJoint({type = 3, name = "m", end1 = "post", end2 = "arm", x1 = start, motor = true, motorSpeed = 1.5,
+                       maxTorque = 1000, limit = true, lowerLimit = -0.4, upperLimit = 0.7}))",
+       "revolute"},
+  };
+  game.world->SetGravity(b2Vec2(0, 20));
+  lua("function update() checkJointLimits('m') end");
+  for (const Case& c : cases) {
+    for (float start : {0.0f, 0.013f, 0.1f, 0.25f, 0.37f, 0.5f, 0.77f}) {
+      SCOPED_TRACE(std::string(c.kind) + " from " + std::to_string(start));
+      lua("for _, name in _G.ipairs({'post', 'lift', 'liftBox', 'car', 'arm'}) do removeObject(name) end start = " +
+          std::to_string(start));
+      lua(c.setup);
+      b2Joint* motor = joint("m");
+      ASSERT_NE(motor, nullptr);
+      auto speedOf = [motor] {
+        return motor->GetType() == e_prismaticJoint ? static_cast<b2PrismaticJoint*>(motor)->GetMotorSpeed()
+                                                    : static_cast<b2RevoluteJoint*>(motor)->GetMotorSpeed();
+      };
+      int reversals = 0;
+      float speed = speedOf();
+      for (int frame = 0; frame < 420 && reversals < 3; ++frame) {
+        frames(1);
+        if (speedOf() != speed) ++reversals;
+        speed = speedOf();
+      }
+      EXPECT_EQ(reversals, 3);
+    }
+  }
 }
 
 TEST_F(Joints, FrameUpdatePublishesAnchors) {
@@ -279,6 +332,65 @@ TEST_F(Joints, RemovedBodiesTakeTheirJointsAlong) {
   EXPECT_EQ(game.joints.size(), 0);
   EXPECT_EQ(eval("objects.joints.rope"), "nil");
   frames(5);  // nothing left that points at a destroyed joint
+}
+
+TEST_F(Joints, JointsThatShareANameEachKeepTheirTable) {
+  // Two hinges named "j": the second made takes the entry in objects.joints. Whichever goes first, the frames go
+  // on, each remaining joint publishes into its own table, and the entry holds the remaining joint's table.
+  struct Case {
+    const char* removal;
+    const char* remaining;  // end1 of the joint left
+  } const cases[] = {
+      {"destroyJoint('j')", "b"},      // the first of the name
+      {"removeObject('b')", "a"},      // the second's object: the entry passes to the first
+      {"removeObject('a')", "b"},      // the first's object
+      {"objects.joints.j = nil", ""},  // the scripts drop the entry themselves
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removal);
+    lua(R"(
+      for _, name in _G.ipairs({"a", "b"}) do removeObject(name) end
+      createBox("a", "", 0, 0, 1, 1, 1, 0, 0, true, false, 0)
+      createBox("b", "", 4, 3, 1, 1, 1, 0, 0, true, false, 0)
+      createJoint({type = 3, name = "j", end1 = "a", end2 = "ground"})
+      first = objects.joints.j
+      createJoint({type = 3, name = "j", end1 = "b", end2 = "ground"})
+      second = objects.joints.j
+    )");
+    lua(c.removal);
+    lua("first.y1 = 99 second.y1 = 99");
+    frames(3);
+    if (c.remaining[0] == '\0') {
+      EXPECT_EQ(eval("objects.joints.j"), "nil");
+      ASSERT_EQ(game.joints.size(), 2);
+      // Both still publish into their own tables.
+      EXPECT_EQ(number("first.y1"), game.joints[0].joint->GetAnchorA().y);
+      EXPECT_EQ(number("second.y1"), game.joints[1].joint->GetAnchorA().y);
+      lua("destroyJoint('j') destroyJoint('j')");
+      continue;
+    }
+    ASSERT_EQ(game.joints.size(), 1);
+    EXPECT_EQ(game.joints[0].end1, c.remaining);
+    EXPECT_EQ(eval("objects.joints.j.end1"), c.remaining);
+    EXPECT_EQ(number("objects.joints.j.y1"), game.joints[0].joint->GetAnchorA().y);
+    lua("destroyJoint('j')");
+    EXPECT_EQ(eval("objects.joints.j"), "nil");
+  }
+}
+
+TEST_F(Joints, TimerLinksThatShareANameEachKeepTheirTable) {
+  lua(R"(
+    createBox("c", "", -4, 0, 1, 1, 1, 0, 0, true, false, 0)
+    createJoint({type = 5, name = "fuse", end1 = "a", end2 = "b", destroyTimer = 2})
+    createJoint({type = 5, name = "fuse", end1 = "c", end2 = "b", destroyTimer = 3})
+    destroyJoint("fuse")
+  )");
+  EXPECT_EQ(number("objects.joints.fuse.destroyTimer"), 3.0f);
+  lua("removeObject('c')");  // arms b's timer from the remaining link's own table
+  EXPECT_TRUE(record("b")->destroyTimerArmed);
+  EXPECT_EQ(record("b")->destroyTimer, 3.0f);
+  EXPECT_EQ(eval("objects.joints.fuse"), "nil");
+  EXPECT_EQ(game.timerLinks.size(), 0);
 }
 
 TEST_F(Joints, SpringsFollowABodyTurningDynamic) {

@@ -18,14 +18,18 @@ TEST(PlatformBindings, ScriptCallsReachTheOSInterface) {
     setGameOn(true)
     setGameOn(false)
     setResolution(640.9, 480.2)
+    setResolution(1e10, -1e10)
+    setResolution(0/0, -7.9)
     moved = setMousePosition(3, 4)
     captureMouse(true)
     captured = isMouseCaptured()
     setFullScreenMode(false)
     fullscreen = isInFullScreenMode()
   )");
-  std::vector<std::string> expected = {"allowSleep 0",         "allowSleep 1",   "setResolution 640 480",
-                                       "setMousePosition 3 4", "captureMouse 1", "setFullscreen 0"};
+  // Truncated toward zero; beyond the int range the nearest end, NaN 0.
+  std::vector<std::string> expected = {
+      "allowSleep 0",       "allowSleep 1",         "setResolution 640 480", "setResolution 2147483647 -2147483648",
+      "setResolution 0 -7", "setMousePosition 3 4", "captureMouse 1",        "setFullscreen 0"};
   EXPECT_EQ(h.os.calls, expected);
   EXPECT_TRUE(h.game->getBoolean("moved"));
   EXPECT_TRUE(h.game->getBoolean("captured"));
