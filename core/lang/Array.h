@@ -57,9 +57,9 @@ class Array {
     // becoming a memset.
     T* data = m_data;
     if (n > m_size)
-      std::fill(data + m_size, data + n, tmp);
-    else
-      std::fill(data + n, data + m_size, T());
+      std::fill_n(data + m_size, unsigned(n - m_size), tmp);
+    else if (n < m_size)
+      std::fill_n(data + n, unsigned(m_size - n), T());
     m_size = n;
   }
 
