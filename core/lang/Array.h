@@ -26,7 +26,7 @@ class Array {
   Array& operator=(const Array& other) {
     if (this != &other) {
       resize(other.m_size);
-      std::copy(other.m_data, other.m_data + m_size, m_data);
+      std::copy_n(other.m_data, unsigned(m_size), m_data);
     }
     return *this;
   }
@@ -99,8 +99,8 @@ class Array {
     if (c < needed) c = needed;
     T* storage = new (std::nothrow) T[c];
     if (!storage) throw_OutOfMemoryException();
-    int keep = m_size < c ? m_size : c;
-    std::copy(m_data, m_data + keep, storage);
+    unsigned keep = unsigned(m_size < c ? m_size : c);
+    std::copy_n(m_data, keep, storage);
     delete[] m_data;
     m_data = storage;
     m_cap = c;
