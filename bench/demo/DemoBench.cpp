@@ -8,8 +8,8 @@
 // in-run reference). Their differences split the frame into physics and scripts (of the submissions: main
 // thread work) and drawing (of the finished frames). The whole frame's spread (10th and 90th percentiles), its
 // submission (until the game application returns), Box2D's own step and the allocator calls of a whole steady
-// frame are reported too, those of the GL driver apart. The summary
-// at the end gives the cost of one more box, (frame(N) - frame(0)) / N.
+// frame are reported too, those of the GL driver apart. The summary at the end gives the cost of one more box,
+// (frame(N) - frame(0)) / N.
 //
 // BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
 // a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
