@@ -159,17 +159,29 @@ void GameLua::followZoom() {
 }
 
 void GameLua::publishTouches() {
-  lua::LuaTable touches(state());
   if (app->isKeyDown(framework::App::LBUTTON)) {
     setNumber("touchcount", 1.0f);
+    lua::LuaTable touches(state());
     lua::LuaTable touch(state());
     touch.setNumber("x", cursor.getNumber("x"));
     touch.setNumber("y", cursor.getNumber("y"));
     touches.setTable("1", touch);
-  } else {
-    setNumber("touchcount", 0.0f);
+    setTable("touches", touches);
+    return;
   }
-  setTable("touches", touches);
+  setNumber("touchcount", 0.0f);
+  // Nothing is touched: an empty `touches` table already says so, and keeping it spares a steady frame an
+  // allocation. A table that a script has filled meanwhile is replaced by an empty one.
+  lua_State* lua = state()->interpreter();
+  {
+    lua::LuaStackRestore restore(lua);
+    pushMember("touches");
+    if (lua_istable(lua, -1)) {
+      lua_pushnil(lua);
+      if (lua_next(lua, -2) == 0) return;
+    }
+  }
+  setTable("touches", lua::LuaTable(state()));
 }
 
 // --- Physics ---

@@ -50,6 +50,7 @@ void configureStandIns(const player::PlayerOptions& options) {
   runtime.runtimePresent = !options.noRuntime;
   runtime.pointerPresent = !options.noPointer;
   runtime.recogniserPresent = !options.noRecogniser;
+  runtime.recordCalls = !options.runtimeCalls.empty();
   if (!options.gestureStatuses.empty()) runtime.statuses = options.gestureStatuses;
   runtime.refused.insert(options.refused.begin(), options.refused.end());
   SDL_GLES_SetAcceptedVersions(options.glesVersions);

@@ -1,13 +1,13 @@
 // AES-256-CBC decryption throughput of the engine's cipher, beside the openssl tool's figure for the same
 // buffer size measured on the same machine in the same run ("openssl speed -decrypt -evp aes-256-cbc").
 // Two reference counters: openssl as it runs here (with the CPU's AES instructions where present), and openssl
-// restricted to its portable code (OPENSSL_ia32cap without AES-NI and SSSE3). Each cipher benchmark runs on
-// both engines, the label saying which.
+// without them (OPENSSL_ia32cap with the AES-NI and PCLMULQDQ bits cleared; its other vector code stays).
+// Each cipher benchmark runs on both engines, the label saying which.
 //
 // "ratio" compares best figures in processor time (which is what openssl speed counts), so that it holds on
 // a busy machine: the cipher's fastest batch of at least 20 ms of this thread's processor time against the
 // fastest of three openssl runs, for the reference of its kind: the instructions against openssl with them,
-// the tables against openssl's portable code.
+// the tables against openssl without the AES instructions.
 
 #include <benchmark/benchmark.h>
 #include <lang/AES.h>

@@ -2,19 +2,26 @@
 //
 // BM_DemoScene/N: the demo's own benchmark scene (its scripts' benchmarkScene: the first level's scenery with
 // N wooden boxes in columns, drawn as in play with the HUD), run by the game application as the main loop runs
-// it, after the boxes have settled. Steady frames of four kinds are timed, each the least of several rounds:
-// the whole frame; the frame with physics off; with physics and the scripts' drawing off; and with a script
-// update that does nothing (clearing and presenting the screen: the in-run reference). Their differences split
-// the frame into physics, drawing and scripts; Box2D's own step time and the heap allocations of a whole
-// steady frame are counted too. The summary at the end gives the cost of one more box,
-// (frame(400) - frame(0)) / 400.
+// it, after the boxes have settled. Steady frames of four kinds are timed finished (the renderer's work
+// included), 300 of each, as their median: the whole frame; the frame with physics off; with physics and the
+// scripts' drawing off; and with a script update that does nothing (clearing and presenting the screen: the
+// in-run reference). Their differences split the frame into physics and scripts (of the submissions: main
+// thread work) and drawing (of the finished frames). The whole frame's spread (10th and 90th percentiles), its
+// submission (until the game application returns), Box2D's own step and the allocator calls of a whole steady
+// frame are reported too, those of the GL driver apart. The summary at the end gives the cost of one more box,
+// (frame(N) - frame(0)) / N.
 //
 // BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
 // a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
 // SDL video, the OpenGL ES 2.0 context and one presented empty frame without the game.
+//
+// BM_MainLoopAllocations: the allocator calls per steady frame of the whole player (Game_Main's main loop on
+// the demo's title screen, in a process of its own), outside the GL driver.
 #include <Box2DCompat.h>
+#include <GLES2/gl2.h>
 #include <GameApp.h>
 #include <GameLua.h>
+#include <QvaneStandIn.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <SDL_gles_host.h>
@@ -28,6 +35,7 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Ptr.h>
+#include <lang/Throwable.h>
 #include <lua/LuaState.h>
 #include <player/FrameDriver.h>
 
@@ -58,8 +66,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr float STEP = 1.f / 30.f;
 constexpr int SETTLE_FRAMES = 300;  // ten seconds: the columns stand still and their bodies sleep
-constexpr int ROUNDS = 5;
-constexpr int FRAMES_PER_ROUND = 20;
+constexpr int ROUNDS = 10;
+constexpr int FRAMES_PER_ROUND = 30;
 
 double microsecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -112,9 +120,17 @@ class DemoApp {
   }
 
   void frame() { m_app->update(STEP, m_context.ptr(), 3); }
+  // Runs script text in the game's environment; a script error ends the program with its message.
   void lua(const std::string& text) {
     GameLua& game = *m_app->getGameLua();
-    game.state()->compile(text.data(), int(text.size()), "bench", &game);
+    try {
+      game.state()->compile(text.data(), int(text.size()), "bench", &game);
+    } catch (const lang::Throwable& error) {
+      char message[1024];
+      error.getMessage().format(message, int(sizeof message));
+      std::fprintf(stderr, "%s: %s\n", text.c_str(), message);
+      std::exit(1);
+    }
   }
   GameLua& game() { return *m_app->getGameLua(); }
 
@@ -125,25 +141,46 @@ class DemoApp {
   std::unique_ptr<GameApp> m_app;
 };
 
-// The least time of a frame of each kind over the rounds, microseconds; frames of the four kinds alternate
-// round by round, so that a busy moment of the machine touches all of them alike.
+// A frame is timed finished: GameApp::update presents it, and glFinish waits until the renderer has drawn
+// it, as a display's swap would. The time until update returns (the frame's submission, the main thread's
+// share) is kept beside it. Frames of the four kinds alternate round by round, so that a busy moment of the
+// machine touches all of them alike; each kind is summed up by the median of its frames.
+struct FrameSamples {
+  std::vector<double> finished, submitted, box2d;
+
+  // Room for every frame of the run, so that the measurement allocates nothing while frames are counted.
+  FrameSamples() {
+    for (std::vector<double>* v : {&finished, &submitted, &box2d}) v->reserve(ROUNDS * FRAMES_PER_ROUND);
+  }
+};
+
+double percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
+  std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
+  return values[at];
+}
+
+double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+
 struct FrameTimes {
-  double whole = 1e12, noPhysics = 1e12, noDrawing = 1e12, idle = 1e12, box2d = 1e12;
-  double allocations = 0;
+  double whole = 0, wholeLow = 0, wholeHigh = 0, submitted = 0;
+  double physics = 0, drawing = 0, scripts = 0, idle = 0, box2d = 0;
+  double allocations = 0, driverAllocations = 0;
 };
 
 std::map<int, FrameTimes> g_results;
 
-double timeFrames(DemoApp& demo, bool countAllocations, double* allocations) {
-  double least = 1e12;
-  long before = benchsupport::allocations();
+void timeFrames(DemoApp& demo, FrameSamples* samples) {
   for (int i = 0; i < FRAMES_PER_ROUND; ++i) {
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     demo.frame();
-    least = std::min(least, microsecondsSince(start));
+    const double submitted = microsecondsSince(start);
+    glFinish();
+    samples->finished.push_back(microsecondsSince(start));
+    samples->submitted.push_back(submitted);
+    samples->box2d.push_back(1000.0 * double(demo.game().world->GetProfile().step));
   }
-  if (countAllocations) *allocations = double(benchsupport::allocations() - before) / FRAMES_PER_ROUND;
-  return least;
 }
 
 void BM_DemoScene(benchmark::State& state) {
@@ -152,36 +189,59 @@ void BM_DemoScene(benchmark::State& state) {
   demo.frame();  // the title screen: the scripts' first frame
   demo.lua("benchmarkScene(" + std::to_string(boxes) + ")");
   for (int i = 0; i < SETTLE_FRAMES; ++i) demo.frame();
-  FrameTimes t;
+  glFinish();
+  FrameSamples whole, noPhysics, noDrawing, idle;
+  long allocations = 0, driverAllocations = 0;
   for (auto _ : state) {
     for (int round = 0; round < ROUNDS; ++round) {
       demo.lua("setPhysicsEnabled(true) benchmarkDrawing = true");
-      t.whole = std::min(t.whole, timeFrames(demo, true, &t.allocations));
-      t.box2d = std::min(t.box2d, 1000.0 * double(demo.game().world->GetProfile().step));
+      const long before = benchsupport::allocations(), driverBefore = benchsupport::driverAllocations();
+      timeFrames(demo, &whole);
+      allocations += benchsupport::allocations() - before;
+      driverAllocations += benchsupport::driverAllocations() - driverBefore;
       demo.lua("setPhysicsEnabled(false)");
-      t.noPhysics = std::min(t.noPhysics, timeFrames(demo, false, nullptr));
+      timeFrames(demo, &noPhysics);
       demo.lua("benchmarkDrawing = false");
-      t.noDrawing = std::min(t.noDrawing, timeFrames(demo, false, nullptr));
+      timeFrames(demo, &noDrawing);
       demo.lua("playUpdate = update update = function() end");
-      t.idle = std::min(t.idle, timeFrames(demo, false, nullptr));
+      timeFrames(demo, &idle);
       demo.lua("update = playUpdate");
     }
   }
   demo.lua("setPhysicsEnabled(true) benchmarkDrawing = true");
   int awake = 0;
   for (b2Body* body = demo.game().world->GetBodyList(); body; body = body->GetNext()) awake += body->IsAwake();
+  FrameTimes t;
+  t.whole = median(whole.finished);
+  t.wholeLow = percentile(whole.finished, 0.1);
+  t.wholeHigh = percentile(whole.finished, 0.9);
+  t.submitted = median(whole.submitted);
+  // Physics and scripts run on the main thread alone: their shares come from the submissions, which the
+  // renderer's threads disturb less. Drawing's share is of finished frames: most of it is rasterization.
+  t.physics = t.submitted - median(noPhysics.submitted);
+  t.drawing = median(noPhysics.finished) - median(noDrawing.finished);
+  t.scripts = median(noDrawing.submitted) - median(idle.submitted);
+  t.idle = median(idle.finished);
+  t.box2d = median(whole.box2d);
+  const double frames = double(whole.finished.size());
+  t.allocations = double(allocations) / frames;
+  t.driverAllocations = double(driverAllocations) / frames;
   g_results[boxes] = t;
   state.counters["frame_us"] = t.whole;
-  state.counters["physics_us"] = t.whole - t.noPhysics;
+  state.counters["frame_p10_us"] = t.wholeLow;
+  state.counters["frame_p90_us"] = t.wholeHigh;
+  state.counters["submit_us"] = t.submitted;
+  state.counters["physics_us"] = t.physics;
   state.counters["box2d_step_us"] = t.box2d;
-  state.counters["drawing_us"] = t.noPhysics - t.noDrawing;
-  state.counters["scripts_us"] = t.noDrawing - t.idle;
+  state.counters["drawing_us"] = t.drawing;
+  state.counters["scripts_us"] = t.scripts;
   state.counters["clear_present_us"] = t.idle;
   state.counters["allocations_per_frame"] = t.allocations;
+  state.counters["gl_driver_allocations_per_frame"] = t.driverAllocations;
   state.counters["awake_bodies"] = awake;
 }
 
-BENCHMARK(BM_DemoScene)->Arg(0)->Arg(100)->Arg(400)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoScene)->Arg(0)->Arg(100)->Arg(400)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Start-up, in child processes ---------------------------------------------------------------------------
 
@@ -272,6 +332,50 @@ void startUp(benchmark::State& state, const char* option) {
   }
 }
 
+// The player's main loop on the demo's title screen, counting the allocator calls (outside the GL driver) of
+// the frames from MainLoopHook::FIRST to LAST: the shell, the runtime stand-in (without its call record, as the
+// player runs unless asked for it), the game application and its scripts. Prints the calls per frame.
+struct MainLoopHook {
+  static constexpr int FIRST = 100;
+  static constexpr int LAST = 400;
+  player::FrameDriver driver{player::FrameDriver::Plan{{}, LAST, 0, "", false}};
+  long first = -1, last = -1;
+
+  static void hook(int frame, void* user) {
+    MainLoopHook& self = *static_cast<MainLoopHook*>(user);
+    if (frame == FIRST) self.first = benchsupport::allocations();
+    if (frame == LAST) self.last = benchsupport::allocations();
+    player::FrameDriver::hook(frame, &self.driver);
+  }
+};
+
+int mainLoopChild() {
+  headless();
+  qvane::StandIn::settings().recordCalls = false;
+  const std::string save = temporaryDirectory("demo-bench-loop");
+  MainLoopHook hook;
+  SDL_GLES_SetFrameHook(&MainLoopHook::hook, &hook);
+  std::string data = DEMO_DATA_ROOT;
+  const int result = Game_Main(&data[0], const_cast<char*>(save.c_str()));
+  std::filesystem::remove_all(save);
+  if (result != 0 || hook.first < 0 || hook.last < 0) return 1;
+  std::printf("%.2f\n", double(hook.last - hook.first) / (MainLoopHook::LAST - MainLoopHook::FIRST));
+  return 0;
+}
+
+void BM_MainLoopAllocations(benchmark::State& state) {
+  for (auto _ : state) {
+    const double perFrame = runChild("--main-loop");
+    if (perFrame < 0) {
+      state.SkipWithError("the child run failed");
+      return;
+    }
+    state.counters["allocations_per_frame"] = perFrame;
+  }
+}
+
+BENCHMARK(BM_MainLoopAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_StartUp(benchmark::State& state) { startUp(state, "--start-up"); }
 void BM_PlatformStartUp(benchmark::State& state) { startUp(state, "--platform-start-up"); }
 
@@ -279,10 +383,14 @@ BENCHMARK(BM_PlatformStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::k
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void printSummary() {
-  if (g_results.count(0) && g_results.count(400)) {
-    const double perBox = (g_results[400].whole - g_results[0].whole) / 400;
-    std::printf("\nOne more box costs (frame(400) - frame(0)) / 400 = %.2f us of a steady frame (goal: at most 5)\n",
-                perBox);
+  if (!g_results.count(0)) return;
+  const FrameTimes& empty = g_results[0];
+  for (const auto& [boxes, t] : g_results) {
+    if (boxes == 0) continue;
+    std::printf(
+        "One more box costs (frame(%d) - frame(0)) / %d = %.2f us of a finished frame (goal: at most 1.0), "
+        "%.2f us of its submission\n",
+        boxes, boxes, (t.whole - empty.whole) / boxes, (t.submitted - empty.submitted) / boxes);
   }
 }
 
@@ -292,6 +400,7 @@ int main(int argc, char** argv) {
   g_self = argv[0][0] == '/' ? argv[0] : (std::filesystem::current_path() / argv[0]).string();
   if (argc == 2 && std::strcmp(argv[1], "--start-up") == 0) return startUpChild();
   if (argc == 2 && std::strcmp(argv[1], "--platform-start-up") == 0) return platformChild();
+  if (argc == 2 && std::strcmp(argv[1], "--main-loop") == 0) return mainLoopChild();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

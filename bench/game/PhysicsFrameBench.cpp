@@ -82,8 +82,7 @@ struct Game {
       std::exit(1);
     }
     context = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
-    const std::string source = __FILE__;
-    context->setShaderPath((source.substr(0, source.rfind("/bench/game/")) + "/data/shaders").c_str());
+    context->setShaderPath(BENCH_SHADER_DIR);
 
     char pattern[] = "/tmp/physics-bench-XXXXXX";
     root = mkdtemp(pattern);

@@ -1,7 +1,10 @@
-// A frame of 10,000 sprites from one image through the 2D batcher on the headless OpenGL ES 2.0 context,
-// beside the same 60,000 vertices drawn from one ready-made client array with one glDrawArrays: the
-// difference is what placing, batching and converting the sprites costs. Reports frames per second, draw
-// calls per frame (one for one image and state) and heap allocations per steady frame (none).
+// Frames of 10,000 and 50,000 sprites from one image through the 2D batcher on the headless OpenGL ES 2.0
+// context, beside the same vertices drawn from one ready-made client array with one glDrawArrays: the
+// difference is what placing, batching and converting the sprites costs. Each frame is finished (glFinish).
+// Reports frames per second, draw calls per frame (one for one image and state) and the allocator calls per
+// steady frame, the engine's (none) and the GL driver's apart. The batcher's frames run twice: with glibc's
+// heap as the game gets it, and again (last, since the setting cannot be undone) with heap trimming off, so
+// that a frame whose memory use depends on the allocator's trimming shows it as a difference between the two.
 #include <GLES2/gl2.h>
 #include <SDL_gles.h>
 #include <benchmark/benchmark.h>
@@ -24,18 +27,12 @@
 
 namespace {
 
-const int SPRITES = 10000;
 const int SPRITE_SIZE = 16;
 
 /// The headless context with the demo effects, made once for the whole run.
 gr::GLES2_Context* context() {
   static lang::Ptr<gr::Context> instance;
   if (!instance) {
-    // Mesa's software renderer allocates its per-draw vertex buffers afresh; with glibc's default trimming the
-    // heap gives those pages back after every frame and faults them in again on the next, so that a frame's
-    // time would depend on the allocation history of the run more than on the drawing. Keep freed memory.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("EGL_PLATFORM", "surfaceless", 0);
     if (SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2) != 0) {
@@ -43,10 +40,7 @@ gr::GLES2_Context* context() {
       std::exit(1);
     }
     instance = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
-    // The effects of the demo data tree, found from this file's place in the repository.
-    const std::string source = __FILE__;
-    const std::string root = source.substr(0, source.rfind("/bench/graphics/"));
-    instance->setShaderPath((root + "/data/shaders").c_str());
+    instance->setShaderPath(BENCH_SHADER_DIR);
   }
   return static_cast<gr::GLES2_Context*>(instance.ptr());
 }
@@ -57,7 +51,8 @@ void place(int i, float* x, float* y) {
   *y = float((i * 101) % (1080 - SPRITE_SIZE));
 }
 
-void BM_SpritesThroughBatcher(benchmark::State& state) {
+void spritesThroughBatcher(benchmark::State& state) {
+  const int sprites = int(state.range(0));
   gr::GLES2_Context* gc = context();
   std::vector<unsigned> pixels(64 * 64, 0xFFFF8040u);
   lang::Ptr<gr::Image> image = gc->createImage(64, 64, 0, gr::SurfaceFormat(gr::SurfaceFormat::R8G8B8), nullptr);
@@ -65,7 +60,7 @@ void BM_SpritesThroughBatcher(benchmark::State& state) {
              gr::SurfaceFormat());
   auto frame = [&] {
     gc->clear(0xFF000000u, true, false, false);
-    for (int i = 0; i < SPRITES; ++i) {
+    for (int i = 0; i < sprites; ++i) {
       float x, y;
       place(i, &x, &y);
       image->draw(gc, x, y, (i % 4) * 16, 0, 16, 16, float(SPRITE_SIZE), float(SPRITE_SIZE));
@@ -76,23 +71,34 @@ void BM_SpritesThroughBatcher(benchmark::State& state) {
   // The first frames grow the batch arrays and the primitive pool.
   frame();
   frame();
-  long allocations = 0;
+  long allocations = 0, driverAllocations = 0;
   long drawCalls = 0;
   for (auto _ : state) {
     gc->statistics().reset();
-    const long before = benchsupport::allocations();
+    const long before = benchsupport::allocations(), driverBefore = benchsupport::driverAllocations();
     frame();
     allocations += benchsupport::allocations() - before;
+    driverAllocations += benchsupport::driverAllocations() - driverBefore;
     drawCalls += gc->statistics().drawCalls;
   }
   const double frames = double(state.iterations());
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["drawCalls/frame"] = double(drawCalls) / frames;
   state.counters["allocations/frame"] = double(allocations) / frames;
+  state.counters["gl_driver_allocations/frame"] = double(driverAllocations) / frames;
+}
+
+void BM_SpritesThroughBatcher(benchmark::State& state) { spritesThroughBatcher(state); }
+
+void BM_SpritesThroughBatcherTrimmingOff(benchmark::State& state) {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  spritesThroughBatcher(state);
 }
 
 // The reference: the same vertices, prepared once, drawn with the same effect in one call per frame.
 void BM_PreparedVerticesOneDrawCall(benchmark::State& state) {
+  const int sprites = int(state.range(0));
   gr::GLES2_Context* gc = context();
   std::vector<unsigned> pixels(64 * 64, 0xFFFF8040u);
   lang::Ptr<gr::Image> image = gc->createImage(64, 64, 0, gr::SurfaceFormat(gr::SurfaceFormat::R8G8B8), nullptr);
@@ -100,7 +106,7 @@ void BM_PreparedVerticesOneDrawCall(benchmark::State& state) {
              gr::SurfaceFormat());
   std::vector<float> positions;
   std::vector<float> uv;
-  for (int i = 0; i < SPRITES; ++i) {
+  for (int i = 0; i < sprites; ++i) {
     float x, y;
     place(i, &x, &y);
     const float l = x * 2.f / 1920.f - 1.f, r = (x + SPRITE_SIZE) * 2.f / 1920.f - 1.f;
@@ -130,7 +136,7 @@ void BM_PreparedVerticesOneDrawCall(benchmark::State& state) {
     glEnableVertexAttribArray(GLuint(tex));
     glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, positions.data());
     glVertexAttribPointer(GLuint(tex), 2, GL_FLOAT, GL_FALSE, 0, uv.data());
-    glDrawArrays(GL_TRIANGLES, 0, SPRITES * 6);
+    glDrawArrays(GL_TRIANGLES, 0, sprites * 6);
     glDisableVertexAttribArray(GLuint(position));
     glDisableVertexAttribArray(GLuint(tex));
     effect->endPass();
@@ -143,5 +149,6 @@ void BM_PreparedVerticesOneDrawCall(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PreparedVerticesOneDrawCall)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SpritesThroughBatcher)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreparedVerticesOneDrawCall)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpritesThroughBatcher)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpritesThroughBatcherTrimmingOff)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <lang/OutOfMemoryException.h>
 
+#include <algorithm>
 #include <new>
 
 namespace lang {
@@ -25,7 +26,7 @@ class Array {
   Array& operator=(const Array& other) {
     if (this != &other) {
       resize(other.m_size);
-      for (int i = 0; i < m_size; ++i) m_data[i] = other.m_data[i];
+      std::copy_n(other.m_data, unsigned(m_size), m_data);
     }
     return *this;
   }
@@ -52,8 +53,13 @@ class Array {
   void resize(int n, const T& fill = T()) {
     T tmp(fill);
     if (m_cap < n) setNewCapacity(n);
-    for (int i = m_size; i < n; ++i) m_data[i] = tmp;
-    for (int i = n; i < m_size; ++i) m_data[i] = T();
+    // Through local pointers: a store of a byte type may alias the members, which would keep the loop from
+    // becoming a memset.
+    T* data = m_data;
+    if (n > m_size)
+      std::fill_n(data + m_size, unsigned(n - m_size), tmp);
+    else if (n < m_size)
+      std::fill_n(data + n, unsigned(m_size - n), T());
     m_size = n;
   }
 
@@ -93,11 +99,8 @@ class Array {
     if (c < needed) c = needed;
     T* storage = new (std::nothrow) T[c];
     if (!storage) throw_OutOfMemoryException();
-    int keep = m_size < c ? m_size : c;
-    for (int i = 0; i < keep; ++i) {
-      storage[i] = m_data[i];
-      m_data[i] = T();
-    }
+    unsigned keep = unsigned(m_size < c ? m_size : c);
+    std::copy_n(m_data, keep, storage);
     delete[] m_data;
     m_data = storage;
     m_cap = c;

@@ -578,7 +578,8 @@ end
 
 -- The first level's scenery with n wooden boxes standing on the ground in columns of at most ten, half a unit
 -- apart, from x = -100 on (a thousand reach x = 150), all seen at once; the frames draw the world and the HUD
--- as in play. benchmarkDrawing false leaves the drawing out.
+-- as in play. Beyond the level's ground (x = 248) the floor goes on in more ground blocks, and beyond a
+-- thousand boxes the view widens to take in every column. benchmarkDrawing false leaves the drawing out.
 benchmarkDrawing = true
 
 function benchmarkScene(n)
@@ -596,11 +597,21 @@ function benchmarkScene(n)
   crystalsLeft = 0
   -- Columns low enough, and far enough apart, to come to rest and sleep each on its own.
   local columns = math.max(1, math.ceil(n / 10))
+  local right = -100 + (columns - 1) * 2.5 + 1
+  local ground = blockTable.definitions.ground
+  local groundRight = 48 + ground.width / 2
+  local extra = 0
+  while groundRight < right + 2 do
+    extra = extra + 1
+    createObject("benchGround" .. extra, "ground", groundRight + ground.width / 2, 2, 0)
+    groundRight = groundRight + ground.width
+  end
   for i = 0, n - 1 do
     local column, row = i % columns, math.floor(i / columns)
     createObject("box" .. i, "wood_box", -100 + column * 2.5, -1 - row * 2, 0)
   end
-  setCamera(-2020, -2630, 0.38)
+  local scale = math.min(0.38, 1920 / ((right + 101) * UNIT))
+  setCamera(-2020, -2630 * 0.38 / scale, scale)
   screen = "bench"
 end
 

@@ -6,7 +6,7 @@
 -- unit as 20 world pixels and shows a world pixel p at (p - camera corner) * camera scale on the screen.
 
 local _G = _G
-local pairs, ipairs, type, tostring = _G.pairs, _G.ipairs, _G.type, _G.tostring
+local pairs, ipairs, next, type, tostring = _G.pairs, _G.ipairs, _G.next, _G.type, _G.tostring
 local math, table, string = _G.math, _G.table, _G.string
 local res, particles = _G.res, _G.particles
 
@@ -210,6 +210,9 @@ end
 
 -- After every physics step the engine lists the blocks that broke in deadBlocks.
 function removeBlocks()
+  if next(deadBlocks) == nil then
+    return
+  end
   local names = {}
   for name, t in pairs(deadBlocks) do
     names[#names + 1] = name
@@ -262,8 +265,10 @@ function keskCollision(shot, other, damage, dealt)
 end
 
 -- Blocks that have lost half their strength show their cracked sprite.
+-- The table is emptied in place, so that a frame makes no new table.
 function showDamage()
   for name in pairs(hurt) do
+    hurt[name] = nil
     local t = objects.world[name]
     if t and t.maxStrength and not t.cracked and type(t.strength) == "number" and t.strength < t.maxStrength / 2 then
       local def = blockTable.definitions[t.definition]
@@ -273,7 +278,6 @@ function showDamage()
       t.cracked = true
     end
   end
-  hurt = {}
 end
 
 -- Objects that fell out of the level (the engine marks them frozen) break like hit ones; the shot ends.

@@ -41,7 +41,13 @@ bool StandIn::isRefusable(const std::string& operation) {
 
 const std::vector<std::string>& StandIn::calls() { return state().calls; }
 
-void StandIn::record(const std::string& call) { state().calls.push_back(call); }
+void StandIn::record(const std::string& call) {
+  if (state().settings.recordCalls) state().calls.push_back(call);
+}
+
+void StandIn::record(const char* call) {
+  if (state().settings.recordCalls) state().calls.emplace_back(call);
+}
 
 bool StandIn::refuses(const char* operation) { return state().settings.refused.count(operation) > 0; }
 

@@ -4,6 +4,7 @@
 // The stand-in answers as a present, healthy device unless told otherwise, and records every runtime call
 // in order so that a test can compare a run's calls with what the shell must make.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,7 +24,10 @@ struct StandInSettings {
   /// FAILED_QUERY makes that query fail.
   std::vector<int> statuses = {2};
   /// Operations that answer false: any of HideCursor, SetCursorImage, GetRecognitionStatus, HideHelpBar.
-  std::set<std::string> refused;
+  std::set<std::string, std::less<>> refused;
+  /// Whether the calls are recorded (StandIn::calls). The record grows with every main-loop pass, so a long
+  /// session that nobody reads it for runs with this false.
+  bool recordCalls = true;
 };
 
 class StandIn {
@@ -43,8 +47,12 @@ class StandIn {
   /// The calls made so far, oldest first: the operation's name with its arguments, such as
   /// "SetCursorRange(1919,1079)", "SetCursorImage(4,1,16,blank)" or "Set_USE_QV_Pfm_VER(1001)".
   static const std::vector<std::string>& calls();
-  /// Appends a call to the record (the stand-in's own objects call this).
+  /// Appends a call to the record while StandInSettings::recordCalls is set (the stand-in's own objects call
+  /// this).
   static void record(const std::string& call);
+  /// The same for a call without arguments (the main loop's calls every pass); makes no string while calls
+  /// are not recorded.
+  static void record(const char* call);
   /// Whether the operation is refused by the settings.
   static bool refuses(const char* operation);
   /// The status answer of the next GetRecognitionStatus query, moving on in the sequence.

@@ -8,6 +8,7 @@
 #include <lua/LuaException.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -241,7 +242,50 @@ TEST_F(PhysicsTest, TouchesFollowThePointerButton) {
   EXPECT_EQ(eval("_G.next(touches)"), "nil");
   EXPECT_EQ(eval("touches ~= previous"), "true");
   EXPECT_EQ(number("screenWidth"), 1920);
+  // Still untouched: the empty table stays; one that a script filled is replaced by an empty one.
+  lua("previous = touches");
+  game.update(STEP);
+  EXPECT_EQ(eval("touches == previous"), "true");
+  lua("touches.stale = 1");
+  game.update(STEP);
+  EXPECT_EQ(eval("_G.next(touches)"), "nil");
+  EXPECT_EQ(eval("previous.stale"), "1");
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Counts the heap allocations of the thread that counts, through the sanitizer's allocator hooks.
+thread_local bool t_counting = false;
+thread_local long t_allocations = 0;
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+
+long allocationsDuring(const std::function<void()>& work) {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, size_t) {
+        if (t_counting) ++t_allocations;
+      },
+      [](const volatile void*) {});
+  if (!installed) return -1;
+  t_allocations = 0;
+  t_counting = true;
+  work();
+  t_counting = false;
+  return t_allocations;
+}
+
+TEST_F(PhysicsTest, ASteadyFrameAllocatesNothing) {
+  game.world->SetGravity(b2Vec2(0, 20));
+  lua(R"(
+    createBox("ground", "", 0, 10.5, 40, 1, 0, 0, 0, true, false, 0)
+    for i = 1, 5 do createBox("crate" .. i, "", i * 2, 9.3, 1, 1, 1, 0.5, 0, true, false, 0) end
+  )");
+  frames(60);
+  ASSERT_EQ(eval("hasAwakeObjects"), "false");
+  frames(2);
+  EXPECT_EQ(allocationsDuring([&] { frames(30); }), 0);
+}
+#endif
 
 TEST_F(PhysicsTest, RenderStatesAreDroppedAtTheEndOfTheFrame) {
   game.renderStateStack.add(gr::RenderState2D());

@@ -124,6 +124,19 @@ TEST_F(MainLoopTest, LoopEntrySetsUpTheCursorAndWarnsAboutRefusals) {
   EXPECT_TRUE(LogCapture::has("WARN: Unable to hide gesture help bar"));
 }
 
+TEST_F(MainLoopTest, TheRuntimeCallsAreRecordedOnlyWhenAsked) {
+  MainLoop mainLoop = loop();
+  mainLoop.enter();
+  ASSERT_TRUE(mainLoop.pass());
+  const size_t perPass = qvane::StandIn::calls().size();
+  ASSERT_TRUE(mainLoop.pass());
+  EXPECT_GT(qvane::StandIn::calls().size(), perPass);  // every pass asks the recogniser
+  qvane::StandIn::settings().recordCalls = false;
+  const size_t recorded = qvane::StandIn::calls().size();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(mainLoop.pass());
+  EXPECT_EQ(qvane::StandIn::calls().size(), recorded);
+}
+
 TEST_F(MainLoopTest, RunAnswersZeroAfterAQuitFromTheGame) {
   struct QuittingApp : RecordingApp {
     using RecordingApp::RecordingApp;
