@@ -4,11 +4,14 @@
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <gtest/gtest.h>
+#include <lang/Ptr.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "Draw2DTestSupport.h"
 
 namespace {
 
@@ -99,69 +102,31 @@ long residentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 
-/// A GL program that fills with opaque green from a 2D position in attribute 0; 0 when it does not link.
-GLuint flatProgram() {
-  const char* vertex = "attribute vec2 position; void main() { gl_Position = vec4(position, 0.0, 1.0); }";
-  const char* fragment = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
-  const GLuint program = glCreateProgram();
-  for (GLenum type : {GLenum(GL_VERTEX_SHADER), GLenum(GL_FRAGMENT_SHADER)}) {
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, type == GL_VERTEX_SHADER ? &vertex : &fragment, nullptr);
-    glCompileShader(shader);
-    glAttachShader(program, shader);
-    glDeleteShader(shader);
-  }
-  glBindAttribLocation(program, 0, "position");
-  glLinkProgram(program);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked) return program;
-  glDeleteProgram(program);
-  return 0;
-}
-
 TEST(GLES2Platform, UnpacedHeadlessFramesKeepMemoryBounded) {
   // A headless surface has no display to wait for: the game runs as fast as it can, and each frame must
   // still be taken off the driver's queue, as a display's swap would, rather than pile up there.
-  SDL_GLES_Quit();
   ASSERT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2), 0) << SDL_GetError();
   ASSERT_FALSE(SDL_GLES_IsWindowSurface());
-  // Each frame clears and draws a thousand small triangles from client memory, as the 2D drawing does.
-  const GLuint program = flatProgram();
-  ASSERT_NE(program, 0u);
-  glUseProgram(program);
-  std::vector<float> corners;
-  for (int i = 0; i < 1000; ++i) {
-    const float x = -1.f + float(i % 40) / 20.f, y = -1.f + float(i / 40) / 12.5f;
-    corners.insert(corners.end(), {x, y, x + 0.04f, y, x, y + 0.06f});
+  {
+    // Each frame is cleared and two hundred small rectangles are drawn, as the game's frames are.
+    lang::Ptr<gr::Context> context = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
+    context->setShaderPath(draw2dtest::shaderDirectory().c_str());
+    auto frame = [&](int n) {
+      context->clear(n % 2 ? 0xFFFF00FFu : 0xFF0000FFu, true, true, true);
+      for (int i = 0; i < 200; ++i) context->fillRect2D(0xFF00FF00u, float(i % 40 * 40), float(i / 40 * 40), 20, 20);
+      context->present();
+    };
+    for (int n = 0; n < 200; ++n) frame(n);
+    const long before = residentBytes();
+    ASSERT_GT(before, 0);
+    for (int n = 0; n < 2000; ++n) frame(n);
+    const long grown = residentBytes() - before;
+    // One frame of the surface is 8 MB of colour; a queue of frames grows by that much per frame.
+    EXPECT_LT(grown, 48l << 20) << "grew by " << (grown >> 20) << " MB";
+    // The last frame is the one shown: cleared to magenta, with the rectangles drawn.
+    draw2dtest::expectPixel(1919, 1079, {255, 0, 255});
+    draw2dtest::expectPixel(5, 5, {0, 255, 0});
   }
-  glEnableVertexAttribArray(0);
-  auto frame = [&](int n) {
-    glClearColor(float(n % 2), 0.f, 1.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners.data());
-    glDrawArrays(GL_TRIANGLES, 0, int(corners.size() / 2));
-    SDL_GLES_SwapBuffers();
-  };
-  for (int n = 0; n < 200; ++n) frame(n);
-  const long before = residentBytes();
-  ASSERT_GT(before, 0);
-  for (int n = 0; n < 2000; ++n) frame(n);
-  const long grown = residentBytes() - before;
-  // One frame of the surface is 8 MB of colour; a queue of frames grows by that much per frame.
-  EXPECT_LT(grown, 64l << 20) << "grew by " << (grown >> 20) << " MB";
-  // The last frame is the one shown: cleared to magenta, with the triangles drawn.
-  unsigned char pixel[4] = {};
-  glReadPixels(1919, 1079, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  EXPECT_EQ(pixel[0], 255);
-  EXPECT_EQ(pixel[2], 255);
-  glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-  EXPECT_EQ(pixel[1], 255);
-  EXPECT_EQ(pixel[2], 0);
-  glDisableVertexAttribArray(0);
-  glUseProgram(0);
-  glDeleteProgram(program);
-  SDL_GLES_Quit();
 }
 
 }  // namespace
