@@ -30,9 +30,10 @@ class WorldDrawing : public ::testing::Test {
   SpriteRecorder sprites{h.res->getResources()};
 
   WorldDrawing() {
-    for (const char* name : {"STATIC", "MOVING", "LATE", "LATESTATIC", "TOP", "Z49", "PROJ", "SPROJ", "MASKED", "MASKEDSHOT", "BIG",
-                             "PART", "DOT1", "DOT2", "DOT3", "PUFF", "TRAIL_WHITE_1", "TRAIL_WHITE_2",
-                             "TRAIL_WHITE_3", "KESK_SPECIAL"})
+    for (const char* name :
+         {"STATIC", "MOVING", "LATE",          "LATESTATIC",    "TOP",           "Z49",         "PROJ",
+          "SPROJ",  "MASKED", "MASKEDSHOT",    "BIG",           "PART",          "DOT1",        "DOT2",
+          "DOT3",   "PUFF",   "TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "KESK_SPECIAL"})
       sprites.add(name, 20, 10, 10, 5);
     h.runLua("objects.world = {} objects.joints = {}");
   }
@@ -114,6 +115,22 @@ TEST_F(WorldDrawing, SpritesAreDrawnAtTwentyPixelsPerUnitUnderTheCamera) {
   EXPECT_FLOAT_EQ(d.state.rotation[0], std::cos(0.5f));
   EXPECT_FLOAT_EQ(d.state.rotation[1], std::sin(0.5f));
   EXPECT_FLOAT_EQ(d.state.rotation[2], -std::sin(0.5f));
+}
+
+TEST_F(WorldDrawing, EachFrameDrawsABodyAtTheAngleItHasThen) {
+  // Frame after frame, with the body at rest in some and turned in others.
+  lua(R"(createBox("m", "MOVING", 3, 2, 1, 1, 1, 0.5, 0, true, false, 0))");
+  for (float angle : {0.5f, 0.5f, 1.25f, 0.f, 0.f, 2.5f}) {
+    sprites.draws.clear();
+    lua("setRotation(\"m\", " + std::to_string(angle) + ") drawGameNative()");
+    ASSERT_EQ(count("MOVING"), 1) << angle;
+    const gr::RenderState2D state = sprites.of("MOVING")[0].state;
+    EXPECT_FLOAT_EQ(state.rotationAngle, angle);
+    EXPECT_FLOAT_EQ(state.rotation[0], std::cos(angle)) << angle;
+    EXPECT_FLOAT_EQ(state.rotation[1], std::sin(angle)) << angle;
+    EXPECT_FLOAT_EQ(state.rotation[2], -std::sin(angle)) << angle;
+    EXPECT_FLOAT_EQ(state.rotation[3], std::cos(angle)) << angle;
+  }
 }
 
 TEST_F(WorldDrawing, AnObjectThatIgnoresImmovablesIsShownAtTwiceItsSizeOnItsSpot) {
