@@ -373,6 +373,10 @@ void GLES2_Context::removeTexture(Texture* texture) {
 
 void GLES2_Context::hibernateContext() {
   lang::Debug::printf("Before release:\n");
+  // The stream buffer goes with the GL context's objects; the next draw makes a new one.
+  if (m_streamBuffer) glDeleteBuffers(1, &m_streamBuffer);
+  m_streamBuffer = 0;
+  m_streamSize = m_streamOffset = 0;
   if (isTextureShadowingEnabled()) {
     for (int unit = 0; unit < GLES2_State::TEXTURE_UNITS; ++unit) {
       GLES2_State::setActiveTextureUnit(unit);
@@ -389,9 +393,6 @@ void GLES2_Context::hibernateContext() {
 void GLES2_Context::resumeContext() {
   lang::Debug::printf("resumeContext\n");
   m_depthCleared = m_stencilCleared = false;
-  // The stream buffer went with the GL context's objects.
-  m_streamBuffer = 0;
-  m_streamSize = m_streamOffset = 0;
   if (isTextureShadowingEnabled()) {
     createBackBuffer();
     for (GLES2_Texture* texture : m_textures) texture->restore();
