@@ -836,8 +836,8 @@ class GameLua : public lua::LuaObject,
   void teardownStep(const char* what, Step step) noexcept;
 
   // Physics objects (GameLuaObjects.cpp).
-  void checkObjectArguments(const char* function, float x, float y, float density, float friction, float restitution,
-                            float zOrder);
+  void checkObjectArguments(const char* function, float x, float y, float density, float friction,
+                            float restitution, float zOrder);
   b2Body* createBody(RenderObjectData* record, float x, float y, const b2Shape& shape, float density, float friction,
                      float restitution);
   lua::LuaTable newObjectTable(RenderObjectData* record, const char* type, const lang::String& name,

@@ -3,12 +3,13 @@
 // its host the frame hook and the test settings of SDL_gles_host.h.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <ExtensionList.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <SDL_gles_host.h>
 #include <SDL_syswm.h>
+
+#include <ExtensionList.h>
 
 #include <chrono>
 #include <cstdio>

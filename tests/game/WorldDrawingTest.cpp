@@ -30,10 +30,9 @@ class WorldDrawing : public ::testing::Test {
   SpriteRecorder sprites{h.res->getResources()};
 
   WorldDrawing() {
-    for (const char* name :
-         {"STATIC", "MOVING", "LATE",          "LATESTATIC",    "TOP",           "Z49",         "PROJ",
-          "SPROJ",  "MASKED", "MASKEDSHOT",    "BIG",           "PART",          "DOT1",        "DOT2",
-          "DOT3",   "PUFF",   "TRAIL_WHITE_1", "TRAIL_WHITE_2", "TRAIL_WHITE_3", "KESK_SPECIAL"})
+    for (const char* name : {"STATIC", "MOVING", "LATE", "LATESTATIC", "TOP", "Z49", "PROJ", "SPROJ", "MASKED", "MASKEDSHOT", "BIG",
+                             "PART", "DOT1", "DOT2", "DOT3", "PUFF", "TRAIL_WHITE_1", "TRAIL_WHITE_2",
+                             "TRAIL_WHITE_3", "KESK_SPECIAL"})
       sprites.add(name, 20, 10, 10, 5);
     h.runLua("objects.world = {} objects.joints = {}");
   }

@@ -1,5 +1,5 @@
-#include <ExtensionList.h>
 #include <GLES2/gl2.h>
+#include <ExtensionList.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
@@ -442,7 +442,8 @@ Shader* GLES2_Context::createShader(const String& name, int flags) {
 
 GLES2_Shader* GLES2_Context::idleClone(const String& path, const GLES2_Shader* cached) const {
   for (const lang::Ptr<GLES2_Shader>& effect : m_effects) {
-    if (effect != cached && effect->references() == 1 && effect != m_batcher.getShader() && effect->filePath() == path)
+    if (effect != cached && effect->references() == 1 && effect != m_batcher.getShader() &&
+        effect->filePath() == path)
       return effect;
   }
   return nullptr;
