@@ -174,6 +174,10 @@ class GameLua : public lua::LuaObject,
     float afterScaleY = 1;
     /// Compo parts; empty for a plain sprite object.
     lang::Array<RenderObjectChildData> parts;
+    /// The cosine and sine of `turnedAngle`, kept for the drawing of a body that has not turned.
+    float turnedAngle = 0;
+    float turnedCos = 1;
+    float turnedSin = 0;
   };
 
   /// The record of one joint (in `joints`) or timer link (in `timerLinks`).
@@ -758,6 +762,9 @@ class GameLua : public lua::LuaObject,
   lang::Hashtable<lang::String, RenderObjectData*> renderObjects;
   /// The projectile objects (not owning).
   lang::Array<RenderObjectData*> projectiles;
+  /// drawGame's passes over the objects, filled by one walk of the registry each frame (not owning; kept
+  /// between frames for their room).
+  lang::Array<RenderObjectData*> staticPass, movingPass, compoPass, topPass;
   /// The Box2D joints' records.
   lang::Array<jointData> joints;
   /// The timer links' records.

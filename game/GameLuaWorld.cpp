@@ -17,6 +17,7 @@
 #include <gr/RenderState2D.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +39,21 @@ void turn(gr::RenderState2D& s, float a) {
   s.rotation[2] = -sn;
   s.rotation[3] = c;
   s.rotationAngle = a;
+}
+
+/// Sets the render state's rotation and angle to the object's drawn angle; a body that has not turned since
+/// it was last drawn (most bodies of a level at rest) keeps its cosine and sine.
+void turn(gr::RenderState2D& s, Record* o) {
+  if (std::memcmp(&o->turnedAngle, &o->drawAngle, sizeof(float)) != 0) {
+    o->turnedAngle = o->drawAngle;
+    o->turnedCos = std::cos(o->drawAngle);
+    o->turnedSin = std::sin(o->drawAngle);
+  }
+  s.rotation[0] = o->turnedCos;
+  s.rotation[1] = o->turnedSin;
+  s.rotation[2] = -o->turnedSin;
+  s.rotation[3] = o->turnedCos;
+  s.rotationAngle = o->drawAngle;
 }
 
 void pivotOf(gr::RenderState2D& s, const game::Sprite* sprite) {
@@ -81,11 +97,28 @@ void GameLua::drawGame() {
   s.translation[1] = -topLeft.y;
   s.scale[0] = s.scale[1] = worldScale;
 
-  // Static objects; the masked ones go to the batch, which is drawn right after the pass.
+  // One walk sorts the objects into the passes, in registry order within each.
+  staticPass.clear();
+  movingPass.clear();
+  compoPass.clear();
+  topPass.clear();
   for (auto it = renderObjects.begin(); it != renderObjects.end(); ++it) {
     Record* o = it.value();
-    if (!o->sprite || o->body->GetMass() != 0.f || !withWorld(o->zOrder)) continue;
-    turn(s, o->drawAngle);
+    if (!withWorld(o->zOrder)) {
+      if (o->sprite) topPass.add(o);
+      continue;
+    }
+    if (o->parts.size() != 0 || (o->sprite && (o->projectile || o->lateDraw))) compoPass.add(o);
+    if (!o->sprite) continue;
+    if (o->body->GetMass() == 0.f)
+      staticPass.add(o);
+    else if (!o->projectile && !o->lateDraw)
+      movingPass.add(o);
+  }
+
+  // Static objects; the masked ones go to the batch, which is drawn right after the pass.
+  for (Record* o : staticPass) {
+    turn(s, o);
     pivotOf(s, o->sprite);
     if (o->maskImage)
       maskedImage->add(PIXELS_PER_UNIT * o->drawX, PIXELS_PER_UNIT * o->drawY, o->maskImage, o->sprite);
@@ -95,10 +128,8 @@ void GameLua::drawGame() {
   maskedImage->render();
 
   // Moving bodies; projectiles and late-drawn objects come in the compo pass.
-  for (auto it = renderObjects.begin(); it != renderObjects.end(); ++it) {
-    Record* o = it.value();
-    if (!o->sprite || o->projectile || o->body->GetMass() == 0.f || o->lateDraw || !withWorld(o->zOrder)) continue;
-    turn(s, o->drawAngle);
+  for (Record* o : movingPass) {
+    turn(s, o);
     pivotOf(s, o->sprite);
     o->sprite->draw(context, PIXELS_PER_UNIT * o->drawX, PIXELS_PER_UNIT * o->drawY, PIVOT);
   }
@@ -119,16 +150,11 @@ void GameLua::drawGame() {
     for (const math::float2& puff : trajectoryPuffs[slot]) resources->drawSprite(names[3], puff.x, puff.y, PIVOT);
   }
 
-  for (auto it = renderObjects.begin(); it != renderObjects.end(); ++it) {
-    Record* o = it.value();
-    if (withWorld(o->zOrder)) drawCompoObject(o->drawX, o->drawY, o->drawAngle, o->compoScale, o);
-  }
+  for (Record* o : compoPass) drawCompoObject(o->drawX, o->drawY, o->drawAngle, o->compoScale, o);
 
   // Above the world. An object that ignores the immovable blocks is shown at twice its size on the same spot.
-  for (auto it = renderObjects.begin(); it != renderObjects.end(); ++it) {
-    Record* o = it.value();
-    if (!o->sprite || withWorld(o->zOrder)) continue;
-    turn(s, o->drawAngle);
+  for (Record* o : topPass) {
+    turn(s, o);
     pivotOf(s, o->sprite);
     if (!o->ignoreImmovable) {
       s.translation[0] = -topLeft.x;

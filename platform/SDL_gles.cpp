@@ -3,6 +3,7 @@
 // its host the frame hook and the test settings of SDL_gles_host.h.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <SDL_gles_host.h>
@@ -34,6 +35,12 @@ struct AddOn {
   /// Frames presented since the context was made.
   int frames = 0;
   std::chrono::steady_clock::time_point lastPresent;
+  /// Headless: EGL's fence syncs when the display has them, and the fence of the frame presented last,
+  /// which the next present waits for.
+  PFNEGLCREATESYNCKHRPROC createSync = nullptr;
+  PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync = nullptr;
+  PFNEGLDESTROYSYNCKHRPROC destroySync = nullptr;
+  EGLSyncKHR lastFrame = EGL_NO_SYNC_KHR;
 };
 
 /// What the host set through SDL_gles_host.h; kept across SDL_GLES_Quit.
@@ -63,6 +70,7 @@ EGLDisplay platformDisplay(EGLenum platform, void* nativeDisplay) {
 
 void releaseAll() {
   if (s_addOn.display != EGL_NO_DISPLAY) {
+    if (s_addOn.lastFrame != EGL_NO_SYNC_KHR) s_addOn.destroySync(s_addOn.display, s_addOn.lastFrame);
     eglMakeCurrent(s_addOn.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (s_addOn.context != EGL_NO_CONTEXT) eglDestroyContext(s_addOn.display, s_addOn.context);
     if (s_addOn.surface != EGL_NO_SURFACE) eglDestroySurface(s_addOn.display, s_addOn.surface);
@@ -72,6 +80,10 @@ void releaseAll() {
   s_addOn.surface = EGL_NO_SURFACE;
   s_addOn.context = EGL_NO_CONTEXT;
   s_addOn.window = false;
+  s_addOn.createSync = nullptr;
+  s_addOn.clientWaitSync = nullptr;
+  s_addOn.destroySync = nullptr;
+  s_addOn.lastFrame = EGL_NO_SYNC_KHR;
 }
 
 /// Chooses the configs that can draw OpenGL ES 2.0 into the given surface kind, best first.
@@ -149,6 +161,12 @@ bool openHeadless() {
     releaseAll();
     return false;
   }
+  if (extensionListHas(eglQueryString(s_addOn.display, EGL_EXTENSIONS), "EGL_KHR_fence_sync")) {
+    s_addOn.createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+    s_addOn.clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+    s_addOn.destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+    if (!s_addOn.createSync || !s_addOn.clientWaitSync || !s_addOn.destroySync) s_addOn.createSync = nullptr;
+  }
   return true;
 }
 
@@ -163,6 +181,25 @@ bool makeCurrent() {
   // A window shows one frame per refresh of the display; the game's main loop never sleeps itself.
   if (s_addOn.window) eglSwapInterval(s_addOn.display, 1);
   return true;
+}
+
+/// Headless, what a display's double buffering does: the frame just finished is sent to the driver, and the
+/// caller goes on once the frame before it has been drawn. A pbuffer's swap does neither, and a game that
+/// is not paced would otherwise queue frame after frame in the driver without bound.
+void throttleHeadless() {
+  if (s_addOn.window) return;
+  if (!s_addOn.createSync) {
+    glFinish();
+    return;
+  }
+  const EGLSyncKHR previous = s_addOn.lastFrame;
+  s_addOn.lastFrame = s_addOn.createSync(s_addOn.display, EGL_SYNC_FENCE_KHR, nullptr);
+  glFlush();
+  if (s_addOn.lastFrame == EGL_NO_SYNC_KHR) glFinish();
+  if (previous != EGL_NO_SYNC_KHR) {
+    s_addOn.clientWaitSync(s_addOn.display, previous, 0, EGL_FOREVER_KHR);
+    s_addOn.destroySync(s_addOn.display, previous);
+  }
 }
 
 /// On a window, waits until the shortest frame time has passed since the last present.
@@ -207,6 +244,7 @@ extern "C" void SDL_GLES_SwapBuffers(void) {
   ++s_addOn.frames;
   if (s_host.frameHook) s_host.frameHook(s_addOn.frames, s_host.frameHookUser);
   eglSwapBuffers(s_addOn.display, s_addOn.surface);
+  throttleHeadless();
   paceWindow();
 }
 

@@ -116,6 +116,22 @@ TEST_F(WorldDrawing, SpritesAreDrawnAtTwentyPixelsPerUnitUnderTheCamera) {
   EXPECT_FLOAT_EQ(d.state.rotation[2], -std::sin(0.5f));
 }
 
+TEST_F(WorldDrawing, EachFrameDrawsABodyAtTheAngleItHasThen) {
+  // Frame after frame, with the body at rest in some and turned in others.
+  lua(R"(createBox("m", "MOVING", 3, 2, 1, 1, 1, 0.5, 0, true, false, 0))");
+  for (float angle : {0.5f, 0.5f, 1.25f, 0.f, 0.f, 2.5f}) {
+    sprites.draws.clear();
+    lua("setRotation(\"m\", " + std::to_string(angle) + ") drawGameNative()");
+    ASSERT_EQ(count("MOVING"), 1) << angle;
+    const gr::RenderState2D state = sprites.of("MOVING")[0].state;
+    EXPECT_FLOAT_EQ(state.rotationAngle, angle);
+    EXPECT_FLOAT_EQ(state.rotation[0], std::cos(angle)) << angle;
+    EXPECT_FLOAT_EQ(state.rotation[1], std::sin(angle)) << angle;
+    EXPECT_FLOAT_EQ(state.rotation[2], -std::sin(angle)) << angle;
+    EXPECT_FLOAT_EQ(state.rotation[3], std::cos(angle)) << angle;
+  }
+}
+
 TEST_F(WorldDrawing, AnObjectThatIgnoresImmovablesIsShownAtTwiceItsSizeOnItsSpot) {
   lua(R"(
     createCircle("big", "BIG", 4, 3, 0.5, 1, 0.5, 0, false, 999)

@@ -266,4 +266,29 @@ TEST_F(BatcherTest, ContextOperationsFlushFirst) {
   }
 }
 
+TEST_F(BatcherTest, BatchesAreDrawnFromABufferObjectThatRefillsWithoutLosingAFrame) {
+  // Three bands of 40,320 one-pixel rectangles, each band a batch of its own (the clip rectangle splits
+  // them): together more vertex data than one stream buffer holds, so later batches go to fresh storage.
+  const unsigned colors[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+  gr::RenderState2D& state = context->getRenderState2D();
+  const gr::RenderState2D initial = state;
+  for (int band = 0; band < 3; ++band) {
+    state.clipRect = gr::Rect(0, band * 21, 1920, band * 21 + 21);
+    for (int y = band * 21; y < band * 21 + 21; ++y)
+      for (int x = 0; x < 1920; ++x) context->fillRect2D(colors[band], float(x), float(y), 1.f, 1.f);
+  }
+  flush();
+  state = initial;
+  EXPECT_EQ(drawCalls(), 3);
+  EXPECT_EQ(context->statistics().vertices, 3 * 40320 * 6);
+  // The positions came from a buffer object, not from client memory.
+  GLint buffer = 0;
+  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+  EXPECT_NE(buffer, 0);
+  for (int band = 0; band < 3; ++band)
+    for (int x : {0, 959, 1919})
+      for (int y : {band * 21, band * 21 + 20}) expectPixel(x, y, draw2dtest::rgb(colors[band]));
+  expectPixel(5, 63, {0, 0, 0});
+}
+
 }  // namespace

@@ -4,8 +4,14 @@
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <gtest/gtest.h>
+#include <lang/Ptr.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "Draw2DTestSupport.h"
 
 namespace {
 
@@ -75,6 +81,52 @@ TEST(GLES2Platform, DummyVideoModeDrawsHeadless) {
   EXPECT_NE(glGetString(GL_RENDERER), nullptr);
   SDL_GLES_Quit();
   SDL_Quit();
+}
+
+}  // namespace
+
+namespace {
+
+/// Under AddressSanitizer: frees the memory its quarantine of freed blocks holds back, which would otherwise
+/// count as resident.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
+/// Resident memory of this process in bytes.
+long residentBytes() {
+  if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+  long pages = 0, resident = 0;
+  if (FILE* statm = fopen("/proc/self/statm", "r")) {
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(statm);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(GLES2Platform, UnpacedHeadlessFramesKeepMemoryBounded) {
+  // A headless surface has no display to wait for: the game runs as fast as it can, and each frame must
+  // still be taken off the driver's queue, as a display's swap would, rather than pile up there.
+  ASSERT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2), 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_GLES_IsWindowSurface());
+  {
+    // Each frame is cleared and two hundred small rectangles are drawn, as the game's frames are.
+    lang::Ptr<gr::Context> context = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
+    context->setShaderPath(draw2dtest::shaderDirectory().c_str());
+    auto frame = [&](int n) {
+      context->clear(n % 2 ? 0xFFFF00FFu : 0xFF0000FFu, true, true, true);
+      for (int i = 0; i < 200; ++i) context->fillRect2D(0xFF00FF00u, float(i % 40 * 40), float(i / 40 * 40), 20, 20);
+      context->present();
+    };
+    for (int n = 0; n < 200; ++n) frame(n);
+    const long before = residentBytes();
+    ASSERT_GT(before, 0);
+    for (int n = 0; n < 2000; ++n) frame(n);
+    const long grown = residentBytes() - before;
+    // One frame of the surface is 8 MB of colour; a queue of frames grows by that much per frame.
+    EXPECT_LT(grown, 48l << 20) << "grew by " << (grown >> 20) << " MB";
+    // The last frame is the one shown: cleared to magenta, with the rectangles drawn.
+    draw2dtest::expectPixel(1919, 1079, {255, 0, 255});
+    draw2dtest::expectPixel(5, 5, {0, 255, 0});
+  }
 }
 
 }  // namespace

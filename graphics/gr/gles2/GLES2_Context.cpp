@@ -19,6 +19,7 @@
 #include <math/float3.h>
 #include <math/float3x3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,6 +70,11 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_customModelTransformEnabled(false),
       m_orientation(ORIENTATION_0),
       m_renderTarget(nullptr),
+      m_depthCleared(false),
+      m_stencilCleared(false),
+      m_streamBuffer(0),
+      m_streamSize(0),
+      m_streamOffset(0),
       m_time(0.f),
       m_fovScaleBias(1.f, 0.f),
       m_link(new GLES2_ContextLink(this)) {
@@ -92,6 +98,7 @@ GLES2_Context::~GLES2_Context() {
   m_effectCache.clear();
   m_effects.clear();
   for (GLES2_Texture* texture : m_textures) texture->detachContext();
+  if (m_streamBuffer) glDeleteBuffers(1, &m_streamBuffer);
 }
 
 Texture* GLES2_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette*,
@@ -298,6 +305,8 @@ void GLES2_Context::setNativeSize(int width, int height) {
 void GLES2_Context::present() {
   m_batcher.flush();
   SDL_GLES_SwapBuffers();
+  // A window's swap leaves the depth and stencil buffers undefined; a headless surface keeps them.
+  if (SDL_GLES_IsWindowSurface()) m_depthCleared = m_stencilCleared = false;
 }
 
 void GLES2_Context::clear(unsigned color, bool colorBuffer, bool depthBuffer, bool stencilBuffer) {
@@ -311,17 +320,42 @@ void GLES2_Context::clear(unsigned color, bool colorBuffer, bool depthBuffer, bo
     GLES2_State::setClearColor(rgba[0], rgba[1], rgba[2], 1.f);
     bits |= GL_COLOR_BUFFER_BIT;
   }
+  // On the screen, a buffer that holds its clear value everywhere needs no clearing: clearing it costs a
+  // pass over the whole surface.
+  const bool screen = !m_renderTarget;
   if (depthBuffer) {
     GLES2_State::setDepthWrites(true);
-    bits |= GL_DEPTH_BUFFER_BIT;
+    if (!(screen && m_depthCleared)) bits |= GL_DEPTH_BUFFER_BIT;
   }
-  if (stencilBuffer) bits |= GL_STENCIL_BUFFER_BIT;
+  if (stencilBuffer && !(screen && m_stencilCleared)) bits |= GL_STENCIL_BUFFER_BIT;
   if (bits) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClear(bits);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   }
   if (depthBuffer) GLES2_State::setDepthWrites(false);
+  const Rect& scissor = GLES2_State::sm_current.scissor;
+  if (screen && scissor.left() <= 0 && scissor.top() <= 0 && scissor.right() >= m_surfaceWidth &&
+      scissor.bottom() >= m_surfaceHeight) {
+    m_depthCleared = m_depthCleared || (bits & GL_DEPTH_BUFFER_BIT);
+    m_stencilCleared = m_stencilCleared || (bits & GL_STENCIL_BUFFER_BIT);
+  }
+}
+
+int GLES2_Context::streamVertices(const void* data, int bytes) {
+  // Room for the vertices of a few thousand sprites; a larger draw gets storage of its size.
+  constexpr int STREAM_SIZE = 4 << 20;
+  if (!m_streamBuffer) glGenBuffers(1, &m_streamBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+  if (m_streamOffset + bytes > m_streamSize) {
+    m_streamSize = std::max(STREAM_SIZE, bytes);
+    glBufferData(GL_ARRAY_BUFFER, m_streamSize, nullptr, GL_STREAM_DRAW);
+    m_streamOffset = 0;
+  }
+  const int offset = m_streamOffset;
+  glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+  m_streamOffset += (bytes + 15) & ~15;
+  return offset;
 }
 
 void GLES2_Context::flipWindingOrder() {
@@ -339,6 +373,10 @@ void GLES2_Context::removeTexture(Texture* texture) {
 
 void GLES2_Context::hibernateContext() {
   lang::Debug::printf("Before release:\n");
+  // The stream buffer goes with the GL context's objects; the next draw makes a new one.
+  if (m_streamBuffer) glDeleteBuffers(1, &m_streamBuffer);
+  m_streamBuffer = 0;
+  m_streamSize = m_streamOffset = 0;
   if (isTextureShadowingEnabled()) {
     for (int unit = 0; unit < GLES2_State::TEXTURE_UNITS; ++unit) {
       GLES2_State::setActiveTextureUnit(unit);
@@ -354,6 +392,7 @@ void GLES2_Context::hibernateContext() {
 
 void GLES2_Context::resumeContext() {
   lang::Debug::printf("resumeContext\n");
+  m_depthCleared = m_stencilCleared = false;
   if (isTextureShadowingEnabled()) {
     createBackBuffer();
     for (GLES2_Texture* texture : m_textures) texture->restore();

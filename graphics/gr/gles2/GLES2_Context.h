@@ -8,6 +8,7 @@
 #include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
 #include <gr/gles2/GLES2_Shader.h>
+#include <gr/gles2/GLES2_State.h>
 #include <img/ImageReader.h>
 #include <lang/Array.h>
 #include <lang/Hashtable.h>
@@ -164,6 +165,8 @@ class GLES2_Context : public Context {
   void present() override;
   /// Flushes, clips to the 2D render state's clip rectangle and clears the chosen buffers, the colour
   /// buffer to the colour's red, green and blue with alpha 1. Leaves alpha writes and depth writes off.
+  /// The screen's depth and stencil buffers are cleared only when they may hold something else than their
+  /// clear value: nothing wrote them since a clear of the whole surface and no window swap discarded them.
   void clear(unsigned color, bool colorBuffer, bool depthBuffer, bool stencilBuffer) override;
   void capture(const lang::String&) override {}
   /// Flushes and exchanges clockwise and counter-clockwise front faces.
@@ -226,6 +229,16 @@ class GLES2_Context : public Context {
   const lang::Array<lang::Ptr<GLES2_Shader>>& effects() const { return m_effects; }
   /// What images, materials and primitives of this context hold to reach it.
   GLES2_ContextLink* link() const { return m_link; }
+  /// Copies the bytes into the context's stream buffer for one draw and leaves that buffer bound to
+  /// GL_ARRAY_BUFFER; answers where they start in it. Each draw's data goes after the previous one's, and a
+  /// full buffer is replaced by fresh storage, so the driver never waits for a draw still reading it.
+  int streamVertices(const void* data, int bytes);
+  /// Called by the primitives before each draw: a draw with depth writes on leaves the depth buffer
+  /// holding something else than its clear value. The backend never enables the stencil test, so only
+  /// clears write the stencil buffer.
+  void drawing() {
+    if (GLES2_State::sm_current.depthTestEnabled && GLES2_State::sm_current.depthWritesEnabled) m_depthCleared = false;
+  }
 
   /// Context-loss hooks of the platform; nothing to do here.
   void createBackBuffer() {}
@@ -252,6 +265,14 @@ class GLES2_Context : public Context {
   bool m_customModelTransformEnabled;
   OrientationType m_orientation;
   Texture* m_renderTarget;
+  /// The screen's depth and stencil buffers hold their clear values everywhere.
+  bool m_depthCleared;
+  bool m_stencilCleared;
+  /// The stream buffer of the non-indexed draws: its GL name (0 until the first draw), size and the offset
+  /// the next draw's data goes to.
+  unsigned m_streamBuffer;
+  int m_streamSize;
+  int m_streamOffset;
   float m_time;
   math::float2 m_fovScaleBias;
   lang::String m_shaderPath;

@@ -6,6 +6,8 @@
 #include <gr/gles2/GLES2_Shader_Platform.h>
 #include <math/float3.h>
 
+#include <cstdint>
+
 namespace gr {
 
 namespace {
@@ -100,7 +102,13 @@ void GLES2_Primitive::render() {
     }
   }
 
-  // The attributes point into client memory.
+  // Draws without indices take their vertices from the context's stream buffer, one upload per data type
+  // of the drawn range; drawn from client memory, the driver would allocate and copy for every draw. Indexed
+  // draws, and primitives that outlived their context, point into client memory.
+  const GLenum mode = MODES[m_type];
+  const bool streamed = context && indices() == 0;
+  const int firstVertex = streamed ? 0 : vertexRangeBegin();
+  const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   const GLES2_Shader_Platform* program = GLES2_Shader_Platform::sm_currentPlatformShader;
   int locations[VertexFormat::DT_SIZE];
@@ -115,14 +123,20 @@ void GLES2_Primitive::render() {
     unsigned char* data = nullptr;
     int pitch = 0;
     getVertexDataPtr(type, &data, &pitch);
+    const void* pointer = data;
+    if (streamed) {
+      if (vertexCount <= 0) continue;
+      const int offset = context->streamVertices(data + (long long)vertexRangeBegin() * pitch, vertexCount * pitch);
+      pointer = reinterpret_cast<const void*>(static_cast<intptr_t>(offset));
+    }
     const GLenum component = getEGLDataType(type);
     glEnableVertexAttribArray(GLuint(location));
     glVertexAttribPointer(GLuint(location), VertexFormat::getDataDim(df), component,
-                          component == GL_BYTE || component == GL_UNSIGNED_BYTE, pitch, data);
+                          component == GL_BYTE || component == GL_UNSIGNED_BYTE, pitch, pointer);
   }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-  const GLenum mode = MODES[m_type];
-  const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
+  if (context) context->drawing();
   // A primitive that outlives its context still draws; there is nobody to count it for.
   Context::Statistics unused;
   Context::Statistics& statistics = context ? context->statistics() : unused;
@@ -136,7 +150,7 @@ void GLES2_Primitive::render() {
     statistics.primitives += primitiveCount(m_type, count);
   } else {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDrawArrays(mode, vertexRangeBegin(), vertexCount);
+    glDrawArrays(mode, firstVertex, vertexCount);
     statistics.primitives += primitiveCount(m_type, vertexCount);
   }
   statistics.vertices += vertexCount;
