@@ -338,7 +338,7 @@ void startUp(benchmark::State& state, const char* option) {
 struct MainLoopHook {
   static constexpr int FIRST = 100;
   static constexpr int LAST = 400;
-  player::FrameDriver driver{player::FrameDriver::Plan{{}, LAST, 0, "", false}};
+  player::FrameDriver driver{player::FrameDriver::Plan{{}, LAST, {}, false}};
   long first = -1, last = -1;
 
   static void hook(int frame, void* user) {
