@@ -291,4 +291,24 @@ TEST_F(BatcherTest, BatchesAreDrawnFromABufferObjectThatRefillsWithoutLosingAFra
   expectPixel(5, 63, {0, 0, 0});
 }
 
+TEST_F(BatcherTest, OneBatchWhoseDataTypesTogetherOutgrowTheStreamBufferKeepsThemAll) {
+  // A first batch moves the stream buffer on; the second's positions still fit behind it, its colours do
+  // not, so the draw needs fresh storage for both.
+  const unsigned colors[2] = {0xFFFF0000u, 0xFF00FF00u};
+  const int rows[3] = {0, 5, 28};
+  gr::RenderState2D& state = context->getRenderState2D();
+  const gr::RenderState2D initial = state;
+  for (int band = 0; band < 2; ++band) {
+    state.clipRect = gr::Rect(0, rows[band], 1920, rows[band + 1]);
+    for (int y = rows[band]; y < rows[band + 1]; ++y)
+      for (int x = 0; x < 1920; ++x) context->fillRect2D(colors[band], float(x), float(y), 1.f, 1.f);
+  }
+  flush();
+  state = initial;
+  EXPECT_EQ(drawCalls(), 2);
+  for (int band = 0; band < 2; ++band)
+    for (int x : {0, 959, 1919})
+      for (int y : {rows[band], rows[band + 1] - 1}) expectPixel(x, y, draw2dtest::rgb(colors[band]));
+}
+
 }  // namespace

@@ -342,19 +342,22 @@ void GLES2_Context::clear(unsigned color, bool colorBuffer, bool depthBuffer, bo
   }
 }
 
-int GLES2_Context::streamVertices(const void* data, int bytes) {
+void GLES2_Context::reserveStream(int bytes) {
   // Room for the vertices of a few thousand sprites; a larger draw gets storage of its size.
   constexpr int STREAM_SIZE = 4 << 20;
   if (!m_streamBuffer) glGenBuffers(1, &m_streamBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
-  if (m_streamOffset + bytes > m_streamSize) {
-    m_streamSize = std::max(STREAM_SIZE, bytes);
-    glBufferData(GL_ARRAY_BUFFER, m_streamSize, nullptr, GL_STREAM_DRAW);
-    m_streamOffset = 0;
-  }
+  if (m_streamOffset + bytes <= m_streamSize) return;
+  m_streamSize = std::max(STREAM_SIZE, bytes);
+  glBufferData(GL_ARRAY_BUFFER, m_streamSize, nullptr, GL_STREAM_DRAW);
+  m_streamOffset = 0;
+}
+
+int GLES2_Context::streamVertices(const void* data, int bytes) {
+  reserveStream(streamBytes(bytes));
   const int offset = m_streamOffset;
   glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
-  m_streamOffset += (bytes + 15) & ~15;
+  m_streamOffset += streamBytes(bytes);
   return offset;
 }
 

@@ -233,6 +233,11 @@ class GLES2_Context : public Context {
   /// GL_ARRAY_BUFFER; answers where they start in it. Each draw's data goes after the previous one's, and a
   /// full buffer is replaced by fresh storage, so the driver never waits for a draw still reading it.
   int streamVertices(const void* data, int bytes);
+  /// Makes room for the uploads of one draw in the stream buffer at once (their sizes each rounded up by
+  /// streamBytes), so that fresh storage never comes between two of them and takes the earlier ones along.
+  void reserveStream(int bytes);
+  /// What an upload of the bytes takes of the stream buffer: uploads start on 16-byte boundaries.
+  static int streamBytes(int bytes) { return (bytes + 15) & ~15; }
   /// Called by the primitives before each draw: a draw with depth writes on leaves the depth buffer
   /// holding something else than its clear value. The backend never enables the stencil test, so only
   /// clears write the stencil buffer.

@@ -109,6 +109,17 @@ void GLES2_Primitive::render() {
   const bool streamed = context && indices() == 0;
   const int firstVertex = streamed ? 0 : vertexRangeBegin();
   const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
+  if (streamed && vertexCount > 0) {
+    int bytes = 0;
+    for (int t = 0; t < VertexFormat::DT_SIZE; ++t) {
+      unsigned char* data = nullptr;
+      int pitch = 0;
+      if (vertexFormat().getDataFormat(VertexFormat::DataType(t)) == VertexFormat::NONE) continue;
+      getVertexDataPtr(VertexFormat::DataType(t), &data, &pitch);
+      bytes += GLES2_Context::streamBytes(vertexCount * pitch);
+    }
+    context->reserveStream(bytes);
+  }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   const GLES2_Shader_Platform* program = GLES2_Shader_Platform::sm_currentPlatformShader;
   int locations[VertexFormat::DT_SIZE];
