@@ -271,14 +271,14 @@ TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAre
     std::string message;
   };
   const Case cases[] = {
-      {"loop in update", "0.5\n", 1,
-       "Caught runtime exception: The game logic's update was stopped: Lua code ran past its time limit of 0.5 "
+      {"loop in update", "2\n", 1,
+       "Caught runtime exception: The game logic's update was stopped: Lua code ran past its time limit of 2 "
        "seconds"},
-      {"loop in text", " 0.5 ", 1,
-       "did not load (running): The game logic's text was stopped: Lua code ran past its time limit of 0.5 seconds"},
-      {"loop in calculatePlaytime", "0.5", 0,
+      {"loop in text", " 2 ", 1,
+       "did not load (running): The game logic's text was stopped: Lua code ran past its time limit of 2 seconds"},
+      {"loop in calculatePlaytime", "2", 0,
        "ERROR: Game teardown: calculatePlaytime failed: The game logic's calculatePlaytime was stopped: Lua code ran "
-       "past its time limit of 0.5 seconds"},
+       "past its time limit of 2 seconds"},
       {"grow in update", "3600", 1,
        "Caught runtime exception: The game logic's update was stopped: Lua code needed more memory than its limit of "
        "268435456 bytes"},
