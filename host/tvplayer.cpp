@@ -133,6 +133,11 @@ extern "C" void game_host_log(const char* line) {
 /// locale texts; the sanitizer build's leak check leaves those alone and still reports the game's.
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libX11.so\n"; }
 
+/// The leak checker's record of the thread-local blocks of dynamically loaded libraries (the GL driver's, the
+/// game library's) can hold a bogus range with this toolchain's runtime, and the checker then crashes reading it
+/// ("Tracer caught signal 11") at the end of a run that leaks nothing; the sanitizer build goes without it.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv) {
   player::PlayerOptions options;
   try {

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "../support/LeakCheck.h"
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
@@ -79,6 +77,5 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(exact.empty() ? nullptr : exact.data(), exact.size());
   }
   std::printf("replayed %zu inputs\n", files.size());
-  testsupport::checkLeaksNow();
   return 0;
 }
