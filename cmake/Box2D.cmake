@@ -1,7 +1,7 @@
 # Box2D from the Debian source package, with the game's tuning: linear slop 0.05, time to sleep 0.25 s,
 # linear sleep tolerance 0.1, and the maximum translation per step held in the run-time variables
-# b2_maxTranslation and b2_maxTranslationSquared (initially 2.0 and 4.0) instead of constants; and with the
-# blocks of its stack allocator aligned.
+# b2_maxTranslation and b2_maxTranslationSquared (initially 2.0 and 4.0) instead of constants; and with a
+# larger stack allocator whose blocks are aligned.
 
 set(_b2_src "${GAME_DEPS_DIR}/box2d")
 if(NOT EXISTS "${_b2_src}/include/box2d/b2_common.h")
@@ -58,6 +58,9 @@ _b2_write("${_b2_dir}/${_file}" "${_text}")
 # to 16 bytes.
 set(_file include/box2d/b2_stack_allocator.h)
 file(READ "${_b2_src}/${_file}" _text)
+# Each step takes room for all bodies and contacts of the world from the stack allocator, and what does not
+# fit goes to the heap: 512 kB keeps a steady frame of up to about 10,000 bodies off the heap.
+_b2_replace("const int32 b2_stackSize = 100 * 1024;	// 100k" "const int32 b2_stackSize = 512 * 1024;")
 _b2_replace("const int32 b2_maxStackEntries = 32;"
             "const int32 b2_maxStackEntries = 32;
 const int32 b2_stackAlignment = 16;")

@@ -285,6 +285,22 @@ TEST_F(PhysicsTest, ASteadyFrameAllocatesNothing) {
   frames(2);
   EXPECT_EQ(allocationsDuring([&] { frames(30); }), 0);
 }
+
+TEST_F(PhysicsTest, ASteadyFrameOfFourThousandBodiesAllocatesNothing) {
+  // Box2D's step takes room for every body of the world, asleep or not.
+  game.world->SetGravity(b2Vec2(0, 0));
+  lua(R"(
+    for row = 0, 39 do
+      for column = 0, 99 do
+        createBox("crate" .. row .. "x" .. column, "", column * 2, row * 2, 1, 1, 1, 0.5, 0, true, false, 0)
+      end
+    end
+  )");
+  frames(30);
+  ASSERT_EQ(eval("hasAwakeObjects"), "false");
+  frames(2);
+  EXPECT_EQ(allocationsDuring([&] { frames(10); }), 0);
+}
 #endif
 
 TEST_F(PhysicsTest, RenderStatesAreDroppedAtTheEndOfTheFrame) {
