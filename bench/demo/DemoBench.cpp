@@ -11,6 +11,10 @@
 // frame are reported too, those of the GL driver apart. The summary at the end gives the cost of one more box,
 // (frame(N) - frame(0)) / N.
 //
+// BM_DemoSceneEngine/N: the same scene's whole frames with the GL driver's work left out (Mesa's no-op
+// driver, GALLIUM_NOOP, in a process of its own): the main thread's work of the engine, its scripts and its
+// physics, the GL calls costing only their API layer. The summary gives this per box too.
+//
 // BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
 // a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
 // SDL video, the OpenGL ES 2.0 context and one presented empty frame without the game.
@@ -243,6 +247,38 @@ void BM_DemoScene(benchmark::State& state) {
 
 BENCHMARK(BM_DemoScene)->Arg(0)->Arg(100)->Arg(400)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The child's work for BM_DemoSceneEngine: the scene's whole frames on the no-op driver; prints the median
+// frame in microseconds as its last line.
+int engineOnlyChild(int boxes) {
+  setenv("GALLIUM_NOOP", "1", 1);
+  DemoApp demo;
+  demo.frame();
+  demo.lua("benchmarkScene(" + std::to_string(boxes) + ")");
+  for (int i = 0; i < SETTLE_FRAMES; ++i) demo.frame();
+  FrameSamples samples;
+  for (int round = 0; round < ROUNDS; ++round) timeFrames(demo, &samples);
+  std::printf("%.3f\n", median(samples.submitted));
+  return 0;
+}
+
+std::map<int, double> g_engineResults;
+double runChild(const char* option, const char* argument = nullptr);
+
+void BM_DemoSceneEngine(benchmark::State& state) {
+  const int boxes = int(state.range(0));
+  for (auto _ : state) {
+    const double micros = runChild("--engine-only", std::to_string(boxes).c_str());
+    if (micros < 0) {
+      state.SkipWithError("the child run failed");
+      return;
+    }
+    g_engineResults[boxes] = micros;
+    state.counters["frame_us"] = micros;
+  }
+}
+
+BENCHMARK(BM_DemoSceneEngine)->Arg(0)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Start-up, in child processes ---------------------------------------------------------------------------
 
 Clock::time_point g_started;
@@ -296,13 +332,13 @@ int platformChild() {
 
 std::string g_self;
 
-// Runs this program with the option; answers the microseconds it printed, or -1.
-double runChild(const char* option) {
+// Runs this program with the option (and its argument); answers the figure it printed last, or -1.
+double runChild(const char* option, const char* argument) {
   const std::string output = temporaryDirectory("demo-bench-child") + "/out.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char* argv[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(option), nullptr};
+  char* argv[] = {const_cast<char*>(g_self.c_str()), const_cast<char*>(option), const_cast<char*>(argument), nullptr};
   pid_t child = 0;
   const int spawned = posix_spawn(&child, g_self.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -383,14 +419,20 @@ BENCHMARK(BM_PlatformStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::k
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void printSummary() {
-  if (!g_results.count(0)) return;
-  const FrameTimes& empty = g_results[0];
+  const FrameTimes empty = g_results.count(0) ? g_results[0] : FrameTimes();
   for (const auto& [boxes, t] : g_results) {
-    if (boxes == 0) continue;
+    if (boxes == 0 || !g_results.count(0)) continue;
     std::printf(
         "One more box costs (frame(%d) - frame(0)) / %d = %.2f us of a finished frame (goal: at most 1.0), "
         "%.2f us of its submission\n",
         boxes, boxes, (t.whole - empty.whole) / boxes, (t.submitted - empty.submitted) / boxes);
+  }
+  for (const auto& [boxes, micros] : g_engineResults) {
+    if (boxes == 0 || !g_engineResults.count(0)) continue;
+    std::printf(
+        "The engine's own main-thread work per box (without the GL driver): (frame(%d) - frame(0)) / %d = "
+        "%.2f us (goal: at most 0.5)\n",
+        boxes, boxes, (micros - g_engineResults[0]) / boxes);
   }
 }
 
@@ -401,6 +443,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--start-up") == 0) return startUpChild();
   if (argc == 2 && std::strcmp(argv[1], "--platform-start-up") == 0) return platformChild();
   if (argc == 2 && std::strcmp(argv[1], "--main-loop") == 0) return mainLoopChild();
+  if (argc == 3 && std::strcmp(argv[1], "--engine-only") == 0) return engineOnlyChild(std::atoi(argv[2]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

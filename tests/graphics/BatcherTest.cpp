@@ -65,7 +65,8 @@ TEST_F(BatcherTest, TwoDrawsOfOneImageAreOneDrawCall) {
   }
   flush();
   EXPECT_EQ(drawCalls(), 1);
-  EXPECT_EQ(context->statistics().vertices, 12);
+  // GL gets the four corners of each quad and makes the same two triangles of them through indices.
+  EXPECT_EQ(context->statistics().vertices, 8);
   EXPECT_EQ(context->statistics().primitives, 4);
   EXPECT_EQ(context->statistics().imageQuads, 2);
   EXPECT_EQ(context->statistics().imageBatches, 1);
@@ -268,7 +269,8 @@ TEST_F(BatcherTest, ContextOperationsFlushFirst) {
 
 TEST_F(BatcherTest, BatchesAreDrawnFromABufferObjectThatRefillsWithoutLosingAFrame) {
   // Three bands of 40,320 one-pixel rectangles, each band a batch of its own (the clip rectangle splits
-  // them): together more vertex data than one stream buffer holds, so later batches go to fresh storage.
+  // them) and each batch three draws (16-bit indices reach 16,384 quads): together more vertex data than
+  // one stream buffer holds, so later draws go to fresh storage.
   const unsigned colors[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
   gr::RenderState2D& state = context->getRenderState2D();
   const gr::RenderState2D initial = state;
@@ -279,8 +281,8 @@ TEST_F(BatcherTest, BatchesAreDrawnFromABufferObjectThatRefillsWithoutLosingAFra
   }
   flush();
   state = initial;
-  EXPECT_EQ(drawCalls(), 3);
-  EXPECT_EQ(context->statistics().vertices, 3 * 40320 * 6);
+  EXPECT_EQ(drawCalls(), 9);
+  EXPECT_EQ(context->statistics().vertices, 3 * 40320 * 4);
   // The positions came from a buffer object, not from client memory.
   GLint buffer = 0;
   glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
@@ -292,10 +294,11 @@ TEST_F(BatcherTest, BatchesAreDrawnFromABufferObjectThatRefillsWithoutLosingAFra
 }
 
 TEST_F(BatcherTest, OneBatchWhoseDataTypesTogetherOutgrowTheStreamBufferKeepsThemAll) {
-  // A first batch moves the stream buffer on; the second's positions still fit behind it, its colours do
-  // not, so the draw needs fresh storage for both.
+  // A first batch (49,920 quads of 64 bytes, four draws) moves the 4 MB stream buffer on to 3,194,880; the
+  // second's first draw (16,384 quads) still finds room for its positions behind it, not for its colours
+  // too, so the draw needs fresh storage for both.
   const unsigned colors[2] = {0xFFFF0000u, 0xFF00FF00u};
-  const int rows[3] = {0, 5, 28};
+  const int rows[3] = {0, 26, 35};
   gr::RenderState2D& state = context->getRenderState2D();
   const gr::RenderState2D initial = state;
   for (int band = 0; band < 2; ++band) {
@@ -305,7 +308,7 @@ TEST_F(BatcherTest, OneBatchWhoseDataTypesTogetherOutgrowTheStreamBufferKeepsThe
   }
   flush();
   state = initial;
-  EXPECT_EQ(drawCalls(), 2);
+  EXPECT_EQ(drawCalls(), 6);
   for (int band = 0; band < 2; ++band)
     for (int x : {0, 959, 1919})
       for (int y : {rows[band], rows[band + 1] - 1}) expectPixel(x, y, draw2dtest::rgb(colors[band]));

@@ -1,5 +1,5 @@
-#include <GLES2/gl2.h>
 #include <ExtensionList.h>
+#include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <gr/GraphicsException.h>
@@ -75,6 +75,8 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_streamBuffer(0),
       m_streamSize(0),
       m_streamOffset(0),
+      m_quadIndexBuffer(0),
+      m_quadIndexCount(0),
       m_time(0.f),
       m_fovScaleBias(1.f, 0.f),
       m_link(new GLES2_ContextLink(this)) {
@@ -99,6 +101,7 @@ GLES2_Context::~GLES2_Context() {
   m_effects.clear();
   for (GLES2_Texture* texture : m_textures) texture->detachContext();
   if (m_streamBuffer) glDeleteBuffers(1, &m_streamBuffer);
+  if (m_quadIndexBuffer) glDeleteBuffers(1, &m_quadIndexBuffer);
 }
 
 Texture* GLES2_Context::createTexture(int width, int height, int mipLevels, const SurfaceFormat& format, Palette*,
@@ -361,6 +364,22 @@ int GLES2_Context::streamVertices(const void* data, int bytes) {
   return offset;
 }
 
+void GLES2_Context::bindQuadIndices(int quads) {
+  if (!m_quadIndexBuffer) glGenBuffers(1, &m_quadIndexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndexBuffer);
+  if (quads <= m_quadIndexCount) return;
+  // Grown in steps of powers of two from a thousand quads, so that a scene's index buffer settles at once.
+  int count = 1024;
+  while (count < quads && count < MAX_QUADS) count *= 2;
+  static constexpr unsigned short CORNERS[6] = {0, 1, 2, 2, 1, 3};
+  lang::Array<unsigned short> indices(6 * count);
+  for (int q = 0; q < count; ++q)
+    for (int i = 0; i < 6; ++i) indices[6 * q + i] = static_cast<unsigned short>(4 * q + CORNERS[i]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(unsigned short)), indices.data(),
+               GL_STATIC_DRAW);
+  m_quadIndexCount = count;
+}
+
 void GLES2_Context::flipWindingOrder() {
   m_batcher.flush();
   m_frontFace = m_frontFace == GL_CCW ? GL_CW : GL_CCW;
@@ -380,6 +399,9 @@ void GLES2_Context::hibernateContext() {
   if (m_streamBuffer) glDeleteBuffers(1, &m_streamBuffer);
   m_streamBuffer = 0;
   m_streamSize = m_streamOffset = 0;
+  if (m_quadIndexBuffer) glDeleteBuffers(1, &m_quadIndexBuffer);
+  m_quadIndexBuffer = 0;
+  m_quadIndexCount = 0;
   if (isTextureShadowingEnabled()) {
     for (int unit = 0; unit < GLES2_State::TEXTURE_UNITS; ++unit) {
       GLES2_State::setActiveTextureUnit(unit);
@@ -445,8 +467,7 @@ Shader* GLES2_Context::createShader(const String& name, int flags) {
 
 GLES2_Shader* GLES2_Context::idleClone(const String& path, const GLES2_Shader* cached) const {
   for (const lang::Ptr<GLES2_Shader>& effect : m_effects) {
-    if (effect != cached && effect->references() == 1 && effect != m_batcher.getShader() &&
-        effect->filePath() == path)
+    if (effect != cached && effect->references() == 1 && effect != m_batcher.getShader() && effect->filePath() == path)
       return effect;
   }
   return nullptr;

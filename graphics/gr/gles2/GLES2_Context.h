@@ -238,6 +238,13 @@ class GLES2_Context : public Context {
   void reserveStream(int bytes);
   /// What an upload of the bytes takes of the stream buffer: uploads start on 16-byte boundaries.
   static int streamBytes(int bytes) { return (bytes + 15) & ~15; }
+  /// The most quads one draw of quadIndices reaches: their corners are numbered by 16-bit indices.
+  static constexpr int MAX_QUADS = 16384;
+  /// Binds to GL_ELEMENT_ARRAY_BUFFER the context's index buffer of quads: the corners 4q to 4q + 3 of each
+  /// quad q (top-left, top-right, bottom-left, bottom-right) make the triangles 4q + 0, 1, 2 and 4q + 2, 1, 3,
+  /// six 16-bit indices per quad from offset 0, for at least the given count of quads (at most MAX_QUADS).
+  /// Written once and grown when more are wanted, so quads draw with four vertices each and no index upload.
+  void bindQuadIndices(int quads);
   /// Called by the primitives before each draw: a draw with depth writes on leaves the depth buffer
   /// holding something else than its clear value. The backend never enables the stencil test, so only
   /// clears write the stencil buffer.
@@ -273,11 +280,15 @@ class GLES2_Context : public Context {
   /// The screen's depth and stencil buffers hold their clear values everywhere.
   bool m_depthCleared;
   bool m_stencilCleared;
-  /// The stream buffer of the non-indexed draws: its GL name (0 until the first draw), size and the offset
+  /// The stream buffer of the draws' vertices: its GL name (0 until the first draw), size and the offset
   /// the next draw's data goes to.
   unsigned m_streamBuffer;
   int m_streamSize;
   int m_streamOffset;
+  /// The index buffer of quads (see bindQuadIndices): its GL name (0 until the first quads) and the quads
+  /// it holds.
+  unsigned m_quadIndexBuffer;
+  int m_quadIndexCount;
   float m_time;
   math::float2 m_fovScaleBias;
   lang::String m_shaderPath;

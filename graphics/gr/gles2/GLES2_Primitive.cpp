@@ -6,6 +6,7 @@
 #include <gr/gles2/GLES2_Shader_Platform.h>
 #include <math/float3.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace gr {
@@ -106,23 +107,64 @@ void GLES2_Primitive::render() {
   // of the drawn range; drawn from client memory, the driver would allocate and copy for every draw. Indexed
   // draws, and primitives that outlived their context, point into client memory.
   const GLenum mode = MODES[m_type];
-  const bool streamed = context && indices() == 0;
-  const int firstVertex = streamed ? 0 : vertexRangeBegin();
+  const bool indexed = indices() != 0;
+  GLES2_Context* stream = indexed ? nullptr : context;
   const int vertexCount = vertexRangeEnd() - vertexRangeBegin();
-  if (streamed && vertexCount > 0) {
+  int locations[VertexFormat::DT_SIZE];
+  bindAttributes(stream, vertexRangeBegin(), vertexCount, locations);
+
+  if (context) context->drawing();
+  // A primitive that outlives its context still draws; there is nobody to count it for.
+  Context::Statistics unused;
+  Context::Statistics& statistics = context ? context->statistics() : unused;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  if (indexed) {
+    unsigned short* data = nullptr;
+    int pitch = 0;
+    getIndexDataPtr(&data, &pitch);
+    const int count = indexRangeEnd() - indexRangeBegin();
+    glDrawElements(mode, count, GL_UNSIGNED_SHORT, data + indexRangeBegin());
+    statistics.primitives += primitiveCount(m_type, count);
+  } else {
+    glDrawArrays(mode, stream ? 0 : vertexRangeBegin(), vertexCount);
+    statistics.primitives += primitiveCount(m_type, vertexCount);
+  }
+  statistics.vertices += vertexCount;
+  statistics.drawCalls += 1;
+  releaseAttributes(locations);
+}
+
+void GLES2_Primitive::renderQuads() {
+  GLES2_Context* context = m_link->context();
+  const int quads = std::min((vertexRangeEnd() - vertexRangeBegin()) / 4, int(GLES2_Context::MAX_QUADS));
+  if (!context || quads <= 0) return;
+  int locations[VertexFormat::DT_SIZE];
+  bindAttributes(context, vertexRangeBegin(), 4 * quads, locations);
+  context->drawing();
+  context->bindQuadIndices(quads);
+  glDrawElements(GL_TRIANGLES, 6 * quads, GL_UNSIGNED_SHORT, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  Context::Statistics& statistics = context->statistics();
+  statistics.primitives += 2 * quads;
+  statistics.vertices += 4 * quads;
+  statistics.drawCalls += 1;
+  releaseAttributes(locations);
+}
+
+void GLES2_Primitive::bindAttributes(GLES2_Context* stream, int first, int count, int* locations) {
+  if (stream && count > 0) {
     int bytes = 0;
     for (int t = 0; t < VertexFormat::DT_SIZE; ++t) {
       unsigned char* data = nullptr;
       int pitch = 0;
       if (vertexFormat().getDataFormat(VertexFormat::DataType(t)) == VertexFormat::NONE) continue;
       getVertexDataPtr(VertexFormat::DataType(t), &data, &pitch);
-      bytes += GLES2_Context::streamBytes(vertexCount * pitch);
+      bytes += GLES2_Context::streamBytes(count * pitch);
     }
-    context->reserveStream(bytes);
+    stream->reserveStream(bytes);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   const GLES2_Shader_Platform* program = GLES2_Shader_Platform::sm_currentPlatformShader;
-  int locations[VertexFormat::DT_SIZE];
   for (int t = 0; t < VertexFormat::DT_SIZE; ++t) {
     const VertexFormat::DataType type = VertexFormat::DataType(t);
     const VertexFormat::DataFormat df = vertexFormat().getDataFormat(type);
@@ -135,9 +177,9 @@ void GLES2_Primitive::render() {
     int pitch = 0;
     getVertexDataPtr(type, &data, &pitch);
     const void* pointer = data;
-    if (streamed) {
-      if (vertexCount <= 0) continue;
-      const int offset = context->streamVertices(data + (long long)vertexRangeBegin() * pitch, vertexCount * pitch);
+    if (stream) {
+      if (count <= 0) continue;
+      const int offset = stream->streamVertices(data + (long long)first * pitch, count * pitch);
       pointer = reinterpret_cast<const void*>(static_cast<intptr_t>(offset));
     }
     const GLenum component = getEGLDataType(type);
@@ -146,27 +188,9 @@ void GLES2_Primitive::render() {
                           component == GL_BYTE || component == GL_UNSIGNED_BYTE, pitch, pointer);
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
 
-  if (context) context->drawing();
-  // A primitive that outlives its context still draws; there is nobody to count it for.
-  Context::Statistics unused;
-  Context::Statistics& statistics = context ? context->statistics() : unused;
-  if (indices() != 0) {
-    unsigned short* data = nullptr;
-    int pitch = 0;
-    getIndexDataPtr(&data, &pitch);
-    const int count = indexRangeEnd() - indexRangeBegin();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDrawElements(mode, count, GL_UNSIGNED_SHORT, data + indexRangeBegin());
-    statistics.primitives += primitiveCount(m_type, count);
-  } else {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    glDrawArrays(mode, firstVertex, vertexCount);
-    statistics.primitives += primitiveCount(m_type, vertexCount);
-  }
-  statistics.vertices += vertexCount;
-  statistics.drawCalls += 1;
-
+void GLES2_Primitive::releaseAttributes(const int* locations) {
   for (int t = 0; t < VertexFormat::DT_SIZE; ++t)
     if (locations[t] >= 0) glDisableVertexAttribArray(GLuint(locations[t]));
 }

@@ -40,6 +40,12 @@ class GLES2_Primitive : public DIPrimitive {
   /// the triangles when the material asks for it. Must be called inside a material pass. Adds the vertices,
   /// the primitives and one draw call to the context's statistics.
   void render() override;
+  /// Draws the vertex range as quads, each of four corners (top-left, top-right, bottom-left, bottom-right)
+  /// making the triangles 0, 1, 2 and 2, 1, 3, through the context's index buffer of quads; the indices of
+  /// the primitive play no part. At most GLES2_Context::MAX_QUADS quads; a remainder of fewer than four
+  /// vertices is left out. Must be called inside a material pass; counted like render. A primitive that
+  /// outlived its context draws nothing.
+  void renderQuads();
 
   int getVertexDataPtr(VertexFormat::DataType type, unsigned char** data, int* pitch) override {
     return DIPrimitive::getVertexDataPtr(type, data, pitch);
@@ -59,6 +65,12 @@ class GLES2_Primitive : public DIPrimitive {
   static int primitiveCount(PrimType type, int count);
 
  private:
+  /// Points the current program's attributes at the vertices: with a stream context, the vertices first to
+  /// first + count - 1 uploaded to its stream buffer (vertex `first` becomes 0 there); without, all of them
+  /// in client memory. Records the enabled attribute locations (-1 for none) for releaseAttributes.
+  void bindAttributes(GLES2_Context* stream, int first, int count, int* locations);
+  static void releaseAttributes(const int* locations);
+
   lang::Ptr<GLES2_ContextLink> m_link;
   lang::Ptr<GLES2_Shader> m_shader;
   PrimType m_type;

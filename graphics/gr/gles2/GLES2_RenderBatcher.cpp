@@ -4,8 +4,12 @@
 #include <gr/Shader.h>
 #include <gr/Texture.h>
 #include <gr/VertexFormat.h>
+#include <gr/gles2/GLES2_Context.h>
+#include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
 #include <gr/gles2/GLES2_State.h>
+
+#include <algorithm>
 
 namespace gr {
 
@@ -21,6 +25,21 @@ void append(lang::Array<T>& array, const T* items, bool quad) {
   } else {
     array.add(items[0]);
     array.add(items[1]);
+  }
+}
+
+/// Moves the four corners of each quad, stored as the six vertices 0, 1, 2, 2, 1, 3, to the front of the
+/// array, four per quad in corner order. Quad q's corners go to 4q to 4q + 3, before any later quad's
+/// vertices (from 6q + 6 on), so that nothing is overwritten before it is read.
+template <class T>
+void moveCornersToFront(lang::Array<T>& array) {
+  const int quads = array.size() / 6;
+  for (int q = 0; q < quads; ++q) {
+    const T c0 = array[6 * q], c1 = array[6 * q + 1], c2 = array[6 * q + 2], c3 = array[6 * q + 5];
+    array[4 * q] = c0;
+    array[4 * q + 1] = c1;
+    array[4 * q + 2] = c2;
+    array[4 * q + 3] = c3;
   }
 }
 
@@ -85,24 +104,10 @@ void GLES2_RenderBatcher::flush() {
 }
 
 void GLES2_RenderBatcher::draw() {
-  const int count = m_positions.size();
   VertexFormat format;
   format.addPosition(VertexFormat::V3_32);
   if (m_textureCoordinates.size()) format.addTextureCoordinate(VertexFormat::V2_32);
   if (m_colors.size()) format.addDiffuse(VertexFormat::V4_8);
-
-  Primitive* primitive =
-      m_context->getDynamicPrimitive(m_type == LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
-  {
-    ContextObject::Lock lock(primitive, ContextObject::LOCK_WRITE);
-    primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data(), VertexFormat::V3_32, count);
-    if (m_textureCoordinates.size())
-      primitive->setVertexData(VertexFormat::DT_TEX0, 0, m_textureCoordinates.data(), VertexFormat::V2_32, count);
-    if (m_colors.size())
-      primitive->setVertexData(VertexFormat::DT_DIFFUSE, 0, m_colors.data(), VertexFormat::V4_32, count);
-    primitive->setVertexRangeBegin(0);
-    primitive->setVertexRangeEnd(count);
-  }
 
   m_context->setClipRect(m_state.clipRect);
   m_context->setOrthographicProjection();
@@ -112,15 +117,48 @@ void GLES2_RenderBatcher::draw() {
   shader->setFloat("ALPHA_FACTOR", m_state.alphaFactor);
   shader->setFloat("COLOR_SATURATION", m_state.saturation);
   if (m_image) shader->setTexture("BASEMAP", m_image->getTexture());
-  primitive->setShader(shader);
 
+  if (m_type == LINES) {
+    drawVertices(format, 0, m_positions.size());
+    return;
+  }
+  // Quads go to GL as their four corners, drawn through the context's index buffer of quads: two thirds of
+  // the vertices to upload and transform. A batch beyond what 16-bit indices reach is drawn in parts.
+  moveCornersToFront(m_positions);
+  moveCornersToFront(m_textureCoordinates);
+  moveCornersToFront(m_colors);
+  const int corners = m_positions.size() / 6 * 4;
+  for (int first = 0; first < corners; first += 4 * GLES2_Context::MAX_QUADS)
+    drawVertices(format, first, std::min(corners - first, 4 * GLES2_Context::MAX_QUADS));
+}
+
+void GLES2_RenderBatcher::drawVertices(const VertexFormat& format, int first, int count) {
+  Primitive* primitive =
+      m_context->getDynamicPrimitive(m_type == LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
+  {
+    ContextObject::Lock lock(primitive, ContextObject::LOCK_WRITE);
+    primitive->setVertexData(VertexFormat::DT_POSITION, 0, m_positions.data() + first, VertexFormat::V3_32, count);
+    if (m_textureCoordinates.size())
+      primitive->setVertexData(VertexFormat::DT_TEX0, 0, m_textureCoordinates.data() + first, VertexFormat::V2_32,
+                               count);
+    if (m_colors.size())
+      primitive->setVertexData(VertexFormat::DT_DIFFUSE, 0, m_colors.data() + first, VertexFormat::V4_32, count);
+    primitive->setVertexRangeBegin(0);
+    primitive->setVertexRangeEnd(count);
+  }
+
+  Shader* shader = m_shader;
+  primitive->setShader(shader);
   const int passes = shader->begin();
   shader->setMatrix(Shader::PROJTM, m_context->projectionTransform());
   try {
     for (int i = 0; i < passes; ++i) {
       shader->beginPass(i);
       try {
-        primitive->render();
+        if (m_type == LINES)
+          primitive->render();
+        else
+          static_cast<GLES2_Primitive*>(primitive)->renderQuads();
       } catch (...) {
         shader->endPass();
         throw;

@@ -11,6 +11,7 @@ namespace gr {
 class Context;
 class Image;
 class Shader;
+class VertexFormat;
 
 /// The 2D batch of the OpenGL ES 2.0 context: consecutive lines, coloured quads and image quads that can
 /// share one draw call are collected into client-memory vertex arrays and drawn together through a pooled
@@ -93,6 +94,9 @@ class GLES2_RenderBatcher {
   bool m_flushingEnabled;
 
   void draw();
+  /// Draws the pending vertices first to first + count - 1 (quad corners, four per quad, for the quad types)
+  /// through a pooled primitive with the batch's effect.
+  void drawVertices(const VertexFormat& format, int first, int count);
 
   GLES2_RenderBatcher(const GLES2_RenderBatcher&) = delete;
   GLES2_RenderBatcher& operator=(const GLES2_RenderBatcher&) = delete;
