@@ -7,9 +7,10 @@
 // scripts' drawing off; and with a script update that does nothing (clearing and presenting the screen: the
 // in-run reference). Their differences split the frame into physics and scripts (of the submissions: main
 // thread work) and drawing (of the finished frames). The whole frame's spread (10th and 90th percentiles), its
-// submission (until the game application returns), Box2D's own step and the allocator calls of a whole steady
-// frame are reported too, those of the GL driver apart. The summary at the end gives the cost of one more box,
-// (frame(N) - frame(0)) / N.
+// submission (until the game application returns), its CPU time summed over every thread of the process (the
+// renderer's too: a measure of the work that a busy machine disturbs less), Box2D's own step and the allocator
+// calls of a whole steady frame are reported too, those of the GL driver apart. The summary at the end gives
+// the cost of one more box, (frame(N) - frame(0)) / N.
 //
 // BM_DemoSceneEngine/N: the same scene's whole frames with the GL driver's work left out (Mesa's no-op
 // driver, GALLIUM_NOOP, in a process of its own): the main thread's work of the engine, its scripts and its
@@ -151,6 +152,8 @@ class DemoApp {
 // machine touches all of them alike; each kind is summed up by the median of its frames.
 struct FrameSamples {
   std::vector<double> finished, submitted, box2d;
+  // The process's CPU time over these frames, every thread's (the renderer's too), in microseconds.
+  double cpu = 0;
 
   // Room for every frame of the run, so that the measurement allocates nothing while frames are counted.
   FrameSamples() {
@@ -169,13 +172,20 @@ double median(const std::vector<double>& values) { return percentile(values, 0.5
 
 struct FrameTimes {
   double whole = 0, wholeLow = 0, wholeHigh = 0, submitted = 0;
-  double physics = 0, drawing = 0, scripts = 0, idle = 0, box2d = 0;
+  double physics = 0, drawing = 0, scripts = 0, idle = 0, box2d = 0, cpu = 0;
   double allocations = 0, driverAllocations = 0;
 };
 
 std::map<int, FrameTimes> g_results;
 
+double processCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 void timeFrames(DemoApp& demo, FrameSamples* samples) {
+  const double cpuStart = processCpuMicroseconds();
   for (int i = 0; i < FRAMES_PER_ROUND; ++i) {
     const Clock::time_point start = Clock::now();
     demo.frame();
@@ -185,6 +195,7 @@ void timeFrames(DemoApp& demo, FrameSamples* samples) {
     samples->submitted.push_back(submitted);
     samples->box2d.push_back(1000.0 * double(demo.game().world->GetProfile().step));
   }
+  samples->cpu += processCpuMicroseconds() - cpuStart;
 }
 
 void BM_DemoScene(benchmark::State& state) {
@@ -227,11 +238,13 @@ void BM_DemoScene(benchmark::State& state) {
   t.scripts = median(noDrawing.submitted) - median(idle.submitted);
   t.idle = median(idle.finished);
   t.box2d = median(whole.box2d);
+  t.cpu = whole.cpu / double(whole.finished.size());
   const double frames = double(whole.finished.size());
   t.allocations = double(allocations) / frames;
   t.driverAllocations = double(driverAllocations) / frames;
   g_results[boxes] = t;
   state.counters["frame_us"] = t.whole;
+  state.counters["frame_cpu_us"] = t.cpu;
   state.counters["frame_p10_us"] = t.wholeLow;
   state.counters["frame_p90_us"] = t.wholeHigh;
   state.counters["submit_us"] = t.submitted;
@@ -424,8 +437,9 @@ void printSummary() {
     if (boxes == 0 || !g_results.count(0)) continue;
     std::printf(
         "One more box costs (frame(%d) - frame(0)) / %d = %.2f us of a finished frame (goal: at most 1.0), "
-        "%.2f us of its submission\n",
-        boxes, boxes, (t.whole - empty.whole) / boxes, (t.submitted - empty.submitted) / boxes);
+        "%.2f us of its submission, %.2f us of CPU time (all threads)\n",
+        boxes, boxes, (t.whole - empty.whole) / boxes, (t.submitted - empty.submitted) / boxes,
+        (t.cpu - empty.cpu) / boxes);
   }
   for (const auto& [boxes, micros] : g_engineResults) {
     if (boxes == 0 || !g_engineResults.count(0)) continue;

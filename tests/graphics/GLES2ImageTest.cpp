@@ -3,6 +3,7 @@
 // choice of sprite effect, and the colour tables.
 #include <gr/Rect.h>
 #include <gr/gles2/GLES2_Palette.h>
+#include <gr/gles2/GLES2_Primitive.h>
 #include <gr/gles2/GLES2_RenderBatcher.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
@@ -12,6 +13,8 @@
 #include <streams/FileTestSupport.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "Draw2DTestSupport.h"
 #include "ImageTestUtil.h"
@@ -42,6 +45,15 @@ class GLES2ImageTest : public draw2dtest::Draw2DTest {
   }
 
   GLES2_RenderBatcher* batcher() { return gles->getBatcher(); }
+
+  /// The effect of the last batch drawn: the one its pooled primitive was given.
+  std::string drawnEffect() {
+    std::string name;
+    for (const Ptr<gr::GLES2_Primitive>& primitive : gles->dynamicPrimitives())
+      if (primitive->type() == gr::Primitive::PRIM_TRI && primitive->shader())
+        name = primitive->shader()->name().c_str();
+    return name;
+  }
 
   /// Clip-space corner k (0 top left .. 3 bottom right) of the pending batch's first quad.
   math::float3 corner(int k) {
@@ -145,6 +157,57 @@ TEST_F(GLES2ImageTest, SaturationZeroGivesGrey) {
   // Grey of red: 0.299 x 255.
   expectPixel(150, 150, {76, 76, 76}, 3);
   expectPixel(250, 250, {255, 255, 255}, 3);
+}
+
+TEST_F(GLES2ImageTest, AtFullSaturationSpritesDrawWithTheVariantsWithoutTheMixWhereTheShaderPathHasThem) {
+  // A shader path without the full-colour variants (a game's older data) keeps the mixing effects.
+  filetest::ScratchDir older;
+  const std::filesystem::path shaders = std::filesystem::path(draw2dtest::shaderDirectory()).lexically_normal();
+  for (const auto& entry : std::filesystem::directory_iterator(shaders)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("fullcolor") == std::string::npos) std::filesystem::copy_file(entry.path(), older / name);
+  }
+  struct Case {
+    std::string shaderPath;
+    const char* opaque;
+    const char* translucent;
+  };
+  const Case cases[] = {
+      {draw2dtest::shaderDirectory(), "2d-sprite-fullcolor", "2d-sprite-alpha-fullcolor"},
+      {older.path(), "2d-sprite", "2d-sprite-alpha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shaderPath);
+    context = nullptr;
+    SetUp();
+    context->setShaderPath(c.shaderPath.c_str());
+    Ptr<gr::Image> opaque = image(8, 8, std::vector<unsigned>(64, GREEN), SurfaceFormat::R8G8B8);
+    Ptr<gr::Image> translucent = quadrants();
+    // Drawn at full saturation, then the same at no saturation: the latter always mixes.
+    for (float saturation : {1.f, 0.f}) {
+      const float y = saturation == 1.f ? 0.f : 300.f;
+      context->getRenderState2D().saturation = saturation;
+      opaque->draw(context, 0.f, y, 0, 0, 8, 8, 100.f, 100.f);
+      flush();
+      const std::string opaqueEffect = drawnEffect();
+      translucent->draw(context, 100.f, y, 0, 0, 8, 8, 200.f, 200.f);
+      flush();
+      if (saturation == 1.f) {
+        EXPECT_EQ(opaqueEffect, c.opaque);
+        EXPECT_EQ(drawnEffect(), c.translucent);
+      } else {
+        EXPECT_EQ(drawnEffect(), "2d-sprite-alpha");
+      }
+    }
+    context->getRenderState2D().saturation = 1.f;
+    expectPixel(50, 50, rgb(GREEN));
+    expectPixel(150, 50, rgb(RED));
+    expectPixel(250, 50, rgb(GREEN));
+    expectPixel(150, 150, rgb(BLUE));
+    expectPixel(250, 150, rgb(WHITE));
+    expectPixel(50, 350, {150, 150, 150}, 3);  // grey of green: 0.587 x 255
+    expectPixel(150, 350, {76, 76, 76}, 3);
+  }
 }
 
 TEST_F(GLES2ImageTest, FullScreenQuadCorners) {

@@ -15,6 +15,7 @@
 #include <io/PathName.h>
 #include <lang/Debug.h>
 #include <lang/Math.h>
+#include <lang/Throwable.h>
 #include <lang/throwError.h>
 #include <math/float3.h>
 #include <math/float3x3.h>
@@ -79,6 +80,7 @@ GLES2_Context::GLES2_Context(int width, int height, OrientationType orientation,
       m_quadIndexCount(0),
       m_time(0.f),
       m_fovScaleBias(1.f, 0.f),
+      m_fullColorMissing(false),
       m_link(new GLES2_ContextLink(this)) {
   glFrontFace(GL_CW);
   // The GL context may have served an earlier engine context: start from a known state on both sides.
@@ -96,6 +98,8 @@ GLES2_Context::~GLES2_Context() {
   m_plainAlphaShader = nullptr;
   m_spriteShader = nullptr;
   m_spriteAlphaShader = nullptr;
+  m_spriteFullColorShader = nullptr;
+  m_spriteAlphaFullColorShader = nullptr;
   m_dynamicPrimitives.clear();
   m_effectCache.clear();
   m_effects.clear();
@@ -591,6 +595,22 @@ Shader* GLES2_Context::getPlainShader() { return builtInShader(m_plainShader, "2
 Shader* GLES2_Context::getPlainAlphaShader() { return builtInShader(m_plainAlphaShader, "2d-vertexcolor-alpha"); }
 Shader* GLES2_Context::getSpriteShader() { return builtInShader(m_spriteShader, "2d-sprite"); }
 Shader* GLES2_Context::getSpriteAlphaShader() { return builtInShader(m_spriteAlphaShader, "2d-sprite-alpha"); }
+
+Shader* GLES2_Context::batchEffect(Shader* effect, float saturation) {
+  if (saturation != 1.f || m_fullColorMissing || !effect) return effect;
+  const bool sprite = effect == m_spriteShader.ptr();
+  if (!sprite && effect != m_spriteAlphaShader.ptr()) return effect;
+  try {
+    return sprite ? builtInShader(m_spriteFullColorShader, "2d-sprite-fullcolor")
+                  : builtInShader(m_spriteAlphaFullColorShader, "2d-sprite-alpha-fullcolor");
+  } catch (const lang::Throwable& error) {
+    char message[512];
+    error.getMessage().format(message, int(sizeof message));
+    lang::Debug::printf("WARN: 2D images are drawn with the saturation mix throughout: %s\n", message);
+    m_fullColorMissing = true;
+    return effect;
+  }
+}
 
 // 2D shapes: vertices placed on the CPU in clip space, appended to the batch with a plain effect.
 

@@ -215,6 +215,11 @@ class GLES2_Context : public Context {
   Shader* getPlainAlphaShader();
   Shader* getSpriteShader();
   Shader* getSpriteAlphaShader();
+  /// The effect a 2D batch of the effect draws with at the saturation: at 1 the built-in sprite effects give
+  /// way to their variants that take the texels' colours as they are ("2d-sprite-fullcolor",
+  /// "2d-sprite-alpha-fullcolor"): the same pixels for less work per pixel. Any other effect or saturation,
+  /// or a shader path without the variants (tried once), keeps the effect.
+  Shader* batchEffect(Shader* effect, float saturation);
 
   /// Inputs of triangle sorting, deposited by materials that sort (WORLDTM, CAMERAP, BONEWORLDTM) and read
   /// by the primitives.
@@ -296,6 +301,10 @@ class GLES2_Context : public Context {
   lang::Ptr<Shader> m_plainAlphaShader;
   lang::Ptr<Shader> m_spriteShader;
   lang::Ptr<Shader> m_spriteAlphaShader;
+  lang::Ptr<Shader> m_spriteFullColorShader;
+  lang::Ptr<Shader> m_spriteAlphaFullColorShader;
+  /// The full-colour variants did not load: batches keep their effects.
+  bool m_fullColorMissing;
   lang::Array<GLES2_Texture*> m_textures;
   lang::Array<lang::Ptr<GLES2_Shader>> m_effects;
 

@@ -113,13 +113,13 @@ void GLES2_RenderBatcher::draw() {
   m_context->setOrthographicProjection();
   if (m_type == LINES) GLES2_State::setLineWidth(float(m_lineWidth));
 
-  Shader* shader = m_shader;
+  Shader* shader = static_cast<GLES2_Context*>(m_context)->batchEffect(m_shader, m_state.saturation);
   shader->setFloat("ALPHA_FACTOR", m_state.alphaFactor);
   shader->setFloat("COLOR_SATURATION", m_state.saturation);
   if (m_image) shader->setTexture("BASEMAP", m_image->getTexture());
 
   if (m_type == LINES) {
-    drawVertices(format, 0, m_positions.size());
+    drawVertices(shader, format, 0, m_positions.size());
     return;
   }
   // Quads go to GL as their four corners, drawn through the context's index buffer of quads: two thirds of
@@ -129,10 +129,10 @@ void GLES2_RenderBatcher::draw() {
   moveCornersToFront(m_colors);
   const int corners = m_positions.size() / 6 * 4;
   for (int first = 0; first < corners; first += 4 * GLES2_Context::MAX_QUADS)
-    drawVertices(format, first, std::min(corners - first, 4 * GLES2_Context::MAX_QUADS));
+    drawVertices(shader, format, first, std::min(corners - first, 4 * GLES2_Context::MAX_QUADS));
 }
 
-void GLES2_RenderBatcher::drawVertices(const VertexFormat& format, int first, int count) {
+void GLES2_RenderBatcher::drawVertices(Shader* shader, const VertexFormat& format, int first, int count) {
   Primitive* primitive =
       m_context->getDynamicPrimitive(m_type == LINES ? Primitive::PRIM_LINE : Primitive::PRIM_TRI, format, count, 0);
   {
@@ -147,7 +147,6 @@ void GLES2_RenderBatcher::drawVertices(const VertexFormat& format, int first, in
     primitive->setVertexRangeEnd(count);
   }
 
-  Shader* shader = m_shader;
   primitive->setShader(shader);
   const int passes = shader->begin();
   shader->setMatrix(Shader::PROJTM, m_context->projectionTransform());

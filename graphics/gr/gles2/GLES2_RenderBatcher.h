@@ -95,8 +95,8 @@ class GLES2_RenderBatcher {
 
   void draw();
   /// Draws the pending vertices first to first + count - 1 (quad corners, four per quad, for the quad types)
-  /// through a pooled primitive with the batch's effect.
-  void drawVertices(const VertexFormat& format, int first, int count);
+  /// through a pooled primitive with the effect.
+  void drawVertices(Shader* shader, const VertexFormat& format, int first, int count);
 
   GLES2_RenderBatcher(const GLES2_RenderBatcher&) = delete;
   GLES2_RenderBatcher& operator=(const GLES2_RenderBatcher&) = delete;
