@@ -779,6 +779,9 @@ class GameLua : public lua::LuaObject,
   lua::LuaTable blockTable;
   /// The game-table field `clippedText`.
   lua::LuaTable clippedText;
+  /// The text group and text id of the UI text being drawn, read into buffers kept between frames.
+  lang::String uiTextGroup;
+  lang::String uiTextId;
   /// Multiplies theme-sprite positions.
   float physicsSimulationScale;
   /// The world is stepped only while true.

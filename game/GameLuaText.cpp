@@ -67,7 +67,9 @@ int GameLua::drawUIText(lua::LuaState* s) {
     for (int i = 1; !lines.isNil(i); ++i) {
       lua::LuaTable line = lines.getTable(i);
       const game::Anchor anchor = anchorOf(line);
-      const lang::String text = resources->getString(line.getString("group"), line.getString("text"));
+      line.getString("group", uiTextGroup);
+      line.getString("text", uiTextId);
+      const lang::String& text = resources->getString(uiTextGroup, uiTextId);
       if (!isStringOnScreen(text, x + (itemX + line.getNumber("x")) * itemScale,
                             y + (itemY + line.getNumber("y")) * itemScale, sx, sy, anchor))
         continue;
@@ -113,11 +115,13 @@ int GameLua::drawUIText(lua::LuaState* s) {
   state.pivot[0] = px;
   state.pivot[1] = py;
   const game::Anchor anchor = anchorOf(item);
+  item.getString("group", uiTextGroup);
+  item.getString("text", uiTextId);
   if (fades) {
     AlphaScope fade(*this, alpha);
-    resources->drawString(item.getString("group"), item.getString("text"), X, Y, anchor);
+    resources->drawString(uiTextGroup, uiTextId, X, Y, anchor);
   } else {
-    resources->drawString(item.getString("group"), item.getString("text"), X, Y, anchor);
+    resources->drawString(uiTextGroup, uiTextId, X, Y, anchor);
   }
   return 0;
 }

@@ -59,6 +59,7 @@ Particles::Particles(lua::LuaState* state, GameLua* game_, game::Resources* reso
   };
   registerMethods(this, methods);
   state->globals().setTable("particles", *this);
+  makeRoomForHardLimit();
 }
 
 Particles::~Particles() {}
@@ -81,7 +82,21 @@ void Particles::setSoftLimit(float count, float factor) {
   softLimitFactor = factor;
 }
 
-void Particles::setHardLimit(float limit) { hardLimit = truncateToInt(limit); }
+void Particles::setHardLimit(float limit) {
+  hardLimit = truncateToInt(limit);
+  makeRoomForHardLimit();
+}
+
+void Particles::makeRoomForHardLimit() {
+  const int room = hardLimit < 0 ? 0 : hardLimit > MAX_LIST_LENGTH ? MAX_LIST_LENGTH : hardLimit;
+  for (lang::Array<ParticleData>* list : {&inGameParticles, &menuParticles, &levelParticles}) {
+    if (list->capacity() >= room) continue;
+    // The capacity stays when the size goes back.
+    const int size = list->size();
+    list->resize(room);
+    list->resize(size);
+  }
+}
 
 void Particles::clear(const lang::String& list) {
   if (list == "ingame")

@@ -148,6 +148,9 @@ class Particles : public lua::LuaObject {
   void clearAll();
   /// The cached definition of the name, read from the game table on first use.
   const ParticleSystemData& getSystem(const lang::String& name);
+  /// Gives every list room for hardLimit particles (at most MAX_LIST_LENGTH) ahead of time, so that a list that
+  /// fills up to its limit during the frames allocates nothing.
+  void makeRoomForHardLimit();
 
   /// The game object (not owned): its table holds the definitions, its camera places the world particles.
   GameLua* game;

@@ -383,9 +383,15 @@ float LuaTable::getNumberValue(Key const& key) const {
 }
 
 lang::String LuaTable::getStringValue(Key const& key) const {
+  lang::String text;
+  assignStringValue(key, text);
+  return text;
+}
+
+void LuaTable::assignStringValue(Key const& key, lang::String& text) const {
   LuaStackRestore restore(lua());
   pushValue(key);
-  return lang::String(lua_tolstring(lua(), -1, nullptr));
+  text = lua_tolstring(lua(), -1, nullptr);
 }
 
 LuaTable LuaTable::getTableValue(Key const& key) const {
@@ -465,6 +471,7 @@ float LuaTable::getNumber(int index) const { return getNumberValue(Key(index)); 
 lang::String LuaTable::getString(char const* name) const { return getStringValue(Key(name)); }
 lang::String LuaTable::getString(lang::String const& name) const { return getStringValue(Key(name)); }
 lang::String LuaTable::getString(int index) const { return getStringValue(Key(index)); }
+void LuaTable::getString(char const* name, lang::String& text) const { assignStringValue(Key(name), text); }
 LuaTable LuaTable::getTable(char const* name) const { return getTableValue(Key(name)); }
 LuaTable LuaTable::getTable(lang::String const& name) const { return getTableValue(Key(name)); }
 LuaTable LuaTable::getTable(int index) const { return getTableValue(Key(index)); }

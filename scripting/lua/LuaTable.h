@@ -78,6 +78,8 @@ class LuaTable : public lang::Object {
   lang::String getString(char const* name) const;
   lang::String getString(lang::String const& name) const;
   lang::String getString(int index) const;
+  /// The same text assigned to text, in its own buffer: nothing is allocated while the buffer is large enough.
+  void getString(char const* name, lang::String& text) const;
   /// A new handle to the nested table; throws "Tried to get value {0} from table, but type was {1} instead
   /// of {2}" when the value is not a table.
   LuaTable getTable(char const* name) const;
@@ -190,6 +192,7 @@ class LuaTable : public lang::Object {
   bool getBooleanValue(Key const& key) const;
   float getNumberValue(Key const& key) const;
   lang::String getStringValue(Key const& key) const;
+  void assignStringValue(Key const& key, lang::String& text) const;
   LuaTable getTableValue(Key const& key) const;
   void pushMemberValue(Key const& key) const;
   void setBooleanValue(Key const& key, bool value);

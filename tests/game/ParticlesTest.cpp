@@ -9,6 +9,7 @@
 #include <game/SpriteSheet.h>
 #include <gtest/gtest.h>
 #include <lang/Math.h>
+#include <support/AllocationCount.h>
 
 #include <cmath>
 #include <set>
@@ -144,6 +145,32 @@ TEST_F(ParticlesTest, LimitsCutBurstsThatWouldOverfillAList) {
   add("still", 3000, 0, 10, false, true);
   EXPECT_EQ(menu().size(), Particles::MAX_LIST_LENGTH);
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST_F(ParticlesTest, ListsFillUpToTheirHardLimitWithoutAllocating) {
+  // The title screen's sparkles come one at a time while older ones die: however many its frame rate keeps
+  // alive, a list within its limit takes nothing from the heap.
+  const lang::String still("still");
+  particles().addParticles(still, 1, 0, -10, 0, 0, 0, false, false);  // reads the definition once
+  for (const int limit : {Particles::DEFAULT_HARD_LIMIT, 300}) {
+    SCOPED_TRACE(limit);
+    h.runLua("_G.particles.setSoftLimit(" + std::to_string(limit) + ", 1) _G.particles.setHardLimit(" +
+             std::to_string(limit) + ")");
+    particles().clearAll();
+    EXPECT_EQ(testsupport::allocationsDuring([&] {
+                for (int i = 0; i < limit + 5; ++i) {
+                  particles().addParticles(still, 1, 0, -10, 0, 0, 0, false, false);
+                  particles().addParticles(still, 1, 0, -10, 0, 0, 0, false, true);
+                  particles().addLevelParticles(still, 1, 0, -10, 0, 0, 0, false);
+                }
+              }),
+              0);
+    EXPECT_EQ(inGame().size(), limit);
+    EXPECT_EQ(menu().size(), limit);
+    EXPECT_EQ(level().size(), limit);
+  }
+}
+#endif
 
 TEST_F(ParticlesTest, AnimatedParticlesStepThroughTheirFramesOverTheirLifetime) {
   game::SpriteSheet* sheet = h.resources().getSpriteSheet("frames");

@@ -6,9 +6,9 @@
 #include <game/Resources.h>
 #include <lang/Math.h>
 #include <lua/LuaException.h>
+#include <support/AllocationCount.h>
 
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -253,26 +253,7 @@ TEST_F(PhysicsTest, TouchesFollowThePointerButton) {
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// Counts the heap allocations of the thread that counts, through the sanitizer's allocator hooks.
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-
-long allocationsDuring(const std::function<void()>& work) {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(
-      [](const volatile void*, size_t) {
-        if (t_counting) ++t_allocations;
-      },
-      [](const volatile void*) {});
-  if (!installed) return -1;
-  t_allocations = 0;
-  t_counting = true;
-  work();
-  t_counting = false;
-  return t_allocations;
-}
+using testsupport::allocationsDuring;
 
 TEST_F(PhysicsTest, ASteadyFrameAllocatesNothing) {
   game.world->SetGravity(b2Vec2(0, 20));

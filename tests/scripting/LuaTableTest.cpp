@@ -45,6 +45,21 @@ TEST(LuaTable, AccessorsReadRawValues) {
   EXPECT_EQ(t.size(), 9);
 }
 
+TEST(LuaTable, AStringReadIntoABufferIsTheTextGetStringGivesAndKeepsTheBuffer) {
+  LuaState state;
+  run(state, "t = {long = 'a text well beyond the inline room', short = 'hi', three = 3, yes = true, nul = 'a\\0b'}");
+  LuaTable t = globalTable(state, "t");
+  lang::String text("a buffer of room for any of the texts below");
+  const char* const buffer = text.c_str();
+  for (const char* name : {"long", "short", "three", "yes", "absent", "nul"}) {
+    SCOPED_TRACE(name);
+    t.getString(name, text);
+    EXPECT_EQ(text, t.getString(name));
+    EXPECT_EQ(text.c_str(), buffer);
+  }
+  EXPECT_EQ(text, "a");  // up to the first NUL byte, as getString
+}
+
 TEST(LuaTable, SettersInTheThreeKeyForms) {
   LuaState state;
   LuaTable t(&state);

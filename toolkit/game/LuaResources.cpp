@@ -164,14 +164,14 @@ int LuaResources::drawSprite(lua::LuaState* state) {
 
 int LuaResources::drawString(lua::LuaState* state) {
   const int count = state->top();
-  const lang::String setKey = state->toString(1);
-  const lang::String id = state->toString(2);
+  m_drawSetKey = state->toString(1);
+  m_drawId = state->toString(2);
   const float x = state->toNumber(3);
   const float y = state->toNumber(4);
   Anchor anchor;
   if (count > 4) anchor.fromString(state->toString(5));
   if (count > 5) anchor.fromString(state->toString(6));
-  m_resources->drawString(setKey, id, x, y, anchor);
+  m_resources->drawString(m_drawSetKey, m_drawId, x, y, anchor);
   return 0;
 }
 

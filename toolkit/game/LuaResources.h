@@ -58,6 +58,10 @@ class LuaResources : public lua::LuaObject {
  private:
   lang::Ptr<Resources> m_resources;
   LauncherProvider* m_launcher;
+  /// drawString's set key and text id, read into buffers kept between calls, so that drawing a text every
+  /// frame allocates nothing.
+  lang::String m_drawSetKey;
+  lang::String m_drawId;
 
   // The script functions, in registration order. Typed members take their arguments from the bridge; the
   // int(lua::LuaState*) members read their own and answer how many results they pushed.

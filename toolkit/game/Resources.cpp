@@ -434,7 +434,7 @@ int Resources::getFontMaxDescending() const { return requireFont("get font max d
 
 // Texts.
 
-lang::String Resources::getString(const lang::String& setKey, const lang::String& id) const {
+const lang::String& Resources::getString(const lang::String& setKey, const lang::String& id) const {
   TextGroupSet* set = getTextGroupSet(setKey);
   if (set == nullptr) return id;
   return set->getTextGroup(m_locale)->get(id);

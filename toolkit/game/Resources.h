@@ -247,8 +247,10 @@ class Resources : public lang::Object, public SpriteProvider {
 
   /// The text of the id in the current locale's group of the text group set under the key. An unregistered key
   /// answers the id itself; a registered set whose current-locale group is not loaded throws the set's
-  /// exception. A copy, so that it outlives a release of the group and a temporary id.
-  lang::String getString(const lang::String& setKey, const lang::String& id) const;
+  /// exception. The reference is valid while the group keeps the text (until the set is released or its
+  /// locale loaded again) and, for an unregistered key, while the id lives: a caller that keeps the text
+  /// copies it.
+  const lang::String& getString(const lang::String& setKey, const lang::String& id) const;
   /// Makes the locale code current; loads nothing.
   void useLocale(const lang::String& locale);
   /// The current locale code ("en_EN" at first).
