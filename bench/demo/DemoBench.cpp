@@ -10,7 +10,8 @@
 // submission (until the game application returns), its CPU time summed over every thread of the process (the
 // renderer's too: a measure of the work that a busy machine disturbs less), Box2D's own step and the allocator
 // calls of a whole steady frame are reported too, those of the GL driver apart. The summary at the end gives
-// the cost of one more box, (frame(N) - frame(0)) / N.
+// the cost of one more box, (frame(N) - frame(0)) / N, from the medians of each scene's runs: every benchmark
+// runs three times, all in random order, unless the command line asks otherwise.
 //
 // BM_DemoSceneEngine/N: the same scene's whole frames with the GL driver's work left out (Mesa's no-op
 // driver, GALLIUM_NOOP, in a process of its own): the main thread's work of the engine, its scripts and its
@@ -176,7 +177,8 @@ struct FrameTimes {
   double allocations = 0, driverAllocations = 0;
 };
 
-std::map<int, FrameTimes> g_results;
+// Every run of each scene (several with repetitions).
+std::map<int, std::vector<FrameTimes>> g_results;
 
 double processCpuMicroseconds() {
   timespec t{};
@@ -242,7 +244,7 @@ void BM_DemoScene(benchmark::State& state) {
   const double frames = double(whole.finished.size());
   t.allocations = double(allocations) / frames;
   t.driverAllocations = double(driverAllocations) / frames;
-  g_results[boxes] = t;
+  g_results[boxes].push_back(t);
   state.counters["frame_us"] = t.whole;
   state.counters["frame_cpu_us"] = t.cpu;
   state.counters["frame_p10_us"] = t.wholeLow;
@@ -274,7 +276,7 @@ int engineOnlyChild(int boxes) {
   return 0;
 }
 
-std::map<int, double> g_engineResults;
+std::map<int, std::vector<double>> g_engineResults;
 double runChild(const char* option, const char* argument = nullptr);
 
 void BM_DemoSceneEngine(benchmark::State& state) {
@@ -285,7 +287,7 @@ void BM_DemoSceneEngine(benchmark::State& state) {
       state.SkipWithError("the child run failed");
       return;
     }
-    g_engineResults[boxes] = micros;
+    g_engineResults[boxes].push_back(micros);
     state.counters["frame_us"] = micros;
   }
 }
@@ -431,22 +433,32 @@ void BM_PlatformStartUp(benchmark::State& state) { startUp(state, "--platform-st
 BENCHMARK(BM_PlatformStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// The median over the runs of a scene of one of its figures.
+double medianOfRuns(const std::vector<FrameTimes>& runs, double FrameTimes::*figure) {
+  std::vector<double> values;
+  for (const FrameTimes& t : runs) values.push_back(t.*figure);
+  return median(values);
+}
+
 void printSummary() {
-  const FrameTimes empty = g_results.count(0) ? g_results[0] : FrameTimes();
-  for (const auto& [boxes, t] : g_results) {
+  for (const auto& [boxes, runs] : g_results) {
     if (boxes == 0 || !g_results.count(0)) continue;
+    const std::vector<FrameTimes>& empty = g_results[0];
+    const auto perBox = [&, boxes = boxes, &runs = runs](double FrameTimes::*figure) {
+      return (medianOfRuns(runs, figure) - medianOfRuns(empty, figure)) / boxes;
+    };
     std::printf(
         "One more box costs (frame(%d) - frame(0)) / %d = %.2f us of a finished frame (goal: at most 1.0), "
-        "%.2f us of its submission, %.2f us of CPU time (all threads)\n",
-        boxes, boxes, (t.whole - empty.whole) / boxes, (t.submitted - empty.submitted) / boxes,
-        (t.cpu - empty.cpu) / boxes);
+        "%.2f us of its submission, %.2f us of CPU time (all threads); medians of %zu and %zu runs\n",
+        boxes, boxes, perBox(&FrameTimes::whole), perBox(&FrameTimes::submitted), perBox(&FrameTimes::cpu),
+        runs.size(), empty.size());
   }
-  for (const auto& [boxes, micros] : g_engineResults) {
+  for (const auto& [boxes, runs] : g_engineResults) {
     if (boxes == 0 || !g_engineResults.count(0)) continue;
     std::printf(
         "The engine's own main-thread work per box (without the GL driver): (frame(%d) - frame(0)) / %d = "
         "%.2f us (goal: at most 0.5)\n",
-        boxes, boxes, (micros - g_engineResults[0]) / boxes);
+        boxes, boxes, (median(runs) - median(g_engineResults[0])) / boxes);
   }
 }
 
@@ -458,6 +470,15 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--platform-start-up") == 0) return platformChild();
   if (argc == 2 && std::strcmp(argv[1], "--main-loop") == 0) return mainLoopChild();
   if (argc == 3 && std::strcmp(argv[1], "--engine-only") == 0) return engineOnlyChild(std::atoi(argv[2]));
+  // Three runs of each benchmark in random order unless asked otherwise: the machine's speed drifts over the
+  // minutes of a run, and the cost of one more box is a difference of two scenes' frames.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=3";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving});
+  argc = int(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
