@@ -75,6 +75,21 @@ TEST_F(BatcherTest, TwoDrawsOfOneImageAreOneDrawCall) {
   expectPixel(15, 5, {0, 0, 0});
 }
 
+TEST_F(BatcherTest, QuadsDrawAgainAfterTheContextsObjectsWereReleased) {
+  // The index buffer of quads and the stream buffer go with the GL context's objects and come back with
+  // the next draw, the index buffer refilled.
+  Ptr<gr::Image> img = solid(RED);
+  img->draw(context, 0.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+  flush();
+  context->hibernateContext();
+  context->resumeContext();
+  context->clear(0xFF000000u, true, false, false);
+  img->draw(context, 20.f, 0.f, 0, 0, 4, 4, 10.f, 10.f);
+  flush();
+  expectPixel(25, 5, {255, 0, 0});
+  expectPixel(5, 5, {0, 0, 0});
+}
+
 TEST_F(BatcherTest, EachKeySplitsTheBatch) {
   Ptr<gr::Image> a = solid(RED);
   Ptr<gr::Image> b = solid(0xFF00FF00u);
