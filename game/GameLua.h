@@ -196,8 +196,8 @@ class GameLua : public lua::LuaObject,
     /// again when setJointParameters changes one of them or a body's mass changes.
     float frequency = 4;
     float dampingRatio = 0.5f;
-    /// The joint's own Lua table. `joints` of `objects` holds it under the name unless another joint of the
-    /// name holds that entry; the frame update and setJointParameters write here.
+    /// The joint's own Lua table, into which the frame update writes. `joints` of `objects` holds it under the
+    /// name while this is the joint the name means (`jointNamed`).
     lua::LuaTable table;
   };
 
@@ -553,14 +553,18 @@ class GameLua : public lua::LuaObject,
 
   /// Script createJoint(parameters [, ..., x1, y1, x2, y2]): creates a joint or timer link.
   int createJointLua(lua::LuaState* state);
-  /// Removes the first joint or timer link of the name.
+  /// The joint a name means, for every function that takes a joint's name: the first record of the name in
+  /// `joints`, else the first in `timerLinks`; null when there is none. Names need not be unique; the entry of
+  /// the name in `joints` of `objects` holds this joint's table.
+  jointData* jointNamed(const lang::String& name);
+  /// Removes the joint or timer link the name means.
   void destroyJointLua(const lang::String& name);
   /// Drops the record of a Box2D joint that Box2D destroys with a body, and its entry in `joints` of `objects`.
   void dropJointRecord(b2Joint* joint);
-  /// Releases the entry in `jointTables` (`joints` of `objects`) of a record already taken out of its list:
-  /// when the entry holds the record's table it passes to the last remaining record of the name, or goes when
-  /// none is left; an entry that holds another table stays.
-  void releaseJointEntry(lua::LuaTable& jointTables, jointData const& record);
+  /// Takes the record at `index` out of `list` (`joints` or `timerLinks`). When it was the joint its name
+  /// means, the name's entry in `jointTables` (`joints` of `objects`; null leaves it alone) passes to the joint
+  /// the name means now, or goes when none is left.
+  void removeJointRecord(lang::Array<jointData>& list, int index, lua::LuaTable* jointTables);
   /// Tunes a distance joint's spring again from its record, after a body's mass changed; other joints are left.
   void retuneDistanceJoint(b2Joint* joint);
 
@@ -570,7 +574,8 @@ class GameLua : public lua::LuaObject,
   void clearVertices();
   /// Appends a polygon vertex (body-local world units).
   void addVertex(float x, float y);
-  /// Script setJointParameters(parameters): motor and limits of the named joint.
+  /// Script setJointParameters(parameters): motor, limits or spring of the joint the name means, copied into
+  /// the name's entry in `joints` of `objects`, which must be a table.
   int setJointParameters(lua::LuaState* state);
   /// Reverses the motors of the named joints that drive past a limit.
   void checkJointLimits(const lang::String& name);

@@ -1,11 +1,11 @@
 // Joints: the scripts connect two physics objects by name with a distance, weld, revolute or prismatic joint, or
-// tie the destruction of one object to the removal of another with a timer link. Each has a record and a Lua
-// table under its name in `joints` of `objects`.
+// tie the destruction of one object to the removal of another with a timer link. Each has a record and its own
+// Lua table. Names need not be unique: a name means its first joint (Box2D joints before timer links), and
+// `joints` of `objects` holds that joint's table under the name.
 #include <Box2DCompat.h>
 #include <GameLua.h>
 #include <box2d/box2d.h>
 #include <lang/Math.h>
-#include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 
 #include <climits>
@@ -81,6 +81,13 @@ int nearestInteger(float value) {
   if (rounded <= float(INT_MIN)) return INT_MIN;
   if (rounded >= float(INT_MAX)) return INT_MAX;
   return int(rounded);
+}
+
+/// The first record of the name in the list; null when it has none.
+GameLua::jointData* firstNamed(lang::Array<GameLua::jointData>& list, const lang::String& name) {
+  for (GameLua::jointData& record : list)
+    if (record.name == name) return &record;
+  return nullptr;
 }
 
 void writeAnchors(lua::LuaTable& table, float x1, float y1, float x2, float y2) {
@@ -248,7 +255,8 @@ int GameLua::createJointLua(lua::LuaState* state) {
       break;
   }
 
-  jointsTable.setTable(record.name, table);
+  // The entry under the name holds the table of the joint the name means: the first of the name.
+  if (def ? !firstNamed(joints, record.name) : !jointNamed(record.name)) jointsTable.setTable(record.name, table);
   record.table = table;
   if (def) {
     def->collideConnected = collideConnected;
@@ -260,52 +268,38 @@ int GameLua::createJointLua(lua::LuaState* state) {
   return 0;
 }
 
+GameLua::jointData* GameLua::jointNamed(const lang::String& name) {
+  if (jointData* record = firstNamed(joints, name)) return record;
+  return firstNamed(timerLinks, name);
+}
+
 void GameLua::destroyJointLua(const lang::String& name) {
-  for (int i = 0; i < joints.size(); ++i) {
-    if (joints[i].name != name) continue;
-    refuseWhileStepping("destroyJoint");
-    lua::LuaTable jointTables = objects.getTable("joints");
-    jointData record = joints[i];
-    world->DestroyJoint(record.joint);
-    joints.remove(i);
-    releaseJointEntry(jointTables, record);
-    return;
-  }
-  for (int i = 0; i < timerLinks.size(); ++i) {
-    if (timerLinks[i].name != name) continue;
-    lua::LuaTable jointTables = objects.getTable("joints");
-    jointData record = timerLinks[i];
-    timerLinks.remove(i);
-    releaseJointEntry(jointTables, record);
-    return;
-  }
+  jointData* record = jointNamed(name);
+  if (!record) return;
+  const bool timerLink = !record->joint;
+  if (!timerLink) refuseWhileStepping("destroyJoint");
+  lua::LuaTable jointTables = objects.getTable("joints");
+  lang::Array<jointData>& list = timerLink ? timerLinks : joints;
+  if (!timerLink) world->DestroyJoint(record->joint);
+  removeJointRecord(list, int(record - list.data()), &jointTables);
 }
 
 void GameLua::dropJointRecord(b2Joint* joint) {
   for (int i = 0; i < joints.size(); ++i) {
     if (joints[i].joint != joint) continue;
-    jointData record = joints[i];
-    joints.remove(i);
-    if (objects.isTable("joints")) {
-      lua::LuaTable jointTables = objects.getTable("joints");
-      releaseJointEntry(jointTables, record);
-    }
+    lua::LuaTable jointTables;
+    if (objects.isTable("joints")) jointTables = objects.getTable("joints");
+    removeJointRecord(joints, i, jointTables.isEmpty() ? nullptr : &jointTables);
     return;
   }
 }
 
-void GameLua::releaseJointEntry(lua::LuaTable& jointTables, jointData const& record) {
-  {
-    lua_State* lua = state()->interpreter();
-    lua::LuaStackRestore restore(lua);
-    jointTables.pushMember(record.name);
-    lua::LuaState::pushTable(lua, &record.table);
-    if (!lua_rawequal(lua, -1, -2)) return;
-  }
-  // Names need not be unique: the last remaining record of the name (joints before timer links) takes it.
-  jointData const* heir = nullptr;
-  for (lang::Array<jointData> const* list : {&joints, &timerLinks})
-    for (jointData const& other : *list)
-      if (other.name == record.name) heir = &other;
-  jointTables.setTable(record.name, heir ? &heir->table : nullptr);
+void GameLua::removeJointRecord(lang::Array<jointData>& list, int index, lua::LuaTable* jointTables) {
+  const lang::String name = list[index].name;
+  const bool named = jointNamed(name) == &list[index];
+  list.remove(index);
+  if (!named || !jointTables) return;
+  // The entry passes to the joint the name means now.
+  jointData const* heir = jointNamed(name);
+  jointTables->setTable(name, heir ? &heir->table : nullptr);
 }

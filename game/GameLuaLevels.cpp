@@ -222,8 +222,7 @@ void GameLua::removeObject(const lang::String& name) {
         other->destroyTimerArmed = true;
       }
     }
-    timerLinks.remove(i);
-    releaseJointEntry(jointTables, record);
+    removeJointRecord(timerLinks, i, &jointTables);
   }
 
   // Joints that name the object went with its body; their records go here.
@@ -233,8 +232,6 @@ void GameLua::removeObject(const lang::String& name) {
       continue;
     }
     lua::LuaTable jointTables = objects.getTable("joints");
-    const jointData record = joints[i];
-    joints.remove(i);
-    releaseJointEntry(jointTables, record);
+    removeJointRecord(joints, i, &jointTables);
   }
 }

@@ -106,14 +106,10 @@ int GameLua::setJointParameters(lua::LuaState* state) {
   state->checkType(top, lua::LuaState::TYPE_TABLE);
   lua::LuaTable parameters = state->toTable(top);
   lang::String name = parameters.getString("name");
-  jointData* record = nullptr;
-  for (jointData& candidate : joints)
-    if (candidate.name == name) {
-      record = &candidate;
-      break;
-    }
-  if (!record) return 0;
-  lua::LuaTable& table = record->table;
+  jointData* record = jointNamed(name);
+  if (!record || !record->joint) return 0;
+  // The values go where the scripts read them: the name's entry, a script error when that is no table.
+  lua::LuaTable table = objects.getTable("joints").getTable(name);
   b2Joint* joint = record->joint;
   switch (joint->GetType()) {
     case e_revoluteJoint:

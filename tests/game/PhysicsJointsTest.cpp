@@ -334,46 +334,63 @@ TEST_F(Joints, RemovedBodiesTakeTheirJointsAlong) {
   frames(5);  // nothing left that points at a destroyed joint
 }
 
-TEST_F(Joints, JointsThatShareANameEachKeepTheirTable) {
-  // Two hinges named "j": the second made takes the entry in objects.joints. Whichever goes first, the frames go
-  // on, each remaining joint publishes into its own table, and the entry holds the remaining joint's table.
+TEST_F(Joints, ANameMeansTheFirstJointOfThatName) {
+  // Two hinges named "j", on a and then on b. The name means the first while it lasts: objects.joints.j holds its
+  // table, setJointParameters tunes it and writes there, destroyJoint takes it. Whichever goes, the name then
+  // means the other, every remaining joint publishes into its own table, and the entry is the one that is meant.
   struct Case {
     const char* removal;
-    const char* remaining;  // end1 of the joint left
+    const char* meant;  // end1 of the joint the name means afterwards
+    int left;           // joints left
   } const cases[] = {
-      {"destroyJoint('j')", "b"},      // the first of the name
-      {"removeObject('b')", "a"},      // the second's object: the entry passes to the first
-      {"removeObject('a')", "b"},      // the first's object
-      {"objects.joints.j = nil", ""},  // the scripts drop the entry themselves
+      {"", "a", 2},
+      {"destroyJoint('j')", "b", 1},
+      {"removeObject('b')", "a", 1},  // the second's object: the first keeps the entry
+      {"removeObject('a')", "b", 1},  // the first's object: the entry passes to the second
+      {"objects.joints.j = nil destroyJoint('j')", "b", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.removal);
     lua(R"(
       for _, name in _G.ipairs({"a", "b"}) do removeObject(name) end
+      objects.joints = {}
       createBox("a", "", 0, 0, 1, 1, 1, 0, 0, true, false, 0)
       createBox("b", "", 4, 3, 1, 1, 1, 0, 0, true, false, 0)
-      createJoint({type = 3, name = "j", end1 = "a", end2 = "ground"})
+      createJoint({type = 3, name = "j", end1 = "a", end2 = "ground", motor = true})
       first = objects.joints.j
-      createJoint({type = 3, name = "j", end1 = "b", end2 = "ground"})
-      second = objects.joints.j
+      createJoint({type = 3, name = "j", end1 = "b", end2 = "ground", motor = true})
     )");
+    EXPECT_EQ(eval("objects.joints.j == first"), "true");
     lua(c.removal);
-    lua("first.y1 = 99 second.y1 = 99");
-    frames(3);
-    if (c.remaining[0] == '\0') {
-      EXPECT_EQ(eval("objects.joints.j"), "nil");
-      ASSERT_EQ(game.joints.size(), 2);
-      // Both still publish into their own tables.
-      EXPECT_EQ(number("first.y1"), game.joints[0].joint->GetAnchorA().y);
-      EXPECT_EQ(number("second.y1"), game.joints[1].joint->GetAnchorA().y);
-      lua("destroyJoint('j') destroyJoint('j')");
-      continue;
+    ASSERT_EQ(game.joints.size(), c.left);
+    const int meant = game.joints[0].end1 == c.meant ? 0 : 1;
+    ASSERT_EQ(game.joints[meant].end1, c.meant);
+    auto* hinge = static_cast<b2RevoluteJoint*>(game.joints[meant].joint);
+    EXPECT_EQ(eval("objects.joints.j.end1"), c.meant);
+
+    lua("setJointParameters({name = 'j', motorSpeed = 3, limit = true})");
+    EXPECT_EQ(hinge->GetMotorSpeed(), 3.0f);
+    EXPECT_TRUE(hinge->IsLimitEnabled());
+    EXPECT_EQ(eval("objects.joints.j.motorSpeed .. ' ' .. _G.tostring(objects.joints.j.limit)"), "3 true");
+    if (c.left == 2) {
+      auto* other = static_cast<b2RevoluteJoint*>(game.joints[1].joint);
+      EXPECT_EQ(other->GetMotorSpeed(), 0.0f);
+      EXPECT_FALSE(other->IsLimitEnabled());
     }
-    ASSERT_EQ(game.joints.size(), 1);
-    EXPECT_EQ(game.joints[0].end1, c.remaining);
-    EXPECT_EQ(eval("objects.joints.j.end1"), c.remaining);
-    EXPECT_EQ(number("objects.joints.j.y1"), game.joints[0].joint->GetAnchorA().y);
-    lua("destroyJoint('j')");
+
+    lua("objects.joints.j.y1 = 99");
+    frames(3);
+    EXPECT_EQ(number("objects.joints.j.y1"), hinge->GetAnchorA().y);
+    for (const GameLua::jointData& record : game.joints)
+      EXPECT_EQ(record.table.getNumber("y1"), record.joint->GetAnchorA().y) << record.end1.c_str();
+
+    // Once the scripts drop the entry, tuning the joint is a script error that changes nothing.
+    lua("objects.joints.j = nil");
+    EXPECT_NE(luaError("setJointParameters({name = 'j', motorSpeed = 5})").find("type was NIL"), std::string::npos);
+    EXPECT_EQ(hinge->GetMotorSpeed(), 3.0f);
+    lua("destroyJoint('j') destroyJoint('j')");
+    EXPECT_EQ(game.joints.size(), 0);
+    EXPECT_EQ(game.world->GetJointCount(), 0);
     EXPECT_EQ(eval("objects.joints.j"), "nil");
   }
 }
