@@ -66,11 +66,28 @@ void unturned(gr::RenderState2D& s) {
   s.rotationAngle = 0.f;
 }
 
-/// Draws the layer's tile at x, x + step, ... while x is below limit.
+/// Draws the layer's tile at x, x + step, ... while x is below limit, under the render state's scale.
+/// Tiles that repeat less than a pixel apart on the screen are drawn m at a time, m the fewest that span a
+/// pixel: one tile stretched m times as wide stands where the first of them starts and covers what they cover,
+/// so a row never takes more draws than the screen is pixels wide, however small the camera's scale.
 void drawTiles(GameLua& game, const Layer& layer, double x, double step, double limit) {
   if (!(step > 0.0) || !std::isfinite(x) || !std::isfinite(limit)) return;
-  for (int n = 0; n < MAX_TILES && limit > x; ++n, x += step)
-    game.resources->drawSprite(layer.spriteName, float(x), 0.f, PIVOT);
+  gr::RenderState2D& s = game.context->getRenderState2D();
+  const double period = step * std::fabs(double(s.scale[0]));  // on the screen, in pixels
+  if (!(period < 1.0)) {
+    for (int n = 0; n < MAX_TILES && limit > x; ++n, x += step)
+      game.resources->drawSprite(layer.spriteName, float(x), 0.f, PIVOT);
+    return;
+  }
+  const double m = std::ceil(1.0 / period);
+  if (!std::isfinite(m)) return;
+  // Screen x = (x + translation) * scale: dividing the translation by m and multiplying the scale by m keeps
+  // each tile's left edge, x - pivot, in place once it is divided by m too.
+  s.scale[0] = float(double(s.scale[0]) * m);
+  s.translation[0] = float(double(s.translation[0]) / m);
+  const double pivot = layer.pivotX;
+  for (int n = 0; n < MAX_TILES && limit > x; ++n, x += step * m)
+    game.resources->drawSprite(layer.spriteName, float((x - pivot) / m + pivot), 0.f, PIVOT);
 }
 
 /// The scroll offset reduced modulo the period, stored back; an unusable period leaves it.

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameTestSupport.h"
@@ -244,6 +246,83 @@ TEST_F(Themes, ForegroundLayersDrawAfterTheGroundUnderADefaultState) {
   EXPECT_EQ(cloud.state.scale[0], 2.f);
 }
 
+TEST_F(Themes, TheScalesOfTheGameDrawEveryTileOfTheRow) {
+  // The scales the levels, the title screen and the benchmark scene set: one draw per tile, at the layer's scale.
+  for (const char* scale : {"1", "0.9", "0.85", "0.5", "0.38"}) {
+    SCOPED_TRACE(scale);
+    h.runLua(std::string("setTheme('single') setTopLeft(0, 0) setWorldScale(") + scale + ")");
+    sprites.clear();
+    h.runLua("drawBackgroundNative() drawLayer(0) drawForegroundNative() drawLayer(1)");
+    const float q = std::stof(scale);
+    const float W = float(game.context->width());
+    std::vector<float> sky = row(-100, 100, W / q + 10);
+    std::vector<float> grass = row(-80, 80, W / q + 5);
+    sky.insert(sky.end(), sky.begin(), sky.end());
+    grass.insert(grass.end(), grass.begin(), grass.end());
+    EXPECT_EQ(tileXs("SKY"), sky);
+    EXPECT_EQ(tileXs("GRASS"), grass);
+    for (const SpriteRecorder::Draw& d : sprites.draws) {
+      EXPECT_EQ(d.state.scale[0], q) << d.name;
+      EXPECT_EQ(d.state.translation[0], 0.f) << d.name;
+    }
+  }
+}
+
+TEST_F(Themes, TilesNarrowerThanAPixelDrawAsWhatTheyCover) {
+  // However small the camera's or the layer's scale, a row takes no more draws than the screen is pixels wide
+  // (and a few at its edges), and what it draws still covers the screen from edge to edge.
+  struct Case {
+    const char* what;
+    const char* camera;
+    float layerScale;
+  } const cases[] = {
+      {"tiles 0.9 pixels apart", "setWorldScale(0.009)", 1},
+      {"a level's scale of 0.001", "setWorldScale(0.001)", 1},
+      {"a moved camera", "setWorldScale(1e-6) setTopLeft(12345, -50)", 1},
+      {"a vanishing world scale", "setWorldScale(1e-30)", 1},
+      {"a vanishing layer scale", "setWorldScale(1)", 1e-20f},
+  };
+  struct Row {
+    const char* call;
+    const char* sprite;
+    float width;
+    float pivot;
+  } const rows[] = {
+      {"drawBackgroundNative()", "SKY", 100, 10},
+      {"drawLayer(0)", "SKY", 100, 10},
+      {"drawForegroundNative()", "GRASS", 80, 5},
+      {"drawLayer(1)", "GRASS", 80, 5},
+  };
+  const double W = game.context->width();
+  for (const Case& c : cases) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(c.what) + ", " + r.call);
+      h.runLua("setTheme('single') setTopLeft(0, 0)");
+      game.bgLayers[0].scale = game.fgLayers[0].scale = c.layerScale;
+      h.runLua(c.camera);
+      sprites.clear();
+      h.runLua(r.call);
+      const std::vector<SpriteRecorder::Draw> draws = sprites.of(r.sprite);
+      ASSERT_FALSE(draws.empty());
+      EXPECT_LE(draws.size(), size_t(W) + 3);
+      // Each draw's span on the screen: x = (position + translation) * scale, from the tile's left edge.
+      std::vector<std::pair<double, double>> spans;
+      for (const SpriteRecorder::Draw& d : draws) {
+        const double left = (double(d.x) - r.pivot + d.state.translation[0]) * d.state.scale[0];
+        spans.emplace_back(left, left + double(r.width) * d.state.scale[0]);
+      }
+      std::sort(spans.begin(), spans.end());
+      EXPECT_LE(spans.front().first, 0.0);
+      double reached = spans.front().second;
+      for (const auto& span : spans) {
+        EXPECT_LE(span.first, reached + 1e-3) << "a gap before " << span.first;
+        reached = std::max(reached, span.second);
+      }
+      EXPECT_GE(reached, W - 1e-3);
+    }
+  }
+}
+
 TEST_F(Themes, DepthsThatSelectNoLayerDrawNothing) {
   h.runLua("setTheme('single') setBGColor(9, 9, 9)");  // one background layer, one foreground layer
   for (const char* depth : {"-1", "-5.5", "2", "2.5", "1e9", "0/0", "1/0", "-1/0"}) {
@@ -294,7 +373,7 @@ TEST_F(Themes, DegenerateLayersDrawABoundedRowOrNone) {
        },
        "", 64},
       {"a world scale of 0", nullptr, "setWorldScale(0)", 0},
-      {"a vanishing world scale", nullptr, "setWorldScale(1e-30)", 65536},
+      {"a vanishing world scale", nullptr, "setWorldScale(1e-30)", 1920 + 3},
       {"a camera far away", nullptr, "setTopLeft(1e30, -1e30)", 64},
       {"a camera at no number", nullptr, "setTopLeft(0/0, 0/0)", 0},
   };
