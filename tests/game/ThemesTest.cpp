@@ -248,7 +248,7 @@ TEST_F(Themes, ForegroundLayersDrawAfterTheGroundUnderADefaultState) {
 
 TEST_F(Themes, TheScalesOfTheGameDrawEveryTileOfTheRow) {
   // The scales the levels, the title screen and the benchmark scene set: one draw per tile, at the layer's scale.
-  for (const char* scale : {"1", "0.9", "0.85", "0.5", "0.38"}) {
+  for (const char* scale : {"1", "0.9", "0.85", "0.75", "0.5", "0.38"}) {
     SCOPED_TRACE(scale);
     h.runLua(std::string("setTheme('single') setTopLeft(0, 0) setWorldScale(") + scale + ")");
     sprites.clear();
