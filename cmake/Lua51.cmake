@@ -6,7 +6,8 @@
 #    to its nearest end, NaN to 0 (a table key of 1e30 or -2147483648 in a save file must not be able to
 #    crash the game);
 #  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
-#    linear time.
+#    linear time;
+#  - print writes each line out at once, also when standard output is a file or a pipe.
 # The sources are copied into the build tree and the settings are applied to the copies.
 
 set(_lua_src "${GAME_DEPS_DIR}/lua5.1/src")
@@ -17,7 +18,8 @@ endif()
 set(_lua_dir "${CMAKE_BINARY_DIR}/deps/lua5.1")
 file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 # The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
-list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c")
+list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
+     "${_lua_src}/lbaselib.c")
 file(COPY ${_lua_files} DESTINATION "${_lua_dir}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_lua_src}/luaconf.h")
 
@@ -105,8 +107,18 @@ _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
   }
   else {")
 _lua_write(lcode.c _lcode)
+# Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
+# the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
+# TV's player, so the library cannot count on the player to change that; each printed line is flushed.
+file(READ "${_lua_src}/lbaselib.c" _lbaselib)
+_lua_replace(_lbaselib "  fputs(\"\\n\", stdout);
+  return 0;"
+"  fputs(\"\\n\", stdout);
+  fflush(stdout);  /* each line goes out as it is written */
+  return 0;")
+_lua_write(lbaselib.c _lbaselib)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c")
+  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/lbaselib.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

@@ -1,10 +1,12 @@
 // The interpreter is built the way the engine needs it: float numbers written with six significant digits,
 // errors that travel through native frames as C++ exceptions, no loading of compiled modules, number to
-// integer conversions defined for every value, and jump lists that compile as the stock interpreter's do.
+// integer conversions defined for every value, jump lists that compile as the stock interpreter's do, and a
+// print whose lines go out as they are written.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
 #include <lualib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,6 +102,40 @@ TEST(LuaBuild, NumberToIntegerConversionsAreDefinedForEveryValue) {
       {"return string.rep('x', -1e30) .. '.'", "."},
   };
   for (const Case& c : cases) EXPECT_EQ(s.run(c.chunk), c.result) << c.chunk;
+}
+
+// A child process prints into a pipe through a block-buffered standard output and ends with _exit, which
+// leaves the buffer unwritten: what the parent reads is only what print itself put out.
+TEST(LuaBuild, PrintWritesEachLineOutAtOnce) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  fflush(stdout);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[1]);
+    // Opened afresh on the pipe and block-buffered, as standard output starts in a process whose output is a
+    // file or a pipe, whatever the test's own output is.
+    if (!freopen(nullptr, "w", stdout) || setvbuf(stdout, nullptr, _IOFBF, BUFSIZ) != 0) _exit(3);
+    int code = 0;
+    {
+      State s;
+      if (s.run("print('demo: first') print('demo:', 2, nil, true) print()") != "nil") code = 2;
+    }
+    _exit(code);
+  }
+  close(pipeEnds[1]);
+  std::string printed;
+  char chunk[256];
+  for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) printed.append(chunk, size_t(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child could not set up its output (3) or the chunk failed (2)";
+  EXPECT_EQ(printed, "demo: first\ndemo:\t2\tnil\ttrue\n\n");
 }
 
 // Random conditions of and, or, not, == and ~= over values of every truth, as expressions, if-elseif
