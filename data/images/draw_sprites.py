@@ -482,9 +482,10 @@ def sprites():
     out["MOUNTAINS"] = peaks(512, 300, (60, 66, 100), 8, True)
     out["PINES"] = pines(512, 140, (25, 60, 55), 9)
     out["SNOW"] = ground_strip(256, 40, (235, 240, 250), (70, 80, 100), 10)
-    # The nine parts of the menu panel and of its highlighted form.
+    # The nine parts of the menu panel, of a dialog's opaque panel and of a highlighted button.
     for part in ("TL", "T", "TR", "L", "C", "R", "BL", "B", "BR"):
         out["BOX_" + part] = panel(part, 24, (30, 40, 60, 225), (230, 230, 240, 255))
+        out["DBOX_" + part] = panel(part, 24, (30, 40, 60, 255), (230, 230, 240, 255))
         out["HBOX_" + part] = panel(part, 24, (230, 150, 40, 240), (255, 250, 230, 255))
     return out
 

@@ -4,7 +4,8 @@
 -- This file runs with the game table as its environment (the engine's functions and fields are globals
 -- here; the standard libraries are reached through _G). It loads its two helpers, ui.lua and world.lua,
 -- into the same table. The screens: "title", "settings", "play" (aiming, then the shot's flight), "pause",
--- "results"; a quit question can stand over any of them.
+-- "results", and "unplayable" (over the title: a level that did not load); a quit question can stand over any
+-- of them.
 --
 -- Controls: the remote's pointer aims and chooses; OK (Enter) launches or presses the button under the
 -- pointer (else the screen's first button); the pointer's button does the same on a button; Return pauses
@@ -34,7 +35,7 @@ emitterTime = {}
 shotNumber = 0
 audioReady = false
 scoreTable = {blocks = {score = 0}}
-levelStats = {removed = 0}
+levelStats = {removed = 0, shots = 0}
 
 -- Called once the game logic has run: the saved settings and scores get their defaults.
 function updateValues()
@@ -257,7 +258,7 @@ end
 function drawSettings()
   dimScreen()
   screenState()
-  drawPanel(960, 585, 760, 530)
+  drawDialogPanel(960, 585, 760, 530)
   screenState()
   drawText(headingItem, "MENU_SETTINGS", 960, 360)
   drawText(labelItem, "LABEL_VOLUME", 620, 430)
@@ -283,12 +284,15 @@ function startLevel(index)
   scoreTable = {blocks = {score = 0}}
   hurt = {}
   emitterTime = {}
-  levelStats = {removed = 0}
+  levelStats = {removed = 0, shots = 0}
   currentShot = nil
+  -- A level that does not load leaves loadedObjects as it was (the engine logs why), and the world empty.
+  loadedObjects = nil
   loadLevel(levelPath .. "/" .. levelList[index])
   level = loadedObjects
   if type(level) ~= "table" or level.filename ~= levelList[index] .. ".lua" then
-    _G.error("the level " .. levelList[index] .. " could not be loaded")
+    showUnplayable(index)
+    return
   end
   crystalsLeft = buildLevel(level)
   shotsLeft = level.counts.shots
@@ -415,7 +419,7 @@ function drawPause()
   drawPausedWorld()
   dimScreen()
   screenState()
-  drawPanel(960, 535, 520, 530)
+  drawDialogPanel(960, 535, 520, 530)
   screenState()
   drawText(headingItem, "PAUSED", 960, 330)
   drawButtons(pauseButtons)
@@ -458,7 +462,7 @@ function recordScore(save)
     total = total + e.best
   end
   highscores.total = total
-  highscores.lastGame = {level = name, score = score, removed = levelStats.removed, shots = shotNumber}
+  highscores.lastGame = {level = name, score = score, removed = levelStats.removed, shots = levelStats.shots}
   if save then
     saveLuaFile("highscores.lua", "highscores", true)
   end
@@ -495,7 +499,7 @@ end
 function drawResults()
   drawWorld(level)
   screenState()
-  drawPanel(960, 640, 640, 660)
+  drawDialogPanel(960, 640, 640, 660)
   screenState()
   local heading = not resultCleared and "RESULT_FAILED"
     or (currentLevel >= #levelList and "RESULT_ALL_DONE" or "RESULT_CLEARED")
@@ -510,6 +514,46 @@ function drawResults()
   drawText(hudLabel, "LABEL_BEST", 800, 610)
   drawNumber(resultBest, best, 1080, 610)
   drawButtons(resultButtons)
+end
+
+-- A level that cannot be played --------------------------------------------------------------------------
+
+local unplayableLevel = 1
+unplayableButtons = {
+  makeButton("BUTTON_BACK", 960, 630, 420, 88, function()
+    screen = "title"
+  end),
+}
+
+-- The level did not load: the title comes back with a notice over it, and the game goes on.
+function showUnplayable(index)
+  currentLevel = nil
+  level = nil
+  showTitle()
+  unplayableLevel = index
+  screen = "unplayable"
+  _G.print(string.format("demo: level %d (%s) cannot be played", index, levelList[index]))
+end
+
+function updateUnplayable(dt)
+  if keyPressed.KEY_BACK then
+    screen = "title"
+    return
+  end
+  pressButtons(unplayableButtons, unplayableButtons[1])
+end
+
+local messageItem = textItem("", "HCENTER", "VCENTER")
+
+function drawUnplayable()
+  drawTitle()
+  dimScreen()
+  screenState()
+  drawDialogPanel(960, 540, 800, 300)
+  screenState()
+  drawText(headingItem, levelNames[unplayableLevel], 960, 440)
+  drawText(messageItem, "LEVEL_UNPLAYABLE", 960, 520)
+  drawButtons(unplayableButtons)
 end
 
 -- Quit question -----------------------------------------------------------------------------------------
@@ -549,7 +593,7 @@ function drawQuit()
   drawScreen(quitFrom)
   dimScreen()
   screenState()
-  drawPanel(960, 550, 560, 240)
+  drawDialogPanel(960, 550, 560, 240)
   screenState()
   drawText(headingItem, "QUIT_QUESTION", 960, 480)
   drawButtons(quitButtons)
@@ -625,9 +669,9 @@ end
 -- The frame ---------------------------------------------------------------------------------------------
 
 local updaters = {title = updateTitle, settings = updateSettings, play = updatePlay, pause = updatePause,
-  results = updateResults, quit = updateQuit, bench = showDamage}
-local drawers = {title = drawTitle, play = drawPlay, pause = drawPause, results = drawResults, quit = drawQuit,
-  bench = drawBench}
+  results = updateResults, unplayable = updateUnplayable, quit = updateQuit, bench = showDamage}
+local drawers = {title = drawTitle, play = drawPlay, pause = drawPause, results = drawResults,
+  unplayable = drawUnplayable, quit = drawQuit, bench = drawBench}
 
 function drawScreen(name)
   if name == "settings" then

@@ -18,6 +18,10 @@ HOVER_BOX = {topLeft = "HBOX_TL", topMiddle = "HBOX_T", topRight = "HBOX_TR", le
   right = "HBOX_R", bottomLeft = "HBOX_BL", bottomMiddle = "HBOX_B", bottomRight = "HBOX_BR"}
 -- A translucent dark fill for panels whose centre is a plain colour.
 SHADE = {red = 0.12, green = 0.16, blue = 0.24, alpha = 0.88}
+-- A dialog's panel: the same frame, opaque, with the opaque fill of its sprites' inside (30, 40, 60).
+DIALOG_BOX = {topLeft = "DBOX_TL", topMiddle = "DBOX_T", topRight = "DBOX_TR", left = "DBOX_L", center = "DBOX_C",
+  right = "DBOX_R", bottomLeft = "DBOX_BL", bottomMiddle = "DBOX_B", bottomRight = "DBOX_BR"}
+DIALOG_FILL = {red = 30 / 255, green = 40 / 255, blue = 60 / 255, alpha = 1}
 
 -- The 2D render state every screen-space drawing starts from: no translation, unit scale, no rotation,
 -- pivot 0, opaque, full colour (the world's drawing leaves the state as its last sprite needed it).
@@ -47,6 +51,11 @@ end
 -- inside that rectangle.
 function drawPanel(x, y, width, height)
   drawBoxNative(PANEL_BOX, x, y, width, height, "HCENTER", "VCENTER", SHADE)
+end
+
+-- A dialog's panel covers what lies under it, so that nothing of the screen below reads through its texts.
+function drawDialogPanel(x, y, width, height)
+  drawBoxNative(DIALOG_BOX, x, y, width, height, "HCENTER", "VCENTER", DIALOG_FILL)
 end
 
 -- Dims everything drawn so far: what lies under a dialog.

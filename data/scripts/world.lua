@@ -165,6 +165,7 @@ function fire(vx, vy)
   currentShot = name
   shotHit = false
   lastTrail = nil
+  levelStats.shots = levelStats.shots + 1
   stats.shotsFired = (stats.shotsFired or 0) + 1
   playSound("launch", 0)
   particles.addParticles("smoke", 4, launchPoint.x * UNIT, launchPoint.y * UNIT, 20, 20, 0, false, false)

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,22 @@ void copyDemoTree(const PlayerSandbox& sandbox) {
                         std::filesystem::copy_options::recursive);
 }
 
+/// Plays the demo game in the sandbox (its data tree already there) for the frames with the input script and
+/// any further options.
+PlayerResult playScript(const PlayerSandbox& sandbox, int frames, const std::string& input,
+                        const std::vector<std::string>& options = {}) {
+  std::vector<std::string> all = {"--frames", std::to_string(frames), "--input", sandbox.write("input.txt", input)};
+  all.insert(all.end(), options.begin(), options.end());
+  return sandbox.play(all);
+}
+
+/// How often the part occurs in the text.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 /// The two runs of the scenario on one sandbox.
 struct DemoRuns {
   PlayerSandbox sandbox;
@@ -153,7 +170,7 @@ struct DemoRuns {
     copyDemoTree(sandbox);
     setenv("SDL_DISKAUDIODELAY", DISK_AUDIO_DELAY_MS, 1);
     const std::string input = sandbox.write("input.txt", INPUT);
-    first = sandbox.play({"--frames", std::to_string(LAST_FRAME), "--input", input, "--screenshot",
+    first = sandbox.play({"--log", "--frames", std::to_string(LAST_FRAME), "--input", input, "--screenshot",
                           std::to_string(SHOT_FRAME) + ":" + sandbox.root + "/shot.png", "--audio",
                           "disk:" + sandbox.root + "/sound.raw"});
     unsetenv("SDL_DISKAUDIODELAY");
@@ -298,6 +315,20 @@ void checkRecording(const DemoRuns& runs) {
   EXPECT_TRUE(impact) << "no sound after the launch at " << double(sounds[launch].start) / RATE << " s";
 }
 
+// The game's "demo:" lines go out as they are written, though its output is a file: in the first run's output,
+// where the log lines go unbuffered, each comes before the power key that ends the run.
+void checkDemoLines(const DemoRuns& runs) {
+  const std::string& output = runs.first.output;
+  const size_t power = output.find("INFO: SDLK_REMOTE_POWER");
+  ASSERT_NE(power, std::string::npos) << output;
+  int lines = 0;
+  for (size_t at = output.find("demo: "); at != std::string::npos; at = output.find("demo: ", at + 1)) {
+    ++lines;
+    EXPECT_LT(at, power) << output.substr(at, output.find('\n', at) - at) << " came out after the run ended";
+  }
+  EXPECT_GE(lines, 2) << "the run's start and the level's start";
+}
+
 // The second run starts from the settings and scores the first one saved.
 void checkSecondRun(const DemoRuns& runs) {
   // The first run turned the volume down twice and broke blocks; the second run read both at its start, and
@@ -335,10 +366,15 @@ TEST(DemoGame, PlaysTheFirstLevelHeadlessAndASecondRunStartsFromItsSaves) {
     SCOPED_TRACE("the second run");
     checkSecondRun(runs);
   }
+  {
+    SCOPED_TRACE("the demo lines");
+    checkDemoLines(runs);
+  }
 }
 
 // The power key ends the game on any screen; the points of a level still being played are kept as its best
-// score from every screen that stands over it, and from no other.
+// score from every screen that stands over it, and from no other. The last game is the level being played, with
+// the shots fired in it: none in a level started afresh after a shot.
 TEST(DemoGame, PowerKeepsTheRunningLevelsScoreFromEveryScreenOverIt) {
   // From the title, OK starts the first level (Play lies under the pointer in the middle of the screen); Return
   // pauses it, and OK on the pause presses Settings (under the pointer); Exit asks whether to quit.
@@ -346,32 +382,109 @@ TEST(DemoGame, PowerKeepsTheRunningLevelsScoreFromEveryScreenOverIt) {
   const char* const PAUSE = "8 key down return\n9 key up return\n";
   const char* const SETTINGS = "12 key down enter\n13 key up enter\n";
   const char* const QUIT = "16 key down exit\n17 key up exit\n";
+  // The pointer wakes in the middle of the screen (the first motion is dropped); OK in the level launches
+  // towards it, too early to hit anything before the pause. The pointer then goes down to Try again at
+  // (960, 628), or to Menu at (960, 732) and back up to the title's Play at (960, 560).
+  const std::string SHOT = std::string("2 move 0 1\n") + START + "6 key down enter\n7 key up enter\n" + PAUSE;
+  const char* const TRY_AGAIN = "10 move 0 126\n12 key down enter\n13 key up enter\n";
+  const char* const MENU_PLAY =
+      "10 move 0 274\n12 key down enter\n13 key up enter\n14 move 0 -246\n16 key down enter\n17 key up enter\n";
   const struct {
     const char* screen;
     std::string input;
     bool recorded;
+    int fired;
   } table[] = {
-      {"the level", START, true},
-      {"the pause", std::string(START) + PAUSE, true},
-      {"the quit question over the level", std::string(START) + QUIT, true},
-      {"the settings opened from the pause", std::string(START) + PAUSE + SETTINGS, true},
-      {"the quit question over those settings", std::string(START) + PAUSE + SETTINGS + QUIT, true},
-      {"the quit question over the title", QUIT, false},
+      {"the level", START, true, 0},
+      {"the pause", std::string(START) + PAUSE, true, 0},
+      {"the quit question over the level", std::string(START) + QUIT, true, 0},
+      {"the settings opened from the pause", std::string(START) + PAUSE + SETTINGS, true, 0},
+      {"the quit question over those settings", std::string(START) + PAUSE + SETTINGS + QUIT, true, 0},
+      {"the quit question over the title", QUIT, false, 0},
+      {"the level tried again after a shot", SHOT + TRY_AGAIN, true, 1},
+      {"the level played again from the menu after a shot", SHOT + MENU_PLAY, true, 1},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.screen);
     PlayerSandbox sandbox;
     copyDemoTree(sandbox);
-    const PlayerResult run = sandbox.play({"--frames", "20", "--input", sandbox.write("input.txt", row.input)});
+    const PlayerResult run = playScript(sandbox, 20, row.input);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.logged("INFO: SDLK_REMOTE_POWER"));
     // The level's entry and the last game are written only when a level's score is recorded.
-    const std::vector<double> saved =
-        DemoRuns::savedNumbers(sandbox, sandbox.save + "/highscores.lua",
-                               "levels.level1 and levels.level1.best or -1, lastGame and lastGame.shots or -1");
-    ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0], row.recorded ? 0 : -1) << "no shot, no points";
-    EXPECT_EQ(saved[1], row.recorded ? 0 : -1);
+    const std::vector<double> saved = DemoRuns::savedNumbers(
+        sandbox, sandbox.save + "/highscores.lua",
+        "levels.level1 and levels.level1.best or -1, lastGame and lastGame.shots or -1, stats.shotsFired or 0");
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0], row.recorded ? 0 : -1) << "no hit, no points";
+    EXPECT_EQ(saved[1], row.recorded ? 0 : -1) << "no shot in the level being played";
+    EXPECT_EQ(saved[2], row.fired) << "shots fired in the run";
+  }
+}
+
+// A level whose packed file does not load is not played: the engine logs why, the title comes back with a
+// notice over it, and the game goes on (back to the title, Play again, the same notice) until Power ends it
+// as usual.
+TEST(DemoGame, ALevelThatDoesNotLoadIsNotPlayedAndTheGameGoesOn) {
+  const std::vector<double> sky = luaNumbers(std::string(DEMO_SOURCE) + "/scripts/blocks.lua",
+                                             "themes.meadow.color.r, themes.meadow.color.g, themes.meadow.color.b");
+  ASSERT_EQ(sky.size(), 3u);
+  const struct {
+    const char* damage;
+    std::function<void(const std::string&)> apply;
+  } table[] = {
+      {"cut short",
+       [](const std::string& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2 + 3); }},
+      {"damaged in its first block",
+       [](const std::string& file) {
+         std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+         bytes.seekp(5);
+         bytes.put('\x5a');
+       }},
+      {"missing", [](const std::string& file) { std::filesystem::remove(file); }},
+      {"the second level's file in its place",
+       [](const std::string& file) {
+         std::filesystem::copy_file(std::filesystem::path(file).replace_filename("level2.lua"), file,
+                                    std::filesystem::copy_options::overwrite_existing);
+       }},
+  };
+  // OK on the title plays the first level; Return closes the notice, OK plays again.
+  const char* const INPUT =
+      "3 key down enter\n4 key up enter\n10 key down return\n11 key up return\n16 key down enter\n"
+      "17 key up enter\n";
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.damage);
+    PlayerSandbox sandbox;
+    copyDemoTree(sandbox);
+    const std::string level = sandbox.data + "/data/levels/level1.lua";
+    ASSERT_TRUE(std::filesystem::exists(level));
+    row.apply(level);
+    const std::string notice = sandbox.root + "/notice.png", title = sandbox.root + "/title.png";
+    const PlayerResult run =
+        playScript(sandbox, 22, INPUT, {"--screenshot", "8:" + notice, "--screenshot", "14:" + title});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::string why;
+    EXPECT_TRUE(run.loggedInOrder({"Loading level from file...", "Unable to load level.", "ERROR: Level ...",
+                                   "INFO: SDLK_REMOTE_POWER", "INFO: Game_Main2() -> 0"},
+                                  &why))
+        << why << "\n"
+        << run.output;
+    EXPECT_EQ(occurrences(run.output, "demo: level 1 (level1) cannot be played\n"), 2u) << "once for each try\n"
+                                                                                        << run.output;
+    EXPECT_EQ(run.output.find("Caught runtime exception"), std::string::npos) << run.output;
+    EXPECT_EQ(sanitizerFinding(run.output), "");
+    // The notice dims the title; closed, the title is seen alone.
+    const Picture dimmed = Picture::read(notice), alone = Picture::read(title);
+    ASSERT_EQ(dimmed.width, 1920);
+    ASSERT_EQ(alone.width, 1920);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_LT(dimmed.at(60, 200)[c], 0.75 * sky[c]) << show(dimmed.at(60, 200));
+      EXPECT_NEAR(alone.at(60, 200)[c], sky[c], 2) << show(alone.at(60, 200));
+    }
+    // No level was played, so none was recorded.
+    const std::vector<double> saved = DemoRuns::savedNumbers(sandbox, sandbox.save + "/highscores.lua",
+                                                             "lastGame and 1 or 0, levels.level1 and 1 or 0");
+    EXPECT_EQ(saved, std::vector<double>({0, 0}));
   }
 }
 
@@ -399,12 +512,12 @@ end
 dofile(arg[1] .. "/loadlist.lua")
 dofile(arg[1] .. "/gamelogic.lua")
 -- What lies under a dialog is not looked at.
-drawPausedWorld, drawWorld, drawScreen = noop, noop, noop
+drawPausedWorld, drawWorld, drawScreen, drawTitle = noop, noop, noop, noop
 currentLevel, resultCleared, resultStars = 1, true, 0
 highscores = {levels = {level1 = {best = 0}}}
 scoreTable = {blocks = {score = 0}}
 settings = {volume = 1, audioEnabled = true}
-for _, name in ipairs({"drawPause", "drawSettings", "drawQuit", "drawResults"}) do
+for _, name in ipairs({"drawPause", "drawSettings", "drawQuit", "drawResults", "drawUnplayable"}) do
   boxes, headings = {}, {}
   _G[name]()
   local panel, buttons = nil, 0
@@ -433,32 +546,71 @@ end
             "drawPause: 4 buttons, 1 heading\n"
             "drawSettings: 5 buttons, 1 heading\n"
             "drawQuit: 2 buttons, 1 heading\n"
-            "drawResults: 3 buttons, 1 heading\n");
+            "drawResults: 3 buttons, 1 heading\n"
+            "drawUnplayable: 1 buttons, 1 heading\n");
 }
 
-// A dialog dims what lies under it: the sky of the title screen, away from its panels, seen alone, under the
-// quit question and under the settings.
-TEST(DemoGame, DialogsDimWhatLiesUnderThem) {
+/// A rectangle of the screen: left, top, right, bottom (exclusive).
+struct Area {
+  int left, top, right, bottom;
+};
+
+/// The first pixel of the area whose colour differs from its top left pixel's by more than the tolerance, or an
+/// empty text when the area is of one colour.
+std::string unevenPixel(const Picture& picture, const Area& area, int tolerance) {
+  const std::vector<int> first = picture.at(area.left, area.top);
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (!near(picture.at(x, y), first, tolerance))
+        return show(picture.at(x, y)) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") and " +
+               show(first) + " at (" + std::to_string(area.left) + ", " + std::to_string(area.top) + ")";
+  return "";
+}
+
+// A dialog dims what lies under it, and its panel covers what it lies on: the sky away from the panels is
+// dimmed, and the parts of a dialog's panel that hold nothing of the dialog's own, over the buttons, texts and
+// scenery of the screen below, are of the panel's one colour.
+TEST(DemoGame, DialogsDimWhatLiesUnderThemAndTheirPanelsCoverIt) {
   const std::vector<double> sky = luaNumbers(std::string(DEMO_SOURCE) + "/scripts/blocks.lua",
                                              "themes.meadow.color.r, themes.meadow.color.g, themes.meadow.color.b");
   ASSERT_EQ(sky.size(), 3u);
+  // Settings is the title's second button: the pointer goes from the middle of the screen onto it (the first
+  // motion is dropped) and stays at (960, 660).
+  const std::string settings = "3 move 0 1\n4 move 0 172\n6 key down enter\n7 key up enter\n";
   const struct {
     const char* screen;
-    const char* input;
+    std::string input;
     bool dimmed;
+    std::vector<Area> covered;
   } table[] = {
-      {"the title", "", false},
-      {"the quit question", "3 key down exit\n4 key up exit\n", true},
-      // Settings is the title's second button: the pointer goes from the middle of the screen onto it.
-      {"the settings", "3 move 0 1\n4 move 0 172\n6 key down enter\n7 key up enter\n", true},
+      {"the title", "", false, {}},
+      // Over the title's Play and Settings buttons (the pointer rests on Play in the middle of the screen).
+      {"the quit question over the title",
+       "3 key down exit\n4 key up exit\n",
+       true,
+       {{690, 518, 930, 552}, {990, 518, 1230, 552}, {690, 648, 1230, 668}}},
+      // Over the title's panel, its Play button and its highlighted Settings button, beside the settings' labels.
+      {"the settings over the title",
+       settings,
+       true,
+       {{600, 455, 950, 490}, {830, 500, 955, 600}, {830, 606, 930, 700}}},
+      // Over the settings' Sound and Language labels and their buttons.
+      {"the quit question over the settings",
+       settings + "10 key down exit\n11 key up exit\n",
+       true,
+       {{690, 515, 1230, 550}, {690, 560, 725, 665}, {1195, 435, 1230, 665}}},
+      // Over the first level's clouds, hills and tower, beside the pause's buttons.
+      {"the pause over the level",
+       "3 key down enter\n4 key up enter\n8 key down return\n9 key up return\n",
+       true,
+       {{705, 275, 745, 795}, {1175, 275, 1215, 795}}},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.screen);
     PlayerSandbox sandbox;
     copyDemoTree(sandbox);
     const std::string shot = sandbox.root + "/shot.png";
-    const PlayerResult run =
-        sandbox.play({"--frames", "10", "--input", sandbox.write("input.txt", row.input), "--screenshot", "9:" + shot});
+    const PlayerResult run = playScript(sandbox, 15, row.input, {"--screenshot", "14:" + shot});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const Picture picture = Picture::read(shot);
     ASSERT_EQ(picture.width, 1920);
@@ -469,6 +621,8 @@ TEST(DemoGame, DialogsDimWhatLiesUnderThem) {
       else
         EXPECT_NEAR(pixel[c], sky[c], 2) << show(pixel);
     }
+    for (const Area& area : row.covered)
+      EXPECT_EQ(unevenPixel(picture, area, 1), "") << "what lies under the panel shows through";
   }
 }
 
