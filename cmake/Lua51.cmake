@@ -7,6 +7,9 @@
 #    crash the game);
 #  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
 #    linear time;
+#  - library functions that work long inside one call (pattern matching, sorting, ...) count their steps as
+#    instructions, and a coroutine runs under the hook of the thread that resumes it, so that the count hook
+#    of the engine's limits stops whatever runs inside them;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
 # The sources are copied into the build tree and the settings are applied to the copies.
 
@@ -19,7 +22,7 @@ set(_lua_dir "${CMAKE_BINARY_DIR}/deps/lua5.1")
 file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 # The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
-     "${_lua_src}/lbaselib.c")
+     "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c")
 file(COPY ${_lua_files} DESTINATION "${_lua_dir}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_lua_src}/luaconf.h")
 
@@ -91,7 +94,126 @@ foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
   _lua_replace(_lstrlib "sprintf(buff, form, (${_type})luaL_checknumber(L, arg));"
                         "sprintf(buff, form, (${_type})luaL_checkinteger(L, arg));")
 endforeach()
+
+# The count hook runs between instructions, so a library function that works long inside one call would run
+# beyond the engine's limits (a backtracking pattern search can take years). Such functions count their steps
+# as instructions with luaW_steps, and the hook runs as it would in a loop of Lua code.
+file(WRITE "${_lua_dir}/lwork.h.new" "/*
+** Work of the library functions counted as instructions for the count hook (added by the engine's build).
+*/
+#ifndef lwork_h
+#define lwork_h
+
+#include <stddef.h>
+
+#include \"ldebug.h\"
+#include \"ldo.h\"
+#include \"lstate.h\"
+
+/* bytes that memcmp goes through in about the time of one step */
+#define LUAW_BYTESTEP	64
+
+/* Counts n steps of the running library function as n instructions: the count hook then runs as it does
+   after as many instructions of Lua code, and may raise an error from here. */
+static inline void luaW_steps (lua_State *L, size_t n) {
+  if (!(L->hookmask & LUA_MASKCOUNT) || L->basehookcount <= 0) return;
+  if (L->hookcount > 0 && n < (size_t)L->hookcount)
+    L->hookcount -= (int)n;
+  else {
+    resethookcount(L);
+    luaD_callhook(L, LUA_HOOKCOUNT, -1);
+  }
+}
+
+#endif
+")
+file(COPY_FILE "${_lua_dir}/lwork.h.new" "${_lua_dir}/lwork.h" ONLY_IF_DIFFERENT)
+_lua_replace(_lstrlib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
+# Every pattern item the matcher tries is a step, and so is every character a repetition or a balance scans.
+_lua_replace(_lstrlib "  init: /* using goto's to optimize tail recursion */\n"
+                      "  init: /* using goto's to optimize tail recursion */\n  luaW_steps(ms->L, 1);\n")
+_lua_replace(_lstrlib "    i++;
+  /* keeps trying to match with the maximum repetitions */"
+"    i++;
+  luaW_steps(ms->L, (size_t)i);
+  /* keeps trying to match with the maximum repetitions */")
+_lua_replace(_lstrlib "    int cont = 1;
+    while (++s < ms->src_end) {
+      if (*s == e) {
+        if (--cont == 0) return s+1;
+      }
+      else if (*s == b) cont++;
+    }
+"
+"    int cont = 1;
+    const char *init = s;
+    while (++s < ms->src_end) {
+      if (*s == e) {
+        if (--cont == 0) {
+          luaW_steps(ms->L, (size_t)(s - init));
+          return s+1;
+        }
+      }
+      else if (*s == b) cont++;
+    }
+    luaW_steps(ms->L, (size_t)(s - init));
+")
+_lua_replace(_lstrlib "  len = ms->capture[l].len;
+"
+"  len = ms->capture[l].len;
+  luaW_steps(ms->L, len / LUAW_BYTESTEP);
+")
+# A plain search: every place where the first character matches is a step, its comparison more.
+_lua_replace(_lstrlib "static const char *lmemfind (const char *s1, size_t l1,"
+                      "static const char *lmemfind (lua_State *L, const char *s1, size_t l1,")
+_lua_replace(_lstrlib "      init++;   /* 1st char is already checked */
+"
+"      init++;   /* 1st char is already checked */
+      luaW_steps(L, 1 + l2 / LUAW_BYTESTEP);
+")
+_lua_replace(_lstrlib "lmemfind(s+init, l1-init, p, l2)" "lmemfind(L, s+init, l1-init, p, l2)")
+# string.rep of an empty string grows nothing that the memory limit would stop.
+_lua_replace(_lstrlib "  while (n-- > 0)
+    luaL_addlstring(&b, s, l);"
+"  while (n-- > 0) {
+    luaW_steps(L, 1);
+    luaL_addlstring(&b, s, l);
+  }")
 _lua_write(lstrlib.c _lstrlib)
+# table.sort: every comparison is a step (comparing numbers or strings runs no instruction); table.insert:
+# every element it moves (a position of -2^31 moves two billion).
+file(READ "${_lua_src}/ltablib.c" _ltablib)
+_lua_replace(_ltablib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_ltablib "static int sort_comp (lua_State *L, int a, int b) {
+"
+"static int sort_comp (lua_State *L, int a, int b) {
+  luaW_steps(L, 1);
+")
+_lua_replace(_ltablib "      for (i = e; i > pos; i--) {  /* move up elements */
+"
+"      for (i = e; i > pos; i--) {  /* move up elements */
+        luaW_steps(L, 1);
+")
+_lua_write(ltablib.c _ltablib)
+# A coroutine runs under the hook of the thread that resumes it: inside the engine's limits it is bounded
+# whoever created it, and outside them it runs free again.
+file(READ "${_lua_src}/lbaselib.c" _lbaselib)
+_lua_replace(_lbaselib "  lua_setlevel(L, co);
+  status = lua_resume(co, narg);"
+"  lua_setlevel(L, co);
+  if (lua_gethook(co) != lua_gethook(L) || lua_gethookmask(co) != lua_gethookmask(L) ||
+      lua_gethookcount(co) != lua_gethookcount(L))
+    lua_sethook(co, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
+  status = lua_resume(co, narg);")
+# Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
+# the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
+# TV's player, so the library cannot count on the player to change that; each printed line is flushed.
+_lua_replace(_lbaselib "  fputs(\"\\n\", stdout);
+  return 0;"
+"  fputs(\"\\n\", stdout);
+  fflush(stdout);  /* each line goes out as it is written */
+  return 0;")
+_lua_write(lbaselib.c _lbaselib)
 # Appending a jump to a jump list walks the whole list, so chains of "and", "or", "elseif" or "break"
 # compiled in time quadratic in their length (a 240 KB text of "a and a and ..." took seconds). The order
 # of a list does not matter to the code generator: a single new jump goes in front instead.
@@ -107,18 +229,8 @@ _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
   }
   else {")
 _lua_write(lcode.c _lcode)
-# Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
-# the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
-# TV's player, so the library cannot count on the player to change that; each printed line is flushed.
-file(READ "${_lua_src}/lbaselib.c" _lbaselib)
-_lua_replace(_lbaselib "  fputs(\"\\n\", stdout);
-  return 0;"
-"  fputs(\"\\n\", stdout);
-  fflush(stdout);  /* each line goes out as it is written */
-  return 0;")
-_lua_write(lbaselib.c _lbaselib)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/lbaselib.c")
+  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

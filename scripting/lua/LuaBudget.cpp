@@ -43,10 +43,7 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
     }
     now.timed = true;
   }
-  if (now.counting || now.timed) {
-    long long first = now.counting ? std::min(STEP, std::max(now.instructionsLeft, 1LL)) : STEP;
-    lua_sethook(m_lua, checkBounds, LUA_MASKCOUNT, int(first));
-  }
+  if (now.counting || now.timed) lua_sethook(m_lua, checkBounds, LUA_MASKCOUNT, firstCount(now));
 }
 
 LuaBudget::~LuaBudget() {
@@ -61,6 +58,18 @@ LuaBudget::~LuaBudget() {
   now.refused = refused;
   now.instructionsLeft = outerLeft;
   lua_sethook(m_lua, m_hook, m_hookMask, m_hookCount);
+}
+
+void LuaBudget::bindThread(lua_State* thread) {
+  LuaState::Accounting const* accounting = LuaState::accounting(thread);
+  if (accounting == nullptr || !(accounting->counting || accounting->timed) || lua_gethook(thread) == checkBounds) {
+    return;
+  }
+  lua_sethook(thread, checkBounds, LUA_MASKCOUNT, firstCount(*accounting));
+}
+
+int LuaBudget::firstCount(LuaState::Accounting const& accounting) {
+  return int(accounting.counting ? std::min(STEP, std::max(accounting.instructionsLeft, 1LL)) : STEP);
 }
 
 long long LuaBudget::instructionsUsed() const {

@@ -13,10 +13,14 @@ namespace lua {
 /// {0} seconds" with the call stack, or "Lua code needed more memory than its limit of {0} bytes". The
 /// interpreter stays usable. Outside such a scope script code runs without bounds.
 ///
-/// Instructions are counted on the state's thread and on coroutines created inside the scope, in steps of
-/// STEP; the time is looked at every STEP instructions and by LuaState::compile between pieces of a chunk
-/// it reads from a stream. Once a bound is passed, every further instruction fails, so script code cannot
-/// catch the error and carry on. Memory counts the whole interpreter. Scopes nest: the inner one never
+/// Instructions are counted on the state's thread and on every coroutine that runs inside the scope, whoever
+/// created it (one that script code resumes runs under the hook of the thread resuming it; one that native
+/// code resumes is bound by LuaState::resume), in steps of STEP. The library functions that can work long
+/// inside one call count their steps as instructions: each item that a pattern match tries and each character
+/// it scans, each comparison of table.sort, each element that table.insert moves, each repetition of
+/// string.rep. The time is looked at every STEP instructions and by LuaState::compile between pieces of a
+/// chunk it reads from a stream. Once a bound is passed, every further instruction fails, so script code
+/// cannot catch the error and carry on. Memory counts the whole interpreter. Scopes nest: the inner one never
 /// allows more than what the outer one has left, and what the inner one spends counts for the outer one too.
 class LuaBudget {
  public:
@@ -27,6 +31,10 @@ class LuaBudget {
   LuaBudget(LuaState* state, long long instructions, size_t memoryBytes, double seconds = 0);
   /// Ends the bounds: the hook, count, limit and time that were in place before return.
   ~LuaBudget();
+
+  /// Puts the bounds in force on the thread's interpreter, if any, on the thread: LuaState::resume calls it
+  /// before it resumes a coroutine, which then runs within them whoever created it.
+  static void bindThread(lua_State* thread);
 
   /// Instructions run inside the scope so far, in steps of STEP.
   long long instructionsUsed() const;
@@ -51,6 +59,8 @@ class LuaBudget {
   unsigned long long m_startRefusals;
 
   static void checkBounds(lua_State* lua, lua_Debug* ar);
+  /// The instructions after which the hook first runs.
+  static int firstCount(LuaState::Accounting const& accounting);
 };
 
 }  // namespace lua

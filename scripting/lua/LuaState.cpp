@@ -2,6 +2,7 @@
 #include <lang/Format.h>
 #include <lang/throwError.h>
 #include <lauxlib.h>
+#include <lua/LuaBudget.h>
 #include <lua/LuaException.h>
 #include <lua/LuaFunction.h>
 #include <lua/LuaStackRestore.h>
@@ -560,6 +561,7 @@ int LuaState::resume(int nargs) {
     call(nargs, LUA_MULTRET);
     return 0;
   }
+  LuaBudget::bindThread(m_lua);
   int status = lua_resume(m_lua, nargs);
   if (status == 0 || status == LUA_YIELD) return status;
   rethrowIfPending(m_lua, -1);

@@ -205,6 +205,7 @@ class LuaState : public lang::Object {
   void call(int nargs, int nresults);
   /// Resumes this thread with the nargs arguments on top; 0 when the coroutine finished, 1 (LUA_YIELD)
   /// when it yielded. An error in the coroutine raises LuaException with its message and call stack.
+  /// Inside a LuaBudget the coroutine runs within its bounds, whoever created it.
   /// The main state's thread is the one every script runs on and must never stay suspended: there the
   /// function runs as call(nargs, LUA_MULTRET) does, a yield raises LuaException, and 0 is returned.
   int resume(int nargs);

@@ -156,9 +156,8 @@ class TextOnlyInputStream : public io::FilterInputStream {
   }
 };
 
-// Takes the string methods away while a table text runs, so that the text reaches no function at all:
-// string methods run inside one instruction, beyond the instruction budget (a pattern search can take
-// years).
+// Takes the string methods away while a table text runs, so that the text reaches no function at all: a
+// save or a level is data, and what it runs is its own constructors and assignments.
 class StringMethodsHidden {
  public:
   explicit StringMethodsHidden(lua_State* lua) : m_lua(lua), m_ref(LUA_NOREF) {

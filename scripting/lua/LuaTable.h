@@ -151,7 +151,8 @@ class LuaTable : public lang::Object {
   /// read() (a margin for the collector's timing) and compared with the table. Throws LuaException and
   /// writes nothing when a table contains itself, when a top-level key is not a Lua name, or when the text
   /// would not read back equal, such as a table of more distinct strings and numbers than the reader's limit
-  /// of 262 143 per text; the message names the entry.
+  /// of 262 143 per text, or a fraction where the C library writes numbers with a decimal comma (a numeric
+  /// locale that a script can set with os.setlocale); the message names the entry.
   void write(io::OutputStream* out, int indent = 0, bool nested = false) const;
 
   /// Runs the stream's Lua text (all its available() bytes, named after the stream) with this table as

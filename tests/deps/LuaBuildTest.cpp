@@ -1,7 +1,8 @@
 // The interpreter is built the way the engine needs it: float numbers written with six significant digits,
 // errors that travel through native frames as C++ exceptions, no loading of compiled modules, number to
-// integer conversions defined for every value, jump lists that compile as the stock interpreter's do, and a
-// print whose lines go out as they are written.
+// integer conversions defined for every value, jump lists that compile as the stock interpreter's do,
+// library functions and coroutines that the count hook reaches wherever they work, and a print whose lines go
+// out as they are written.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -75,6 +76,79 @@ TEST(LuaBuild, ErrorsInsideLuaCallAreCppExceptions) {
   lua_pop(s.L, 1);
 
   EXPECT_EQ(s.run("return 'still usable'"), "still usable");
+}
+
+// Count hooks for the work of library calls: one that counts its runs, one that stops the code.
+int g_hookRuns = 0;
+void countRuns(lua_State*, lua_Debug*) { ++g_hookRuns; }
+void stopCode(lua_State* L, lua_Debug*) {
+  lua_pushstring(L, "stopped by the count hook");
+  lua_error(L);
+}
+
+// Each call runs a handful of instructions and does its work inside one library call (or in a coroutine
+// made before the hook was set): the hook, set to run every 1000 instructions, must run all the same, count
+// the work without changing the result, and be able to stop it.
+TEST(LuaBuild, LibraryWorkInsideOneCallRunsTheCountHook) {
+  struct Case {
+    const char* what;
+    const char* setup;  // run before the hook is set
+    const char* call;
+  } cases[] = {
+      {"backtracking find", "", "return ('a'):rep(24):find(('a*'):rep(6) .. 'b')"},
+      {"shortest repetitions in match", "", "return ('a'):rep(24):match(('a-'):rep(6) .. 'b')"},
+      {"gmatch", "", "return ('a'):rep(24):gmatch(('a?'):rep(12) .. 'b')()"},
+      {"gsub", "", "return (('a'):rep(24):gsub(('a*'):rep(6) .. 'b', 'x'))"},
+      {"balance scans", "", "return ('('):rep(3000):find('%b()')"},
+      {"back references", "", "return ('a'):rep(1000):find('(a*)%1%1b')"},
+      {"plain find", "", "return ('a'):rep(20000):find(('a'):rep(1000) .. 'b', 1, true)"},
+      {"rep of an empty string", "", "return #(''):rep(1000000)"},
+      {"sort", "t = {} for i = 1, 20000 do t[i] = (i * 7919) % 20011 end",
+       "table.sort(t) return t[1] .. ' ' .. t[10000] .. ' ' .. t[20000]"},
+      {"insert far below the first element", "t = {}", "table.insert(t, -100000, 'x') return t[-100000]"},
+      {"coroutine made before",
+       "co = coroutine.wrap(function() local n = 0 for i = 1, 100000 do n = n + 1 end return n end)", "return co()"},
+      {"coroutine resumed by a coroutine made before",
+       "co = coroutine.create(function() return coroutine.wrap(function() for i = 1, 100000 do end return 'done' "
+       "end)() end)",
+       "return select(2, assert(coroutine.resume(co)))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string results[2];
+    for (int hooked = 0; hooked < 2; ++hooked) {
+      State s;
+      ASSERT_EQ(s.run(c.setup), "nil");
+      g_hookRuns = 0;
+      if (hooked) lua_sethook(s.L, countRuns, LUA_MASKCOUNT, 1000);
+      results[hooked] = s.run(c.call);
+      if (hooked) {
+        EXPECT_GE(g_hookRuns, 50);
+      }
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[0].find("error"), std::string::npos) << results[0];
+
+    State s;
+    ASSERT_EQ(s.run(c.setup), "nil");
+    lua_sethook(s.L, stopCode, LUA_MASKCOUNT, 1000);
+    std::string stopped = s.run(c.call);
+    EXPECT_EQ(stopped.substr(0, 7), "error: ") << stopped;
+    EXPECT_NE(stopped.find("stopped by the count hook"), std::string::npos) << stopped;
+    lua_sethook(s.L, nullptr, 0, 0);
+    EXPECT_EQ(s.run("return 'still usable'"), "still usable");
+  }
+}
+
+// A coroutine runs under the hook of the thread that resumes it: made under a hook and resumed without
+// one, it runs free.
+TEST(LuaBuild, ACoroutineRunsUnderTheHookOfItsResumer) {
+  State s;
+  lua_sethook(s.L, stopCode, LUA_MASKCOUNT, 1000);
+  ASSERT_EQ(s.run("co = coroutine.wrap(function() local n = 0 for i = 1, 100000 do n = n + 1 end return n end)"),
+            "nil");
+  lua_sethook(s.L, nullptr, 0, 0);
+  EXPECT_EQ(s.run("return co()"), "100000");
 }
 
 TEST(LuaBuild, CompiledModulesCannotBeLoaded) {

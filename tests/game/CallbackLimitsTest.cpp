@@ -77,6 +77,25 @@ TEST(CallbackLimits, ACallbackPastItsBoundsIsStoppedWithItsNameOthersFailAsTheyA
   }
 }
 
+// A pattern search whose backtracking takes years runs inside one call of the string library, and is
+// stopped past the time as a loop of script code is. Here the time is over before the search starts (the
+// callback is compiled before), and the search is one that ends in a fraction of a second if the string
+// library never looks at the time.
+TEST(CallbackLimits, ALongCallIntoTheLibrariesIsStoppedWithItsName) {
+  lua::LuaState state;
+  run(state, "function update() return ('a'):rep(24):find(('a*'):rep(6) .. 'b') end");
+  const std::string message = luaError([&] {
+    CallbackLimits::run(&state, 1e-9, "update", [&] {
+      state.globals().pushMember("update");
+      state.call(0, 0);
+    });
+  });
+  const std::string expected =
+      "The game logic's update was stopped: Lua code ran past its time limit of 1e-09 seconds\nCall stack:\n"
+      "test.lua(1)\n";
+  EXPECT_EQ(message.substr(0, expected.size()), expected);
+}
+
 TEST(CallbackLimits, TheTeardownGetsRoomAfterAScriptFilledTheInterpreter) {
   lua::LuaState state;
   const size_t limit = size_t(4) << 20;

@@ -4,6 +4,7 @@
 #include <scripting/LuaStateTesting.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 using lua::LuaBudget;
@@ -68,6 +69,64 @@ TEST(LuaBudget, ScriptCodePastABoundFailsAndTheInterpreterCarriesOn) {
 
 // A caller tells a script stopped by its bounds from one that failed by itself; the interpreter's own memory
 // limit counts as a bound too.
+// Work inside one call of the libraries, and code in a coroutine made before the scope, are bounded as the
+// scope's own instructions are. Each work() is finite, so that one escaping the bound finishes and fails
+// the case instead of hanging; it is compiled before the scope, which runs it with a single call. A time of
+// 1e-9 seconds is over when the hook first looks.
+TEST(LuaBudget, LibraryCallsAndCoroutinesMadeBeforeTheScopeAreBounded) {
+  char const* const search = "function work() return ('a'):rep(24):find(('a*'):rep(6) .. 'b') end";
+  struct {
+    char const* name;
+    long long instructions;
+    double seconds;
+    char const* setup;
+    std::string message;
+  } const cases[] = {
+      {"pattern search", 100000, 0, search,
+       "Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n(end)\n"},
+      {"pattern search past the time", 0, 1e-9, search,
+       "Lua code ran past its time limit of 1e-09 seconds\nCall stack:\ntest.lua(1)\n(end)\n"},
+      {"sort", 100000, 0, "t = {} for i = 1, 20000 do t[i] = -i end function work() table.sort(t) end",
+       "Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n(end)\n"},
+      {"coroutine made before", 100000, 0,
+       "local co = coroutine.wrap(function() for i = 1, 1000000 do end end) function work() co() end",
+       "[string \"test.lua\"]:1: Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    run(state, c.setup);
+    std::string message;
+    {
+      LuaBudget budget(&state, c.instructions, 0, c.seconds);
+      message = luaError([&] {
+        state.globals().pushMember("work");
+        state.call(0, 0);
+      });
+      EXPECT_TRUE(budget.exceeded());
+    }
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+    expectUnbounded(state);
+  }
+
+  // A thread that native code made before the scope and resumes inside it; one that the scope bound runs
+  // free after it.
+  LuaState state;
+  run(state, "function work() coroutine.yield() for i = 1, 1000000 do end return 'finished' end");
+  std::unique_ptr<LuaState> early(state.newThread());
+  std::unique_ptr<LuaState> paused(state.newThread());
+  early->globals().pushMember("work");
+  EXPECT_EQ(early->resume(0), LUA_YIELD);
+  paused->globals().pushMember("work");
+  {
+    LuaBudget budget(&state, 100000, 0);
+    EXPECT_EQ(paused->resume(0), LUA_YIELD);
+    EXPECT_EQ(luaError([&] { early->resume(0); }).substr(0, 51), "Lua code ran past its budget of 100000 instructions");
+  }
+  EXPECT_EQ(paused->resume(0), 0);
+  EXPECT_EQ(std::string(paused->toString(-1)), "finished");
+}
+
 TEST(LuaBudget, TellsAScriptStoppedByABoundFromOneThatFailedByItself) {
   LuaState state;
   {

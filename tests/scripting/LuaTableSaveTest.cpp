@@ -1,10 +1,14 @@
 // The Lua-text save format: the exact text of the common shapes, values that must survive a save, what the
-// writer refuses, and a round trip of awkward values read back both here and by Debian's stock Lua 5.1.
+// writer refuses (a text that would not read back equal among it), and a round trip of awkward values read
+// back both here and by Debian's stock Lua 5.1.
 #include <scripting/LuaStateTesting.h>
+#include <support/SharedTestSupport.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -212,6 +216,61 @@ TEST(LuaTableSave, RefusesWhatWouldNotReadBackAndWritesNothing) {
   EXPECT_EQ(back.getTable("a").getNumber(1), 1.0f);
   EXPECT_EQ(back.getTable("b").getTable(1).getNumber(1), 1.0f);
   EXPECT_EQ(back.getTable("c").size(), 0);
+}
+
+// A numeric locale with a decimal comma, made with localedef (from Debian's locales package, which
+// bootstrap.sh installs) in a directory of its own and found through LOCPATH while the object lives.
+class CommaLocale {
+ public:
+  CommaLocale() : m_dir("locale") {
+    std::ofstream(m_dir.file("comma.src")) << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\n"
+                                              "grouping -1\nEND LC_NUMERIC\n";
+    std::string command =
+        "localedef -c -i " + m_dir.file("comma.src") + " -f ANSI_X3.4-1968 " + m_dir.file("comma") + " >/dev/null 2>&1";
+    m_made = system(command.c_str()) != -1 && access(m_dir.file("comma/LC_NUMERIC").c_str(), R_OK) == 0;
+    setenv("LOCPATH", m_dir.file("").c_str(), 1);
+  }
+  ~CommaLocale() {
+    setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+  }
+  bool made() const { return m_made; }
+
+ private:
+  testsupport::TempDir m_dir;
+  bool m_made = false;
+};
+
+// The writer reads its text back and compares it with the table. Where the C library writes numbers with a
+// decimal comma (LC_NUMERIC, which a script can set with os.setlocale), a fraction reads back as another
+// value: "x = 0,5" assigns 0, and a nested 0,5 makes two entries. Such a save is refused, naming the entry.
+TEST(LuaTableSave, RefusesATextThatReadsBackDifferent) {
+  CommaLocale locale;
+  ASSERT_TRUE(locale.made()) << "localedef and the locale sources come with the locales package";
+  LuaState state;
+  run(state, "assert(os.setlocale('comma', 'numeric'))");
+  struct {
+    char const* chunk;
+    char const* message;
+  } const cases[] = {
+      {"t = {x = 0.5}",
+       "Lua table cannot be written as Lua text that reads back: value 0,5 under key x reads back different"},
+      {"t = {list = {0.25, 2}}",
+       "Lua table cannot be written as Lua text that reads back: value 0,25 under key 1 reads back different"},
+      {"t = {deep = {y = {z = -1.5}}}",
+       "Lua table cannot be written as Lua text that reads back: value -1,5 under key z reads back different"},
+  };
+  for (auto const& c : cases) {
+    run(state, c.chunk);
+    io::ByteArrayOutputStream out;
+    EXPECT_EQ(luaError([&] { state.globals().getTable("t").write(&out, 0, false); }), c.message) << c.chunk;
+    EXPECT_EQ(out.size(), 0) << c.chunk;
+  }
+  // Whole numbers have no decimal point and are written as ever.
+  run(state, "t = {x = 2, list = {1, 1e20}}");
+  LuaTable back = load(state, savedTable(state, "return"));
+  EXPECT_EQ(back.getNumber("x"), 2.0f);
+  EXPECT_EQ(back.getTable("list").getNumber(2), 1e20f);
 }
 
 // Awkward values, written as a Lua table constructor that both interpreters evaluate. Numbers are given
