@@ -10,6 +10,8 @@
 #  - library functions that work long inside one call (pattern matching, sorting, ...) count their steps as
 #    instructions, and a coroutine runs under the hook of the thread that resumes it, so that the count hook
 #    of the engine's limits stops whatever runs inside them;
+#  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
+#    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
 # The sources are copied into the build tree and the settings are applied to the copies.
 
@@ -110,6 +112,9 @@ file(WRITE "${_lua_dir}/lwork.h.new" "/*
 #include \"ldo.h\"
 #include \"lstate.h\"
 
+/* recursion levels of the pattern matcher */
+#define LUAW_MAXMATCHDEPTH	200
+
 /* bytes that memcmp goes through in about the time of one step */
 #define LUAW_BYTESTEP	64
 
@@ -173,12 +178,37 @@ _lua_replace(_lstrlib "      init++;   /* 1st char is already checked */
 ")
 _lua_replace(_lstrlib "lmemfind(s+init, l1-init, p, l2)" "lmemfind(L, s+init, l1-init, p, l2)")
 # string.rep of an empty string grows nothing that the memory limit would stop.
+# The count is taken down only while it is positive: a count of -2^31 must not be decremented.
 _lua_replace(_lstrlib "  while (n-- > 0)
     luaL_addlstring(&b, s, l);"
-"  while (n-- > 0) {
+"  for (; n > 0; n--) {
     luaW_steps(L, 1);
     luaL_addlstring(&b, s, l);
   }")
+# The matcher recurses once for each pattern item with a quantifier or a capture, so a long pattern such as
+# ("a*"):rep(200000) would overflow the C stack; past 200 levels the match fails with a script error.
+_lua_replace(_lstrlib "  int level;  /* total number of captures (finished or unfinished) */
+"
+"  int level;  /* total number of captures (finished or unfinished) */
+  int matchdepth;  /* recursion levels of match left */
+")
+_lua_replace(_lstrlib "ms.level = 0;\n" "ms.level = 0;  ms.matchdepth = LUAW_MAXMATCHDEPTH;\n")
+_lua_replace(_lstrlib "static const char *match (MatchState *ms, const char *s, const char *p) {
+  init:"
+"static const char *do_match (MatchState *ms, const char *s, const char *p) {
+  init:")
+_lua_replace(_lstrlib "static const char *lmemfind ("
+"static const char *match (MatchState *ms, const char *s, const char *p) {
+  const char *res;
+  if (ms->matchdepth-- == 0)
+    luaL_error(ms->L, \"pattern too complex\");
+  res = do_match(ms, s, p);
+  ms->matchdepth++;
+  return res;
+}
+
+
+static const char *lmemfind (")
 _lua_write(lstrlib.c _lstrlib)
 # table.sort: every comparison is a step (comparing numbers or strings runs no instruction); table.insert:
 # every element it moves (a position of -2^31 moves two billion).

@@ -151,6 +151,19 @@ TEST(LuaBuild, ACoroutineRunsUnderTheHookOfItsResumer) {
   EXPECT_EQ(s.run("return co()"), "100000");
 }
 
+// The matcher recurses once per pattern item with a quantifier or a capture: a pattern as long as a script
+// can build must fail with a script error, not overflow the C stack, and ordinary patterns still match.
+TEST(LuaBuild, APatternTooDeepForTheMatcherIsAScriptError) {
+  State s;
+  for (const char* call : {"string.find('a', ('a*'):rep(100000))", "string.match('', ('%a*'):rep(5000))",
+                           "string.gsub('aaa', ('a*'):rep(100000), '')", "string.gmatch('a', ('a-'):rep(100000))()"}) {
+    std::string r = s.run((std::string("return select(2, pcall(function() return ") + call + " end))").c_str());
+    EXPECT_NE(r.find("pattern too complex"), std::string::npos) << call << ": " << r;
+  }
+  EXPECT_EQ(s.run("return ('a'):rep(150):find(('a?'):rep(150) .. '$')"), "150");
+  EXPECT_EQ(s.run("return select('#', ('ab'):rep(16):match(('(a)(b)'):rep(16)))"), "32");
+}
+
 TEST(LuaBuild, CompiledModulesCannotBeLoaded) {
   State s;
   std::string r = s.run("local f, err = package.loadlib('libm.so.6', 'cos') return tostring(err)");
