@@ -3,10 +3,12 @@
 // Helpers of the audio tests: a scratch directory, runs of sox, lame and mpg123 that make and decode the
 // test's sounds, little-endian writers for hand-made files, and the reader's data read whole.
 
+#include <audio/AudioClip.h>
 #include <audio/AudioReader.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FilterInputStream.h>
+#include <lang/Ptr.h>
 #include <lang/Thread.h>
 #include <lang/Throwable.h>
 
@@ -93,6 +95,17 @@ class ReadCountingStream : public io::FilterInputStream {
     return got;
   }
   int64_t bytesRead = 0;
+};
+
+/// A streamed MP3 clip over a stream that counts the bytes its decoders take in.
+struct CountedMp3Clip {
+  explicit CountedMp3Clip(const Bytes& mp3)
+      : bytes(new io::ByteArrayInputStream(mp3.data(), int(mp3.size()))),
+        counted(new ReadCountingStream(bytes)),
+        clip(new audio::AudioClip(nullptr, counted, io::FILEFORMAT_MP3)) {}
+  lang::Ptr<io::ByteArrayInputStream> bytes;
+  lang::Ptr<ReadCountingStream> counted;
+  lang::Ptr<audio::AudioClip> clip;
 };
 
 inline void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
