@@ -10,11 +10,23 @@
 #include <cstring>
 #include <mutex>
 
+extern "C" {
+/// The host's log channel (see framework::Log); weak, so that a host without it gets the trace alone.
+void game_host_log(const char* line) __attribute__((weak));
+}
+
 namespace audio {
 
 int AudioReader::sm_refCount = 0;
 
 namespace {
+
+// A warning about a sound file, on the thread that reads its header: to the engine's trace, and to the host's
+// log when the host offers one (where the shell's log lines go as well).
+void warn(const lang::String& line) {
+  lang::Debug::printf("%s", line.c_str());
+  if (game_host_log) game_host_log(line.c_str());
+}
 
 // Guards sm_refCount together with the library's initialisation and exit: readers are made on the host
 // thread and may die on the audio thread.
@@ -183,8 +195,13 @@ void AudioReader::readHeader_wav() {
       const int left = m_stream->available();
       m_dataOffset = startAvailable - left;
       // Writers that stream their output leave the size open (0xFFFFFFFF); a size beyond the file is cut to
-      // what the file holds, so that nobody trusts a count the bytes cannot back.
+      // what the file holds, so that nobody trusts a count the bytes cannot back. Any other size beyond the
+      // file means the file was cut short: what is there plays, and the log says so.
       m_dataSize = wholeFrames(size > unsigned(left) ? left : int(size));
+      if (size > unsigned(left) && size != 0xFFFFFFFFu)
+        warn(lang::Format("WARN: The WAV file {0} is cut short: its data chunk declares {1} bytes and holds {2}\n",
+                          m_stream->toString(), size, left)
+                 .format());
       return;
     } else {
       const int left = m_stream->available();
