@@ -147,9 +147,10 @@ inline Bytes ramp(size_t n, unsigned start = 0) {
   return b;
 }
 
-/// Polls the condition every 2 milliseconds until it holds (true) or the seconds have passed (false).
+/// Polls the condition every 2 milliseconds until it holds (true) or the seconds have passed (false). The
+/// default only ends a hang: a loaded machine running the sanitizer builds never comes near it.
 template <class Condition>
-bool waitUntil(Condition condition, double seconds = 10.0) {
+bool waitUntil(Condition condition, double seconds = 120.0) {
   for (int waited = 0; waited < int(seconds * 500); ++waited) {
     if (condition()) return true;
     lang::Thread::sleep(2);
