@@ -189,22 +189,26 @@ TEST(Mp3Reader, FilesWithoutFramesAreRefusedAndReleaseTheDecoder) {
   }
 }
 
-// Four seconds of stereo, long enough for 32 plays started two reads apart to play at once.
-Bytes fourSecondMp3() {
-  static const Bytes bytes = audiotest::encodedMp3(44100, 2, 4.0, "-b 128");
-  return bytes;
-}
+// Four seconds of stereo, long enough for 32 plays started two reads apart to play at once, and what a read
+// in order gives.
+class Mp3Plays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const Bytes made = audiotest::encodedMp3(44100, 2, 4.0, "-b 128");
+    mp3 = made;
+    ASSERT_GT(mp3.size(), 50000u);
+    io::ByteArrayInputStream whole(mp3.data(), int(mp3.size()));
+    audio::AudioReader inOrder(&whole, io::FILEFORMAT_MP3);
+    expected = audiotest::readAll(inOrder);
+  }
+  Bytes mp3, expected;
+};
 
 // Plays of one clip, each reading through its own cursor in turns as the mixer reads them, started two reads
 // apart: every play hears the clip as a read in order gives it, and each takes the file in about once,
 // however many play at once. A play that took another's decoder would send that play back to decode its
 // stretch again, and so on around: the file would be taken in several times per play.
-TEST(Mp3Plays, EachPlayDecodesTheFileOnceHoweverManyPlay) {
-  const Bytes mp3 = fourSecondMp3();
-  ASSERT_GT(mp3.size(), 50000u);
-  io::ByteArrayInputStream whole(mp3.data(), int(mp3.size()));
-  audio::AudioReader inOrder(&whole, io::FILEFORMAT_MP3);
-  const Bytes expected = audiotest::readAll(inOrder);
+TEST_F(Mp3Plays, EachPlayDecodesTheFileOnceHoweverManyPlay) {
   constexpr int PIECE = 4096, STAGGER = 2;
   ASSERT_GT(int(expected.size()) / PIECE, 32 * STAGGER + 10) << "every play starts before the first ends";
 
@@ -233,12 +237,7 @@ TEST(Mp3Plays, EachPlayDecodesTheFileOnceHoweverManyPlay) {
 // Plays beyond the decoders a reader lends end at their first read; the plays that hold decoders keep them
 // and read on as before. A decoder goes with its play's cursor, which makes room for the next play, and it
 // keeps the library up while it lives, even after its clip is gone.
-TEST(Mp3Plays, PlaysBeyondTheDecoderLimitEndAndTakeNoDecoderInUse) {
-  const Bytes mp3 = fourSecondMp3();
-  ASSERT_GT(mp3.size(), 50000u);
-  io::ByteArrayInputStream whole(mp3.data(), int(mp3.size()));
-  audio::AudioReader inOrder(&whole, io::FILEFORMAT_MP3);
-  const Bytes expected = audiotest::readAll(inOrder);
+TEST_F(Mp3Plays, PlaysBeyondTheDecoderLimitEndAndTakeNoDecoderInUse) {
   constexpr int PIECE = 1024;
   const int limit = audio::AudioReader::MP3_PLAY_DECODERS;
   ASSERT_GT(int(expected.size()), (limit + 4) * PIECE);
