@@ -29,7 +29,7 @@ AudioClip::~AudioClip() {
 
 int AudioClip::getData(void* buffer, int count, AudioClipCursor* cursor) {
   if (!m_reader) return 0;
-  const int got = m_reader->readData(buffer, cursor->position, count);
+  const int got = m_reader->readData(buffer, cursor->position, count, cursor->decoder);
   cursor->position += got;
   return got;
 }

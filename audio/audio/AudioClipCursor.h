@@ -1,6 +1,8 @@
 #pragma once
 
+#include <audio/AudioReader.h>
 #include <lang/Object.h>
+#include <lang/Ptr.h>
 
 namespace audio {
 
@@ -11,6 +13,9 @@ class AudioClipCursor : public lang::Object {
   int position = 0;
   /// Index of the current part of a composite clip; 0 for other clips.
   int clipIndex = 0;
+  /// For an MP3 clip (or part), this play's own decoder, which stands where the play last read;
+  /// empty until the play first reads, and for other clips. It goes with the cursor.
+  lang::Ptr<AudioReader::PlayDecoder> decoder;
 
   /// The start of the clip: position 0 of the first part.
   AudioClipCursor() {}

@@ -10,11 +10,23 @@
 #include <cstring>
 #include <mutex>
 
+extern "C" {
+/// The host's log channel (see framework::Log); weak, so that a host without it gets the trace alone.
+void game_host_log(const char* line) __attribute__((weak));
+}
+
 namespace audio {
 
 int AudioReader::sm_refCount = 0;
 
 namespace {
+
+// A warning about a sound file, on the thread that reads its header: to the engine's trace, and to the host's
+// log when the host offers one (where the shell's log lines go as well).
+void warn(const lang::String& line) {
+  lang::Debug::printf("%s", line.c_str());
+  if (game_host_log) game_host_log(line.c_str());
+}
 
 // Guards sm_refCount together with the library's initialisation and exit: readers are made on the host
 // thread and may die on the audio thread.
@@ -41,7 +53,9 @@ AudioReader::AudioReader()
       m_decoderCount(0),
       m_streamPosition(0),
       m_reads(0),
-      m_decoderUser(false) {}
+      m_decoderUser(false),
+      m_playDecoders(0),
+      m_generation(0) {}
 
 AudioReader::AudioReader(io::InputStream* stream, const AudioConfiguration& configuration) : AudioReader() {
   reset(stream, io::FILEFORMAT_UNKNOWN, configuration);
@@ -55,6 +69,7 @@ AudioReader::~AudioReader() { deinit_mp3(); }
 
 void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const AudioConfiguration& configuration) {
   deinit_mp3();
+  ++m_generation;
   m_stream = stream;
   m_fileFormat = format;
   m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = m_bitsPerSample = 0;
@@ -89,6 +104,22 @@ int AudioReader::readData(void* buffer, int offset, int count) {
     default:
       throwUnsupported();
   }
+}
+
+int AudioReader::readData(void* buffer, int offset, int count, lang::Ptr<PlayDecoder>& decoder) {
+  if (m_fileFormat != io::FILEFORMAT_MP3) {
+    decoder = nullptr;
+    return readData(buffer, offset, count);
+  }
+  if (offset < 0 || count <= 0) return 0;
+  if (!decoder || decoder->m_reader.ptr() != this || decoder->m_generation != m_generation) {
+    decoder = nullptr;
+    decoder = newPlayDecoder_mp3();
+    if (!decoder) return 0;
+  }
+  Mp3Decoder& own = decoder->m_decoder;
+  if (!seek_mp3(own, offset)) return 0;
+  return decode_mp3(own, static_cast<unsigned char*>(buffer), count);
 }
 
 void AudioReader::readFully(io::InputStream* stream, void* buffer, int count) {
@@ -164,8 +195,13 @@ void AudioReader::readHeader_wav() {
       const int left = m_stream->available();
       m_dataOffset = startAvailable - left;
       // Writers that stream their output leave the size open (0xFFFFFFFF); a size beyond the file is cut to
-      // what the file holds, so that nobody trusts a count the bytes cannot back.
+      // what the file holds, so that nobody trusts a count the bytes cannot back. Any other size beyond the
+      // file means the file was cut short: what is there plays, and the log says so.
       m_dataSize = wholeFrames(size > unsigned(left) ? left : int(size));
+      if (size > unsigned(left) && size != 0xFFFFFFFFu)
+        warn(lang::Format("WARN: The WAV file {0} is cut short: its data chunk declares {1} bytes and holds {2}\n",
+                          m_stream->toString(), size, left)
+                 .format());
       return;
     } else {
       const int left = m_stream->available();
@@ -239,6 +275,32 @@ mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
   mpg123_delete(handle);
   if (!report) return nullptr;
   lang::throwError(io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
+}
+
+// A decoder for a play: the shared decoder that no read has used yet (the header's), else a new one; null
+// when the plays hold MP3_PLAY_DECODERS already or the library makes none.
+lang::Ptr<AudioReader::PlayDecoder> AudioReader::newPlayDecoder_mp3() {
+  if (m_playDecoders.load(std::memory_order_relaxed) >= MP3_PLAY_DECODERS) return nullptr;
+  lang::Ptr<PlayDecoder> play = new PlayDecoder(this);
+  for (int i = 0; i < m_decoderCount; ++i) {
+    if (m_decoders[i].lastUse == 0 && m_decoders[i].decodedPosition == 0) {
+      play->m_decoder = m_decoders[i];
+      m_decoders[i] = m_decoders[--m_decoderCount];
+      break;
+    }
+  }
+  if (!play->m_decoder.handle) play->m_decoder.handle = newDecoder_mp3(false);
+  if (!play->m_decoder.handle) return nullptr;
+  return play;
+}
+
+AudioReader::PlayDecoder::PlayDecoder(AudioReader* reader) : m_reader(reader), m_generation(reader->m_generation) {
+  reader->m_playDecoders.fetch_add(1, std::memory_order_relaxed);
+}
+
+AudioReader::PlayDecoder::~PlayDecoder() {
+  if (m_decoder.handle) mpg123_delete(m_decoder.handle);
+  m_reader->m_playDecoders.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void AudioReader::readHeader_mp3() {

@@ -4,6 +4,9 @@
 #include <io/FileFormat.h>
 #include <io/InputStream.h>
 #include <lang/Object.h>
+#include <lang/Ptr.h>
+
+#include <atomic>
 
 struct mpg123_handle_struct;
 
@@ -17,10 +20,12 @@ namespace audio {
 /// reader does not own the stream: its owner keeps it alive longer than the reader. A reader has no lock and
 /// is used by one thread at a time.
 ///
-/// An MP3 reader keeps up to MP3_DECODERS decoders, each with its own place in the file, and reads on with
-/// the one that stands at the requested offset: several plays of one clip, reading at alternating offsets,
-/// each decode in order as one play alone does. A read at an offset where no decoder stands brings the
-/// nearest decoder behind it forward, or a new one from the start, decoding up to the offset; so a read at
+/// Each play of an MP3 clip decodes with a decoder of its own (a PlayDecoder, which the play's cursor keeps):
+/// plays of one clip, reading at alternating offsets, each decode in order as one play alone does, and no
+/// play moves another's decoder, however many plays there are. Reads without a play (a sound decoded whole,
+/// reads at any offset) share up to MP3_DECODERS decoders, each with its own place in the file, and read on
+/// with the one that stands at the requested offset; a read where none stands brings the nearest one behind
+/// it forward, or a new one from the start. A decoder reaches an offset by decoding up to it, so a read at
 /// any offset gives the bytes that reads in order give there, damaged data included.
 ///
 /// Damaged and unsupported files are refused with an exception whose message names the stream; a WAV
@@ -35,8 +40,14 @@ class AudioReader : public lang::Object {
   static constexpr int MP3_INPUT_BYTES = 2048;
   /// Room for the decoded bytes that an MP3 seek passes over, one piece at a time.
   static constexpr int MP3_SKIP_BYTES = 8192;
-  /// Most MP3 decoders one reader keeps (one for each play of its clip, with room for plays that ended).
+  /// Most MP3 decoders that the reads without a play share.
   static constexpr int MP3_DECODERS = 16;
+  /// Most MP3 decoders that the plays of one reader hold at once (each takes about 60 KB). A play beyond
+  /// them gets none: its reads give nothing, so it ends at once, as a play that a track's limit refuses; no
+  /// play ever takes the decoder of another.
+  static constexpr int MP3_PLAY_DECODERS = 64;
+
+  class PlayDecoder;
 
   /// No stream and every field 0; reads nothing until reset() gives it a stream.
   AudioReader();
@@ -72,6 +83,11 @@ class AudioReader : public lang::Object {
   /// Writes up to count bytes of decoded data, starting at the byte offset of the decoded data, into the
   /// buffer; returns how many it wrote, 0 at the end (and for a negative offset or count).
   int readData(void* buffer, int offset, int count);
+  /// readData() for one play, which keeps its place in decoder between its reads: an MP3 play decodes with
+  /// a decoder of its own, made on its first read (and again when decoder holds another reader's, as a
+  /// composite clip's cursor may); a play that finds MP3_PLAY_DECODERS held gets no decoder and 0. Other
+  /// formats read as readData() does and leave decoder empty.
+  int readData(void* buffer, int offset, int count, lang::Ptr<PlayDecoder>& decoder);
 
   /// Reads exactly count bytes or throws io::IOException "Failed to read {0} bytes from {1}".
   static void readFully(io::InputStream* stream, void* buffer, int count);
@@ -114,6 +130,10 @@ class AudioReader : public lang::Object {
   unsigned m_reads;
   /// Whether this reader holds one count of sm_refCount.
   bool m_decoderUser;
+  /// Decoders held by plays; they go with the plays' cursors, on either thread.
+  std::atomic<int> m_playDecoders;
+  /// Counts the resets, so that a play's decoder of an earlier stream is not read on.
+  int m_generation;
 
   /// MP3 readers holding the library; guarded by a process-wide lock, since readers die on any thread.
   static int sm_refCount;
@@ -127,11 +147,32 @@ class AudioReader : public lang::Object {
   int readData_mp3(void* buffer, int offset, int count);
   void deinit_mp3();
   mpg123_handle_struct* newDecoder_mp3(bool report);
+  lang::Ptr<PlayDecoder> newPlayDecoder_mp3();
   Mp3Decoder* pick_mp3(int position);
   bool seek_mp3(Mp3Decoder& decoder, int position);
   bool restart_mp3(Mp3Decoder& decoder);
   int decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count);
   [[noreturn]] void throwUnsupported() const;
+};
+
+/// The MP3 decoder of one play: made by the reader on the play's first read and kept by the play's cursor
+/// (AudioClipCursor::decoder), so that only that play's reads move it. It goes with the cursor, on whichever
+/// thread that happens, and keeps the reader (and so libmpg123) alive until then.
+class AudioReader::PlayDecoder : public lang::Object {
+ public:
+  /// Releases the decoder and the reader.
+  ~PlayDecoder() override;
+
+  PlayDecoder(const PlayDecoder&) = delete;
+  PlayDecoder& operator=(const PlayDecoder&) = delete;
+
+ private:
+  friend class AudioReader;
+  explicit PlayDecoder(AudioReader* reader);
+
+  lang::Ptr<AudioReader> m_reader;
+  Mp3Decoder m_decoder;
+  int m_generation;
 };
 
 }  // namespace audio

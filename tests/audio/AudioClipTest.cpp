@@ -195,21 +195,46 @@ TEST(CompositeAudioClip, FormatIsPartZerosAndSizeIsTheSum) {
   EXPECT_EQ(1, composite->audioFormat());
 }
 
+// MP3 parts, the same clip twice among them: a play's cursor passes from part to part and decodes each
+// MP3 part from its start, and a second round through the composite (a loop) does the same.
 TEST(CompositeAudioClip, SizeIsUnknownWithAnMp3Part) {
   audiotest::TempDir dir;
   ASSERT_TRUE(dir.valid());
-  const std::string wav = dir.file("p.wav"), mp3 = dir.file("p.mp3");
+  const std::string wav = dir.file("p.wav"), mp3 = dir.file("p.mp3"), other = dir.file("q.mp3");
   ASSERT_EQ(0, audiotest::run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 0.1 sine 300"));
   ASSERT_EQ(0, audiotest::run("lame --quiet '" + wav + "' '" + mp3 + "'"));
-  lang::Array<Ptr<audio::AudioClip>> parts;
-  parts.add(new audio::AudioClip(nullptr, lang::String(wav.c_str())));
-  parts.add(new audio::AudioClip(nullptr, lang::String(mp3.c_str())));
-  Ptr<audio::CompositeAudioClip> composite = new audio::CompositeAudioClip(nullptr, parts);
-  EXPECT_EQ(-1, composite->dataSize());
-  const Bytes wavData = drain(*parts[0], 4096), mp3Data = drain(*parts[1], 4096);
-  Bytes both = wavData;
-  both.insert(both.end(), mp3Data.begin(), mp3Data.end());
-  EXPECT_EQ(both, drain(*composite, 4096));
+  ASSERT_EQ(0, audiotest::run("lame --quiet -b 64 '" + wav + "' '" + other + "'"));
+  Ptr<audio::AudioClip> wavClip = new audio::AudioClip(nullptr, lang::String(wav.c_str()));
+  Ptr<audio::AudioClip> mp3Clip = new audio::AudioClip(nullptr, lang::String(mp3.c_str()));
+  Ptr<audio::AudioClip> otherClip = new audio::AudioClip(nullptr, lang::String(other.c_str()));
+  const Bytes wavData = drain(*wavClip, 4096), mp3Data = drain(*mp3Clip, 4096), otherData = drain(*otherClip, 4096);
+  ASSERT_NE(mp3Data, otherData);
+  struct Case {
+    const char* name;
+    std::vector<Ptr<audio::AudioClip>> parts;
+    std::vector<const Bytes*> data;
+  };
+  const Case cases[] = {
+      {"WAV, MP3", {wavClip, mp3Clip}, {&wavData, &mp3Data}},
+      {"MP3, same MP3, WAV, other MP3, MP3",
+       {mp3Clip, mp3Clip, wavClip, otherClip, mp3Clip},
+       {&mp3Data, &mp3Data, &wavData, &otherData, &mp3Data}},
+  };
+  for (const Case& c : cases) {
+    lang::Array<Ptr<audio::AudioClip>> parts;
+    Bytes all;
+    for (size_t k = 0; k < c.parts.size(); ++k) {
+      parts.add(c.parts[k]);
+      all.insert(all.end(), c.data[k]->begin(), c.data[k]->end());
+    }
+    Ptr<audio::CompositeAudioClip> composite = new audio::CompositeAudioClip(nullptr, parts);
+    EXPECT_EQ(-1, composite->dataSize()) << c.name;
+    Ptr<audio::AudioClipCursor> cursor = new audio::AudioClipCursor();
+    EXPECT_EQ(all, drain(*composite, 4096, cursor)) << c.name;
+    cursor->position = 0;
+    cursor->clipIndex = 0;
+    EXPECT_EQ(all, drain(*composite, 3000, cursor)) << c.name << ", again through the same cursor";
+  }
 }
 
 TEST(CompositeAudioClip, EmptyPartsAreRefusedAndNestedCompositesFlattened) {

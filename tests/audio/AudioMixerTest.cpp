@@ -8,6 +8,7 @@
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,34 @@ TEST_F(Mixer, LoopsFillEveryPassAndEmptyLoopsEnd) {
   const int empty = mixer.playClip(clip16({}), 1.0f, true, 1);
   mix16(mixer, 100);
   EXPECT_FALSE(mixer.isClipPlaying(empty));
+}
+
+// Looping plays of one streamed MP3 clip on a track without a limit, started two passes apart as a game may
+// start them: each play takes in as much of the MP3 per pass as a play alone does, however many play. A play
+// that took another's decoder would send that one back to decode its stretch again, and so on around.
+TEST(MixerMp3Plays, EachPlayTakesInWhatOnePlayAloneDoes) {
+  const Bytes mp3 = audiotest::encodedMp3(44100, 2, 8.0, "-b 128");
+  ASSERT_GT(mp3.size(), 100000u);
+  // Passes of a tenth of a second; 32 plays start within 6.4 of the clip's 8 seconds.
+  constexpr int PASS_SAMPLES = 4410 * 2, STAGGER = 2, MEASURED = 20;
+  std::map<int, double> perPlayPass;
+  for (int plays : {1, 16, 17, 32}) {
+    audiotest::CountedMp3Clip c(mp3);
+    audio::AudioMixer mixer;
+    mixer.setOutputConfiguration(STEREO16);
+    mixer.start();
+    for (int p = 0; p < plays; ++p) {
+      ASSERT_GE(mixer.playClip(c.clip, 0.05f, true, 0), 0);
+      for (int pass = 0; pass < STAGGER; ++pass) mix16(mixer, PASS_SAMPLES);
+    }
+    const int64_t before = c.counted->bytesRead;
+    for (int pass = 0; pass < MEASURED; ++pass) mix16(mixer, PASS_SAMPLES);
+    EXPECT_TRUE(mixer.isClipPlaying(c.clip));
+    perPlayPass[plays] = double(c.counted->bytesRead - before) / double(plays * MEASURED);
+  }
+  ASSERT_GT(perPlayPass[1], 0.0);
+  for (int plays : {16, 17, 32})
+    EXPECT_LE(perPlayPass[plays], 1.5 * perPlayPass[1]) << plays << " plays: MP3 bytes per play and pass";
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // Helpers of the audio tests: a scratch directory, runs of sox, lame and mpg123 that make and decode the
 // test's sounds, little-endian writers for hand-made files, and the reader's data read whole.
 
+#include <audio/AudioClip.h>
 #include <audio/AudioReader.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/FilterInputStream.h>
+#include <lang/Ptr.h>
 #include <lang/Thread.h>
 #include <lang/Throwable.h>
 
@@ -95,6 +97,17 @@ class ReadCountingStream : public io::FilterInputStream {
   int64_t bytesRead = 0;
 };
 
+/// A streamed MP3 clip over a stream that counts the bytes its decoders take in.
+struct CountedMp3Clip {
+  explicit CountedMp3Clip(const Bytes& mp3)
+      : bytes(new io::ByteArrayInputStream(mp3.data(), int(mp3.size()))),
+        counted(new ReadCountingStream(bytes)),
+        clip(new audio::AudioClip(nullptr, counted, io::FILEFORMAT_MP3)) {}
+  lang::Ptr<io::ByteArrayInputStream> bytes;
+  lang::Ptr<ReadCountingStream> counted;
+  lang::Ptr<audio::AudioClip> clip;
+};
+
 inline void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
 /// Appends a chunk: identifier, body size, body, and the pad byte after an odd body when asked.
@@ -134,9 +147,10 @@ inline Bytes ramp(size_t n, unsigned start = 0) {
   return b;
 }
 
-/// Polls the condition every 2 milliseconds until it holds (true) or the seconds have passed (false).
+/// Polls the condition every 2 milliseconds until it holds (true) or the seconds have passed (false). The
+/// default only ends a hang: a loaded machine running the sanitizer builds never comes near it.
 template <class Condition>
-bool waitUntil(Condition condition, double seconds = 10.0) {
+bool waitUntil(Condition condition, double seconds = 120.0) {
   for (int waited = 0; waited < int(seconds * 500); ++waited) {
     if (condition()) return true;
     lang::Thread::sleep(2);

@@ -4,6 +4,9 @@
 // its callback produced to the given file (raw samples in the device's format), about twenty times faster
 // than real time.
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,6 +38,11 @@ class DiskAudio {
 
   /// What the last device wrote; complete once that device is closed.
   std::vector<unsigned char> recorded() const { return testsupport::readFile(m_file); }
+  /// Bytes the last device has written so far (0 before it wrote any).
+  int64_t written() const {
+    struct stat info;
+    return stat(m_file.c_str(), &info) == 0 ? int64_t(info.st_size) : 0;
+  }
 
  private:
   struct Saved {

@@ -1,6 +1,7 @@
 // The MP3 reader against files that lame encodes in the test and the PCM that the mpg123 command decodes
-// from the same files.
+// from the same files, and many plays of one MP3 clip, each with a decoder of its own.
 
+#include <audio/AudioClipCursor.h>
 #include <audio/AudioReader.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
@@ -91,9 +92,9 @@ TEST_P(Mp3FromLame, ReadsAfterSeeksEqualTheSameSlice) {
   EXPECT_TRUE(std::equal(again.begin(), again.end(), expected.begin()));
 }
 
-// Staggered plays of one clip read one reader at alternating offsets, the way the mixer reads a streamed
-// clip: each play must hear its own stretch, and the file must be decoded about once per play, not again up
-// to every play's position on every read.
+// Readers at alternating offsets without a play of their own share the reader's decoders: each must get its
+// own stretch, and the file must be decoded about once per reader, not again up to every reader's position
+// on every read.
 TEST_P(Mp3FromLame, StaggeredPlaysEachDecodeTheFileOnce) {
   const int fileBytes = int(audiotest::readFile(mp3).size());
   for (int plays : {2, 8}) {
@@ -186,6 +187,92 @@ TEST(Mp3Reader, FilesWithoutFramesAreRefusedAndReleaseTheDecoder) {
     }
     EXPECT_EQ(0, audio::AudioReader::decoderUsers()) << c.name;
   }
+}
+
+// Four seconds of stereo, long enough for 32 plays started two reads apart to play at once, and what a read
+// in order gives.
+class Mp3Plays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const Bytes made = audiotest::encodedMp3(44100, 2, 4.0, "-b 128");
+    mp3 = made;
+    ASSERT_GT(mp3.size(), 50000u);
+    io::ByteArrayInputStream whole(mp3.data(), int(mp3.size()));
+    audio::AudioReader inOrder(&whole, io::FILEFORMAT_MP3);
+    expected = audiotest::readAll(inOrder);
+  }
+  Bytes mp3, expected;
+};
+
+// Plays of one clip, each reading through its own cursor in turns as the mixer reads them, started two reads
+// apart: every play hears the clip as a read in order gives it, and each takes the file in about once,
+// however many play at once. A play that took another's decoder would send that play back to decode its
+// stretch again, and so on around: the file would be taken in several times per play.
+TEST_F(Mp3Plays, EachPlayDecodesTheFileOnceHoweverManyPlay) {
+  constexpr int PIECE = 4096, STAGGER = 2;
+  ASSERT_GT(int(expected.size()) / PIECE, 32 * STAGGER + 10) << "every play starts before the first ends";
+
+  for (int plays : {1, 16, 17, 32}) {
+    audiotest::CountedMp3Clip c(mp3);
+    std::vector<lang::Ptr<audio::AudioClipCursor>> cursors;
+    Bytes piece(PIECE);
+    for (int round = 0, playing = 1; playing > 0; ++round) {
+      if (int(cursors.size()) < plays && round == int(cursors.size()) * STAGGER)
+        cursors.push_back(new audio::AudioClipCursor());
+      playing = plays - int(cursors.size());
+      for (size_t p = 0; p < cursors.size(); ++p) {
+        const int at = cursors[p]->position;
+        if (at >= int(expected.size())) continue;
+        const int got = c.clip->getData(piece.data(), PIECE, cursors[p]);
+        ASSERT_EQ(std::min(PIECE, int(expected.size()) - at), got) << plays << " plays, play " << p << " at " << at;
+        ASSERT_TRUE(std::equal(piece.begin(), piece.begin() + got, expected.begin() + at))
+            << plays << " plays, play " << p << " at " << at;
+        playing += 1;
+      }
+    }
+    EXPECT_LE(c.counted->bytesRead, int64_t(plays + 1) * int64_t(mp3.size())) << plays << " plays";
+  }
+}
+
+// Plays beyond the decoders a reader lends end at their first read; the plays that hold decoders keep them
+// and read on as before. A decoder goes with its play's cursor, which makes room for the next play, and it
+// keeps the library up while it lives, even after its clip is gone.
+TEST_F(Mp3Plays, PlaysBeyondTheDecoderLimitEndAndTakeNoDecoderInUse) {
+  constexpr int PIECE = 1024;
+  const int limit = audio::AudioReader::MP3_PLAY_DECODERS;
+  ASSERT_GT(int(expected.size()), (limit + 4) * PIECE);
+
+  const int usersBefore = audio::AudioReader::decoderUsers();
+  audiotest::CountedMp3Clip c(mp3);
+  Bytes piece(PIECE);
+  // Play p stands p + 1 pieces in.
+  std::vector<lang::Ptr<audio::AudioClipCursor>> cursors;
+  for (int p = 0; p < limit; ++p) {
+    cursors.push_back(new audio::AudioClipCursor());
+    for (size_t q = 0; q < cursors.size(); ++q) ASSERT_EQ(PIECE, c.clip->getData(piece.data(), PIECE, cursors[q]));
+  }
+  lang::Ptr<audio::AudioClipCursor> late = new audio::AudioClipCursor();
+  const int64_t before = c.counted->bytesRead;
+  EXPECT_EQ(0, c.clip->getData(piece.data(), PIECE, late)) << "a play beyond the limit gets no decoder";
+  EXPECT_EQ(0, late->position);
+  for (size_t q = 0; q < cursors.size(); ++q) {
+    const int at = cursors[q]->position;
+    ASSERT_EQ(PIECE, c.clip->getData(piece.data(), PIECE, cursors[q])) << "play " << q;
+    ASSERT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin() + at)) << "play " << q;
+  }
+  // A piece of decoded stereo at 128 kbit/s takes about 93 input bytes; each play may take one 2048-byte
+  // input piece, none decodes its stretch again.
+  EXPECT_LE(c.counted->bytesRead - before, int64_t(limit) * audio::AudioReader::MP3_INPUT_BYTES);
+
+  cursors.front() = nullptr;
+  ASSERT_EQ(PIECE, c.clip->getData(piece.data(), PIECE, late)) << "a play that ended made room";
+  EXPECT_TRUE(std::equal(piece.begin(), piece.end(), expected.begin()));
+
+  cursors.clear();
+  c.clip = nullptr;
+  EXPECT_EQ(usersBefore + 1, audio::AudioReader::decoderUsers()) << "the last play still decodes";
+  late = nullptr;
+  EXPECT_EQ(usersBefore, audio::AudioReader::decoderUsers());
 }
 
 TEST(Mp3Reader, CutFileEndsItsDataEarly) {

@@ -10,8 +10,21 @@
 #include <lang/Ptr.h>
 
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
+
+namespace {
+
+std::vector<std::string>& hostLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+}  // namespace
+
+// The suite is the host: it takes the log lines that the library hands to the host.
+extern "C" void game_host_log(const char* line) { hostLogLines().push_back(line); }
 
 namespace {
 
@@ -168,6 +181,47 @@ TEST(WavReader, EndsAndBoundsOfTheData) {
   const LoadedWav cut = readWav(audiotest::riff(open));
   EXPECT_EQ(tail, cut.data);
   EXPECT_EQ(77, cut.reader->dataSize());
+}
+
+// A file cut short keeps what it holds, and its reader says in the log that the file is cut, naming it; a
+// streaming writer's open size (0xFFFFFFFF) and a whole file say nothing.
+TEST(WavReader, CutFilePlaysWhatIsThereAndIsLogged) {
+  audiotest::TempDir dir;
+  ASSERT_TRUE(dir.valid());
+  const std::string made = dir.file("made.wav");
+  // 0.35 seconds of mono 16-bit at 22050 Hz: a 44-byte header and 15434 bytes of samples.
+  ASSERT_EQ(0, audiotest::run("sox -n -r 22050 -c 1 -b 16 '" + made + "' synth 0.35 sine 440"));
+  const Bytes whole = audiotest::readFile(made);
+  ASSERT_EQ(15478u, whole.size());
+  Bytes open(whole);
+  for (int k = 40; k < 44; ++k) open[size_t(k)] = 0xFF;
+  struct Case {
+    const char* name;
+    Bytes file;
+    int dataSize;
+    std::string logged;
+  };
+  const std::string cutName = dir.file("cut.wav");
+  const Case cases[] = {
+      {"cut to 100 bytes", Bytes(whole.begin(), whole.begin() + 100), 56,
+       "WARN: The WAV file " + cutName + " is cut short: its data chunk declares 15434 bytes and holds 56\n"},
+      {"cut inside a frame", Bytes(whole.begin(), whole.begin() + 1001), 956,
+       "WARN: The WAV file " + cutName + " is cut short: its data chunk declares 15434 bytes and holds 957\n"},
+      {"cut after the data chunk's header", Bytes(whole.begin(), whole.begin() + 44), 0,
+       "WARN: The WAV file " + cutName + " is cut short: its data chunk declares 15434 bytes and holds 0\n"},
+      {"whole", whole, 15434, ""},
+      {"open size", Bytes(open.begin(), open.begin() + 1000), 956, ""},
+  };
+  for (const Case& c : cases) {
+    audiotest::writeFile(cutName, c.file);
+    hostLogLines().clear();
+    io::FileInputStream in(cutName.c_str());
+    audio::AudioReader reader(&in, io::FILEFORMAT_WAV);
+    EXPECT_EQ(c.dataSize, reader.dataSize()) << c.name;
+    EXPECT_EQ(Bytes(whole.begin() + 44, whole.begin() + 44 + c.dataSize), audiotest::readAll(reader)) << c.name;
+    EXPECT_EQ(c.logged.empty() ? std::vector<std::string>() : std::vector<std::string>{c.logged}, hostLogLines())
+        << c.name;
+  }
 }
 
 TEST(WavReader, DataEndsOnAWholeSampleFrame) {

@@ -1,6 +1,7 @@
 // The output on SDL's real audio device, through SDL's disk driver: what the callback produced is read back
 // from the driver's file and compared with what sox reads from the same sounds.
 
+#include <SDL.h>
 #include <audio/AudioClip.h>
 #include <audio/AudioOutput.h>
 #include <audio/audio_thread_failed.h>
@@ -97,7 +98,7 @@ struct Constant {
   int frames;
 };
 
-// Plays the clips one right after the other, so that they overlap, and waits until all have ended.
+// Plays the clips together, so that they overlap, and waits until all have ended.
 void playOverlapping(const std::vector<Constant>& clips) {
   Ptr<audio::AudioOutput> output = new audio::AudioOutput(STEREO16);
   output->startOutput();
@@ -108,10 +109,14 @@ void playOverlapping(const std::vector<Constant>& clips) {
     made.push_back(new audio::AudioClip(output, data.data(), int(data.size()), STEREO16));
   }
   std::vector<int> ids;
+  // The device's lock keeps the callback out, so that every clip starts in the same pass, however long the
+  // host takes between two plays.
+  SDL_LockAudio();
   for (size_t i = 0; i < clips.size(); ++i) {
     ids.push_back(output->playClip(made[i], clips[i].volume, false, 0));
     EXPECT_GE(ids.back(), 0);
   }
+  SDL_UnlockAudio();
   EXPECT_TRUE(audiotest::waitUntil(
       [&] { return std::none_of(ids.begin(), ids.end(), [&](int id) { return output->isClipPlaying(id); }); }));
 }
@@ -143,8 +148,9 @@ TEST_F(AudioOutputOnDisk, TrackLimitsAndIdsThroughTheOutput) {
   output->startOutput();
   output->setClipCountLimit(1, 2);
   std::set<int> ids;
-  ids.insert(output->playClip(clip, 1.0f, false, 1));
-  ids.insert(output->playClip(clip, 1.0f, false, 1));
+  // Looping plays, which the device never ends, however fast it runs.
+  ids.insert(output->playClip(clip, 1.0f, true, 1));
+  ids.insert(output->playClip(clip, 1.0f, true, 1));
   EXPECT_EQ(-1, output->playClip(clip, 1.0f, false, 1)) << "the third play on a track limited to two";
   EXPECT_EQ(2, output->getPlayingClipCount(1));
   output->stopClip(clip);

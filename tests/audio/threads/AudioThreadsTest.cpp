@@ -14,7 +14,6 @@
 #include <lang/Exception.h>
 #include <lang/Functor.h>
 #include <lang/Ptr.h>
-#include <lang/System.h>
 #include <lang/Thread.h>
 #include <lang/throwError.h>
 
@@ -46,6 +45,8 @@ class AudioThreads : public ::testing::Test {
   audiotest::TempDir dir;
 };
 
+// A fixed number of rounds of host control, every few of them after the device has mixed more: the threads
+// meet however slowly either runs.
 TEST_F(AudioThreads, HostControlsPlaysWhileTheDeviceMixes) {
   audiotest::DiskAudio disk(dir.file("device.raw"));
   const std::string wav = dir.file("s.wav"), mp3 = dir.file("s.mp3");
@@ -55,10 +56,11 @@ TEST_F(AudioThreads, HostControlsPlaysWhileTheDeviceMixes) {
   Ptr<audio::AudioOutput> output = new audio::AudioOutput(STEREO16);
   output->startOutput();
   output->setClipCountLimit(1, 3);
-  const int64_t end = lang::System::currentTimeMillis() + 2000;
-  int plays = 0, round = 0;
-  while (lang::System::currentTimeMillis() < end) {
-    ++round;
+  constexpr int ROUNDS = 300, ROUNDS_PER_MIX = 10;
+  // Plays on tracks without a limit are always taken; those on track 1 while it holds fewer than 3.
+  int unlimitedTried = 0, unlimitedTaken = 0, limitedTaken = 0;
+  int64_t mixed = disk.written();
+  for (int round = 1; round <= ROUNDS; ++round) {
     // Clips whose last reference the host drops at once, so that the audio thread frees them.
     Ptr<audio::AudioClip> memory = rawClip(audiotest::ramp(4410 * (1 + round % 5)));
     Ptr<audio::AudioClip> mono = rawClip(audiotest::ramp(3000), audio::AudioConfiguration(1, 16, 44100));
@@ -66,7 +68,9 @@ TEST_F(AudioThreads, HostControlsPlaysWhileTheDeviceMixes) {
     const int a = output->playClip(memory, 0.8f, round % 4 == 0, round % 8);
     const int b = output->playClip(streamed, 1.0f, false, 1);
     const int c = output->playClip(mono, 0.5f, true, 2);
-    plays += (a >= 0) + (b >= 0) + (c >= 0);
+    unlimitedTried += 1 + (round % 8 != 1);
+    unlimitedTaken += (c >= 0) + (round % 8 != 1 && a >= 0);
+    limitedTaken += (b >= 0) + (round % 8 == 1 && a >= 0);
     output->pauseClip(a);
     output->setClipVolume(b, 0.3f);
     output->resumeClip(a);
@@ -83,9 +87,13 @@ TEST_F(AudioThreads, HostControlsPlaysWhileTheDeviceMixes) {
       output->startOutput();
     }
     if (round % 40 == 0) output->stopClips();
-    lang::Thread::sleep(1);
+    if (round % ROUNDS_PER_MIX == 0) {
+      ASSERT_TRUE(audiotest::waitUntil([&] { return disk.written() > mixed; })) << "the device stopped mixing";
+      mixed = disk.written();
+    }
   }
-  EXPECT_GT(plays, 100);
+  EXPECT_EQ(unlimitedTried, unlimitedTaken);
+  EXPECT_GT(limitedTaken, 0);
   output->stopClips();
   for (int track = 0; track < 8; ++track) EXPECT_EQ(0, output->getPlayingClipCount(track));
   output = nullptr;
