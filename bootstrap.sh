@@ -12,7 +12,7 @@ deps="$root/.cache/deps"
 packages=(
   build-essential cmake ninja-build ccache pkg-config dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl1.2-dev libsdl-net1.2-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl1.2-dev libsdl-net1.2-dev libx11-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libmpg123-dev libspeexdsp-dev libpng-dev libminizip-dev zlib1g-dev libcjson-dev
   libfreetype-dev fonts-dejavu-core
   7zip zip unzip openssl imagemagick lua5.1 locales python3 xvfb xauth sox lame mpg123

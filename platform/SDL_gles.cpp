@@ -3,14 +3,14 @@
 // its host the frame hook and the test settings of SDL_gles_host.h.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <ExtensionList.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_gles.h>
 #include <SDL_gles_host.h>
 #include <SDL_syswm.h>
 
-#include <ExtensionList.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -86,14 +86,43 @@ void releaseAll() {
   s_addOn.lastFrame = EGL_NO_SYNC_KHR;
 }
 
-/// Chooses the configs that can draw OpenGL ES 2.0 into the given surface kind, best first.
-int chooseConfigs(EGLDisplay display, EGLint surfaceBit, EGLConfig* configs, int room) {
-  const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceBit, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                               EGL_RED_SIZE,     8,          EGL_GREEN_SIZE,      8,
-                               EGL_BLUE_SIZE,    8,          EGL_DEPTH_SIZE,      16,
+/// The screen's colour: 8 bits of red, green and blue each and no alpha, as on the TV.
+constexpr EGLint SCREEN_CHANNEL_BITS = 8;
+
+/// Room for the configs that EGL answers: Mesa has a few dozen per surface kind.
+constexpr int MAX_CONFIGS = 64;
+
+bool hasScreenChannels(EGLDisplay display, EGLConfig config) {
+  EGLint red = 0, green = 0, blue = 0, alpha = 0;
+  return eglGetConfigAttrib(display, config, EGL_RED_SIZE, &red) &&
+         eglGetConfigAttrib(display, config, EGL_GREEN_SIZE, &green) &&
+         eglGetConfigAttrib(display, config, EGL_BLUE_SIZE, &blue) &&
+         eglGetConfigAttrib(display, config, EGL_ALPHA_SIZE, &alpha) && red == SCREEN_CHANNEL_BITS &&
+         green == SCREEN_CHANNEL_BITS && blue == SCREEN_CHANNEL_BITS && alpha == 0;
+}
+
+bool hasVisual(EGLDisplay display, EGLConfig config, EGLint visual) {
+  EGLint id = 0;
+  return eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &id) && id == visual;
+}
+
+/// Chooses the configs that can draw OpenGL ES 2.0 into the given surface kind, best first. EGL's sizes are
+/// minimums and it lists deeper colour first (10 bits a channel where the display has them), which costs every
+/// frame more to draw: the configs of exactly the screen's channels come first. For a window (visual not 0),
+/// the configs of its visual come before all others: Mesa draws into a window with any config, and pixels of
+/// another layout show in wrong colours. Within each group EGL's order stays (smallest depth buffer first).
+int chooseConfigs(EGLDisplay display, EGLint surfaceBit, EGLint visual, EGLConfig* configs, int room) {
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, surfaceBit,          EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
+                               EGL_RED_SIZE,     SCREEN_CHANNEL_BITS, EGL_GREEN_SIZE,      SCREEN_CHANNEL_BITS,
+                               EGL_BLUE_SIZE,    SCREEN_CHANNEL_BITS, EGL_DEPTH_SIZE,      16,
                                EGL_NONE};
   EGLint count = 0;
   if (!eglChooseConfig(display, attributes, configs, room, &count)) return 0;
+  std::stable_partition(configs, configs + count,
+                        [display](EGLConfig config) { return hasScreenChannels(display, config); });
+  if (visual != 0)
+    std::stable_partition(configs, configs + count,
+                          [display, visual](EGLConfig config) { return hasVisual(display, config, visual); });
   return count;
 }
 
@@ -117,9 +146,13 @@ bool openOnWindow() {
     return false;
   }
   eglBindAPI(EGL_OPENGL_ES_API);
-  EGLConfig configs[64];
-  int count = chooseConfigs(s_addOn.display, EGL_WINDOW_BIT, configs, 64);
-  // Only a config whose visual suits the window makes a surface; take the first that does.
+  XWindowAttributes window;
+  const EGLint visual = XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &window) && window.visual
+                            ? EGLint(XVisualIDFromVisual(window.visual))
+                            : 0;
+  EGLConfig configs[MAX_CONFIGS];
+  int count = chooseConfigs(s_addOn.display, EGL_WINDOW_BIT, visual, configs, MAX_CONFIGS);
+  // Take the first config that makes a surface and a context.
   for (int i = 0; i < count && s_addOn.surface == EGL_NO_SURFACE; ++i) {
     s_addOn.surface = eglCreateWindowSurface(s_addOn.display, configs[i],
                                              static_cast<EGLNativeWindowType>(info.info.x11.window), nullptr);
@@ -148,15 +181,15 @@ bool openHeadless() {
     return false;
   }
   eglBindAPI(EGL_OPENGL_ES_API);
-  EGLConfig config;
-  if (chooseConfigs(s_addOn.display, EGL_PBUFFER_BIT, &config, 1) < 1) {
+  EGLConfig configs[MAX_CONFIGS];
+  if (chooseConfigs(s_addOn.display, EGL_PBUFFER_BIT, 0, configs, MAX_CONFIGS) < 1) {
     SDL_SetError("SDL_GLES: no EGL config for an OpenGL ES 2.0 pbuffer");
     releaseAll();
     return false;
   }
   const EGLint size[] = {EGL_WIDTH, PBUFFER_WIDTH, EGL_HEIGHT, PBUFFER_HEIGHT, EGL_NONE};
-  s_addOn.surface = eglCreatePbufferSurface(s_addOn.display, config, size);
-  if (s_addOn.surface == EGL_NO_SURFACE || !createContext(config)) {
+  s_addOn.surface = eglCreatePbufferSurface(s_addOn.display, configs[0], size);
+  if (s_addOn.surface == EGL_NO_SURFACE || !createContext(configs[0])) {
     SDL_SetError("SDL_GLES: cannot create the pbuffer context (EGL error 0x%x)", unsigned(eglGetError()));
     releaseAll();
     return false;

@@ -1,5 +1,6 @@
 // The SDL GLES add-on of this machine: the version attribute brings up an OpenGL ES 2.0 context, headless
 // on a pbuffer of the TV's screen size when SDL has no X11 window.
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <SDL_gles.h>
@@ -52,6 +53,46 @@ TEST(GLES2Platform, VersionAttributeBringsUpAHeadlessContext) {
   EXPECT_EQ(glGetString(GL_VERSION), nullptr);
   ASSERT_EQ(SDL_GLES_GetAttribute(SDL_GLES_VERSION, &version), 0);
   EXPECT_EQ(version, 0);
+}
+
+TEST(GLES2Platform, TheHeadlessScreenHasTheTVsEightBitsAChannel) {
+  // EGL offers deeper colour first where it has it (Mesa: 10 bits a channel), which costs every frame more to
+  // draw than the TV's screen does. Both EGL's config and what GL reports must be the TV's.
+  SDL_GLES_Quit();
+  ASSERT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2), 0) << SDL_GetError();
+  ASSERT_FALSE(SDL_GLES_IsWindowSurface());
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLint id = -1;
+  ASSERT_TRUE(eglQueryContext(display, eglGetCurrentContext(), EGL_CONFIG_ID, &id));
+  const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  ASSERT_TRUE(eglChooseConfig(display, byId, &config, 1, &count));
+  ASSERT_EQ(count, 1);
+
+  struct Channel {
+    const char* name;
+    EGLint eglAttribute;
+    GLenum glParameter;
+    int bits;
+  };
+  const Channel channels[] = {{"red", EGL_RED_SIZE, GL_RED_BITS, 8},
+                              {"green", EGL_GREEN_SIZE, GL_GREEN_BITS, 8},
+                              {"blue", EGL_BLUE_SIZE, GL_BLUE_BITS, 8},
+                              {"alpha", EGL_ALPHA_SIZE, GL_ALPHA_BITS, 0}};
+  for (const Channel& channel : channels) {
+    EGLint configBits = -1;
+    GLint glBits = -1;
+    ASSERT_TRUE(eglGetConfigAttrib(display, config, channel.eglAttribute, &configBits)) << channel.name;
+    glGetIntegerv(channel.glParameter, &glBits);
+    EXPECT_EQ(configBits, channel.bits) << channel.name;
+    EXPECT_EQ(glBits, channel.bits) << channel.name;
+  }
+  // The depth buffer that the 3D scenes need stays.
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  EXPECT_GE(depthBits, 16);
+  SDL_GLES_Quit();
 }
 
 TEST(GLES2Platform, UnknownAttributesAndVersionsAreRefused) {

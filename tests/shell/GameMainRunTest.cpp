@@ -457,5 +457,38 @@ TEST(GameMainRun, AWindowUnderAVirtualXServerShowsTheGameAtMostSixtyFramesASecon
   EXPECT_NE(text.find("INFO: Game_Main2() -> 0"), std::string::npos);
 }
 
+TEST(GameMainRun, TheScreenHasTheTVsEightBitsAChannelUnlessAWindowsDisplayHasOthers) {
+  std::string probe;
+  const bool haveXvfb = PlayerSandbox::run({"sh", "-c", "command -v xvfb-run"}, &probe) == 0;
+  struct Case {
+    const char* surface;
+    int depth;  // of the virtual X server's screen; 0: headless
+    int bits;   // of red, green and blue each; never alpha
+  };
+  // EGL lists 10 bits a channel first wherever it has them. A window of a 30-bit screen has them and must keep
+  // them: pixels of 8 bits a channel show there in wrong colours.
+  for (const Case& row : {Case{"headless", 0, 8}, Case{"window", 24, 8}, Case{"window", 30, 10}}) {
+    SCOPED_TRACE(std::string(row.surface) + " " + std::to_string(row.depth));
+    if (row.depth > 0 && !haveXvfb) continue;
+    PlayerSandbox sandbox;
+    const std::string log = sandbox.root + "/screen-log.txt";
+    const std::string screen = "-screen 0 1920x1080x" + std::to_string(row.depth) + " -noreset";
+    std::vector<std::string> command = {TVPLAYER, "--headless"};
+    if (row.depth > 0) command = {"xvfb-run", "-a", "-s", screen, TVPLAYER, "--window"};
+    command.insert(command.end(), {"--frames", "2", "--audio", "dummy", "--log-file", log, TEST_GAME_LIBRARY,
+                                   sandbox.data, sandbox.save});
+    std::string output;
+    ASSERT_EQ(PlayerSandbox::run(command, &output), 0) << output;
+    std::ifstream file(log);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bits = std::to_string(row.bits);
+    EXPECT_NE(text.find("TEST: " + std::string(row.surface) + " screen, bits red " + bits + " green " + bits +
+                        " blue " + bits + " alpha 0"),
+              std::string::npos)
+        << text;
+  }
+  if (!haveXvfb) GTEST_SKIP() << "no xvfb-run: the windows were not tried";
+}
+
 }  // namespace
 }  // namespace shelltest

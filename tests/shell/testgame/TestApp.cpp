@@ -1,5 +1,7 @@
 #include "TestApp.h"
 
+#include <GLES2/gl2.h>
+#include <SDL_gles.h>
 #include <framework/Log.h>
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
@@ -44,6 +46,13 @@ TestApp::TestApp(framework::OSInterface* os, gr::Context*, const TestGameSetting
     : App(os), m_settings(settings), m_frame(0), m_lastX(-1), m_lastY(-1) {
   Log::printf("TEST: App created; data path %s; default data path %s\n", path("").c_str(),
               os->getDefaultDataPath().c_str());
+  GLint red = 0, green = 0, blue = 0, alpha = 0;
+  glGetIntegerv(GL_RED_BITS, &red);
+  glGetIntegerv(GL_GREEN_BITS, &green);
+  glGetIntegerv(GL_BLUE_BITS, &blue);
+  glGetIntegerv(GL_ALPHA_BITS, &alpha);
+  Log::printf("TEST: %s screen, bits red %d green %d blue %d alpha %d\n",
+              SDL_GLES_IsWindowSurface() ? "window" : "headless", red, green, blue, alpha);
   if (io::AppDataOutputStream::m_rootPath.isEmpty()) return;  // no save directory: nothing to leave behind
   io::AppDataOutputStream save("testapp.sav");
   const char text[] = "saved by the test game\n";
