@@ -1,5 +1,6 @@
 // Script calls of bound methods through the closure dispatch, beside a plain lua_CFunction doing the same
-// work (the same strict type tests, the same member called on an object it keeps in its one upvalue),
+// work as a hand-written binding does it (the same strict type tests, the same member called on an object it
+// keeps in its one upvalue, a string argument made into the member's lang::String parameter once),
 // measured in the same run. Each iteration runs a script loop of CALLS calls through the dispatch, the same
 // loop through the plain function and the empty loop, one after the other, so that machine noise hits all
 // three alike.
@@ -10,12 +11,11 @@
 
 #include <benchmark/benchmark.h>
 #include <lang/String.h>
+#include <lauxlib.h>
 #include <lua/LuaFunction.h>
 #include <lua/LuaObject.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
-
-#include <lauxlib.h>
 
 #include <ctime>
 #include <string>
@@ -86,14 +86,14 @@ int plainIsVisible(lua_State* lua) {
   return 1;
 }
 
+// The text goes straight into the member's lang::String parameter.
 int plainWidth(lua_State* lua) {
-  lang::String name(plainString(lua, 1));
-  lua_pushnumber(lua, plainObject(lua)->width(name));
+  lua_pushnumber(lua, plainObject(lua)->width(plainString(lua, 1)));
   return 1;
 }
 
 int plainDrawSprite(lua_State* lua) {
-  lang::String name(plainString(lua, 1));
+  char const* name = plainString(lua, 1);
   float values[6];
   for (int i = 0; i < 6; ++i) values[i] = plainNumber(lua, i + 2);
   plainObject(lua)->drawSprite(name, values[0], values[1], values[2], values[3], values[4], values[5]);
