@@ -1,53 +1,110 @@
 // AES-256-CBC decryption throughput of the engine's cipher, beside the openssl tool's figure for the same
 // buffer size measured on the same machine in the same run ("openssl speed -decrypt -evp aes-256-cbc").
-// Two reference counters: openssl as it runs here (with the CPU's AES instructions where present), and openssl
-// without them (OPENSSL_ia32cap with the AES-NI and PCLMULQDQ bits cleared; its other vector code stays).
-// Each cipher benchmark runs on both engines, the label saying which.
+// Each cipher benchmark runs on both engines, the label saying which and the reference it is compared with:
+// the CPU's AES instructions against openssl as it runs here (with them), the tables against openssl without
+// them (OPENSSL_ia32cap with the AES-NI and PCLMULQDQ bits cleared; its other vector code stays).
 //
-// "ratio" compares best figures in processor time (which is what openssl speed counts), so that it holds on
-// a busy machine: the cipher's fastest batch of at least 20 ms of this thread's processor time against the
-// fastest of three openssl runs, for the reference of its kind: the instructions against openssl with them,
-// the tables against openssl without the AES instructions.
+// Both sides are measured alike, so that the ratio holds on a busy machine: batches of one second of wall
+// time (openssl speed's shortest run), each counting the buffers decrypted over the processor time spent on
+// them in user mode (what openssl speed divides by), engine and openssl batches alternating, and each side
+// summed up by the median of its batches. Counters: the engine's and openssl's median bytes per second with
+// the lowest and highest batch, and ratio, the engine's median over openssl's. The time is per buffer, the
+// mean over the engine's batches.
 
 #include <benchmark/benchmark.h>
 #include <lang/AES.h>
 #include <lang/AESUtil.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Bytes per second that "openssl speed" reports for decrypting buffers of the given size, the best of three
-// runs; 0 when the tool is missing or its output cannot be read.
-double opensslDecryptRate(int bytes, bool portableOnly) {
-  static std::map<std::pair<int, bool>, double> cache;
-  auto key = std::make_pair(bytes, portableOnly);
-  auto found = cache.find(key);
-  if (found != cache.end()) return found->second;
+constexpr int BATCHES = 5;
+constexpr int BATCH_SECONDS = 1;
 
-  std::string command = std::string(portableOnly ? "OPENSSL_ia32cap='~0x200000200000000' " : "") +
-                        "openssl speed -mr -decrypt -evp aes-256-cbc -seconds 1 -bytes " + std::to_string(bytes) +
-                        " 2>/dev/null";
+// Bytes per second that one "openssl speed" batch reports for decrypting buffers of the given size; 0 when
+// the tool is missing or its output cannot be read.
+double opensslBatch(int bytes, bool portableOnly) {
+  const std::string command = std::string(portableOnly ? "OPENSSL_ia32cap='~0x200000200000000' " : "") +
+                              "openssl speed -mr -decrypt -evp aes-256-cbc -seconds " + std::to_string(BATCH_SECONDS) +
+                              " -bytes " + std::to_string(bytes) + " 2>/dev/null";
   double rate = 0;
-  for (int run = 0; run < 3; ++run) {
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char line[512];
-      while (std::fgets(line, sizeof line, pipe)) {
-        // Machine-readable result line: "+F:<n>:AES-256-CBC:<bytes per second>".
-        std::string text(line);
-        if (text.rfind("+F:", 0) == 0) rate = std::max(rate, std::stod(text.substr(text.rfind(':') + 1)));
-      }
-      pclose(pipe);
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      // Machine-readable result line: "+F:<n>:AES-256-CBC:<bytes per second>".
+      const std::string text(line);
+      if (text.rfind("+F:", 0) == 0) rate = std::stod(text.substr(text.rfind(':') + 1));
     }
+    pclose(pipe);
   }
-  cache[key] = rate;
   return rate;
+}
+
+// Seconds of processor time this thread has spent in user mode.
+double userSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) * 1e-6;
+}
+
+struct EngineBatch {
+  double bytesPerSecond = 0;
+  double secondsPerBuffer = 0;
+};
+
+// One batch of the engine: buffers decrypted by work() for BATCH_SECONDS of wall time. The clock is read once
+// a megabyte: reading it costs more than a small buffer's decryption.
+template <class Work>
+EngineBatch engineBatch(int bytes, Work const& work) {
+  using Clock = std::chrono::steady_clock;
+  const long perCheck = std::max(1, (1 << 20) / bytes);
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(BATCH_SECONDS);
+  long buffers = 0;
+  const double start = userSeconds();
+  do {
+    for (long i = 0; i < perCheck; ++i) work();
+    buffers += perCheck;
+  } while (Clock::now() < end);
+  const double seconds = userSeconds() - start;
+  EngineBatch batch;
+  if (seconds > 0) batch.bytesPerSecond = double(buffers) * bytes / seconds;
+  batch.secondsPerBuffer = seconds / double(buffers);
+  return batch;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Runs BATCHES engine batches of work() and as many openssl batches of the reference of the engine's kind,
+// alternating, and reports their medians and ratio.
+template <class Work>
+void compareWithOpenssl(benchmark::State& state, int bytes, Work const& work) {
+  const bool portableOnly = state.range(1) == AES::TABLES;
+  std::vector<double> engine, openssl;
+  for (auto _ : state) {
+    const EngineBatch batch = engineBatch(bytes, work);
+    state.SetIterationTime(batch.secondsPerBuffer);
+    engine.push_back(batch.bytesPerSecond);
+    openssl.push_back(opensslBatch(bytes, portableOnly));
+  }
+  const auto [engineLow, engineHigh] = std::minmax_element(engine.begin(), engine.end());
+  const auto [opensslLow, opensslHigh] = std::minmax_element(openssl.begin(), openssl.end());
+  state.counters["bytes_per_second"] = median(engine);
+  state.counters["low_bytes_per_second"] = *engineLow;
+  state.counters["high_bytes_per_second"] = *engineHigh;
+  state.counters["openssl_bytes_per_second"] = median(openssl);
+  state.counters["openssl_low_bytes_per_second"] = *opensslLow;
+  state.counters["openssl_high_bytes_per_second"] = *opensslHigh;
+  if (*opensslLow > 0) state.counters["ratio"] = median(engine) / median(openssl);
 }
 
 std::vector<unsigned char> randomBytes(size_t n) {
@@ -64,50 +121,9 @@ bool chooseEngine(benchmark::State& state, AES& aes) {
     state.SkipWithError("this CPU has no AES instructions");
     return false;
   }
-  state.SetLabel(wanted == AES::INSTRUCTIONS ? "instructions" : "tables");
+  state.SetLabel(wanted == AES::INSTRUCTIONS ? "instructions, beside openssl"
+                                             : "tables, beside openssl without AES-NI");
   return true;
-}
-
-// Seconds of processor time this thread has used.
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The fastest rate of batches of iterations that each take at least 20 ms of processor time. The clock is
-// read once a megabyte: reading it costs more than a small buffer's decryption.
-class BestRate {
- public:
-  explicit BestRate(int bytesPerIteration)
-      : m_bytes(bytesPerIteration), m_check(std::max(1, (1 << 20) / bytesPerIteration)), m_start(threadSeconds()) {}
-  void iterationDone() {
-    if (++m_count % m_check != 0) return;
-    const double now = threadSeconds();
-    if (now - m_start < 0.02) return;
-    m_best = std::max(m_best, double(m_count) * m_bytes / (now - m_start));
-    m_count = 0;
-    m_start = now;
-  }
-  double bytesPerSecond() const { return m_best; }
-
- private:
-  int m_bytes;
-  long m_check;
-  double m_start;
-  long m_count = 0;
-  double m_best = 0;
-};
-
-void reportReferences(benchmark::State& state, int bytes, BestRate const& best) {
-  const double openssl = opensslDecryptRate(bytes, false);
-  const double portable = opensslDecryptRate(bytes, true);
-  state.counters["openssl_bytes_per_second"] = openssl;
-  state.counters["openssl_portable_bytes_per_second"] = portable;
-  state.counters["best_bytes_per_second"] = best.bytesPerSecond();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
-  const double reference = state.range(1) == AES::INSTRUCTIONS ? openssl : portable;
-  if (reference > 0 && best.bytesPerSecond() > 0) state.counters["ratio"] = best.bytesPerSecond() / reference;
 }
 
 // The cipher alone: a schedule built once, then whole buffers decrypted in CBC mode.
@@ -120,19 +136,20 @@ void BM_AES256CbcDecrypt(benchmark::State& state) {
   if (!chooseEngine(state, aes)) return;
   aes.SetParameters(256, 128);
   aes.StartDecryption(key.data());
-  BestRate best(bytes);
-  for (auto _ : state) {
+  compareWithOpenssl(state, bytes, [&] {
     aes.Decrypt(input.data(), output.data(), bytes / 16, AES::CBC);
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
-    best.iterationDone();
-  }
-  reportReferences(state, bytes, best);
+  });
 }
-BENCHMARK(BM_AES256CbcDecrypt)->ArgsProduct({{1024, 16384, 65536, 1 << 20}, {AES::TABLES, AES::INSTRUCTIONS}});
+BENCHMARK(BM_AES256CbcDecrypt)
+    ->ArgsProduct({{1024, 16384, 65536, 1 << 20}, {AES::TABLES, AES::INSTRUCTIONS}})
+    ->Iterations(BATCHES)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // A whole file as the game decrypts it: a fresh lang::AESUtil per call (key schedule included), padding
-// checked and removed, output array sized.
+// checked and removed, output array sized. openssl's figure has no key schedule in it.
 void BM_AESUtilDecryptFile(benchmark::State& state) {
   const int bytes = static_cast<int>(state.range(0));
   lang::Array<unsigned char> key, plain, cipher, output;
@@ -144,18 +161,21 @@ void BM_AESUtilDecryptFile(benchmark::State& state) {
     if (!chooseEngine(state, probe)) return;
   }
   const AES::Engine engine = static_cast<AES::Engine>(state.range(1));
-  BestRate best(bytes);
-  for (auto _ : state) {
+  bool refused = false;
+  compareWithOpenssl(state, bytes, [&] {
     lang::AESUtil util(lang::AESUtil::KEYLENGTH_256);
     util.setEngine(engine);
-    if (!util.decrypt(key, cipher, output)) state.SkipWithError("decryption refused");
+    refused |= !util.decrypt(key, cipher, output);
     benchmark::DoNotOptimize(output.data());
     benchmark::ClobberMemory();
-    best.iterationDone();
-  }
-  reportReferences(state, bytes, best);
+  });
+  if (refused) state.SkipWithError("decryption refused");
 }
-BENCHMARK(BM_AESUtilDecryptFile)->ArgsProduct({{1024, 65536, 1 << 20}, {AES::TABLES, AES::INSTRUCTIONS}});
+BENCHMARK(BM_AESUtilDecryptFile)
+    ->ArgsProduct({{1024, 65536, 1 << 20}, {AES::TABLES, AES::INSTRUCTIONS}})
+    ->Iterations(BATCHES)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
