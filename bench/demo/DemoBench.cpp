@@ -2,20 +2,28 @@
 //
 // BM_DemoScene/N: the demo's own benchmark scene (its scripts' benchmarkScene: the first level's scenery with
 // N wooden boxes in columns, drawn as in play with the HUD), run by the game application as the main loop runs
-// it, after the boxes have settled. Steady frames of four kinds are timed finished (the renderer's work
-// included), 300 of each, as their median: the whole frame; the frame with physics off; with physics and the
-// scripts' drawing off; and with a script update that does nothing (clearing and presenting the screen: the
-// in-run reference). Their differences split the frame into physics and scripts (of the submissions: main
-// thread work) and drawing (of the finished frames). The whole frame's spread (10th and 90th percentiles), its
-// submission (until the game application returns), its CPU time summed over every thread of the process (the
-// renderer's too: a measure of the work that a busy machine disturbs less), Box2D's own step and the allocator
-// calls of a whole steady frame are reported too, those of the GL driver apart. The summary at the end gives
-// the cost of one more box, (frame(N) - frame(0)) / N, from the medians of each scene's runs: every benchmark
-// runs three times, all in random order, unless the command line asks otherwise.
+// it, after the boxes have settled. Steady frames are timed finished (the renderer's work included), each
+// figure as its median with the 10th and 90th percentiles of the frames: the whole frame; its submission (until
+// the game application returns); the main thread's CPU time over the submission (the engine's, its scripts'
+// and its physics' work and the GL driver's calling side, which time given to other processes does not
+// disturb); the CPU time of the whole frame summed over every thread of the process (the renderer's too); and
+// Box2D's own step. Besides, the frame of a script update that does nothing (clearing and presenting the
+// screen: the in-run reference) and the allocator calls of a whole steady frame, those of the GL driver apart.
+//
+// Frames of four kinds alternate in rounds of 30 each, so that a busy moment of the machine touches all of
+// them alike: the whole frame; with physics off; with physics and the scripts' drawing off; and the empty
+// update. The summary at the end splits the frame by the differences of the kinds within each round: physics
+// and scripts of the main thread's CPU time, drawing of the finished frames, each as the median over the
+// rounds of every run of a scene with the 10th and 90th percentiles. It gives the cost of one more box,
+// (frame(N) - frame(0)) / N, from the median rounds of the two scenes, with the spread that the percentiles
+// of both scenes' rounds allow. A figure whose spread reaches zero is not one that the run measured: the
+// summary names it, with that spread, and gives no value. Every benchmark runs three times, all in random
+// order, unless the command line asks otherwise.
 //
 // BM_DemoSceneEngine/N: the same scene's whole frames with the GL driver's work left out (Mesa's no-op
 // driver, GALLIUM_NOOP, in a process of its own): the main thread's work of the engine, its scripts and its
-// physics, the GL calls costing only their API layer. The summary gives this per box too.
+// physics, the GL calls costing only their API layer. The summary gives this per box too, from the median of
+// the runs of each scene with the spread that their lowest and highest allow.
 //
 // BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
 // a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
@@ -52,6 +60,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,16 +158,17 @@ class DemoApp {
 
 // A frame is timed finished: GameApp::update presents it, and glFinish waits until the renderer has drawn
 // it, as a display's swap would. The time until update returns (the frame's submission, the main thread's
-// share) is kept beside it. Frames of the four kinds alternate round by round, so that a busy moment of the
-// machine touches all of them alike; each kind is summed up by the median of its frames.
+// share) is kept beside it. Every figure is kept per frame, and its median per round of frames of one kind.
 struct FrameSamples {
-  std::vector<double> finished, submitted, box2d;
-  // The process's CPU time over these frames, every thread's (the renderer's too), in microseconds.
-  double cpu = 0;
+  std::vector<double> finished, submitted, submittedCpu, box2d, cpu;
+  std::vector<double> finishedRounds, submittedRounds, submittedCpuRounds, cpuRounds;
 
   // Room for every frame of the run, so that the measurement allocates nothing while frames are counted.
   FrameSamples() {
-    for (std::vector<double>* v : {&finished, &submitted, &box2d}) v->reserve(ROUNDS * FRAMES_PER_ROUND);
+    for (std::vector<double>* v : {&finished, &submitted, &submittedCpu, &box2d, &cpu})
+      v->reserve(ROUNDS * FRAMES_PER_ROUND);
+    for (std::vector<double>* v : {&finishedRounds, &submittedRounds, &submittedCpuRounds, &cpuRounds})
+      v->reserve(ROUNDS);
   }
 };
 
@@ -171,33 +181,61 @@ double percentile(std::vector<double> values, double fraction) {
 
 double median(const std::vector<double>& values) { return percentile(values, 0.5); }
 
-struct FrameTimes {
-  double whole = 0, wholeLow = 0, wholeHigh = 0, submitted = 0;
-  double physics = 0, drawing = 0, scripts = 0, idle = 0, box2d = 0, cpu = 0;
-  double allocations = 0, driverAllocations = 0;
+// A figure with its spread: the median and the 10th and 90th percentiles of its samples.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+
+  static Spread of(const std::vector<double>& values) {
+    return {percentile(values, 0.5), percentile(values, 0.1), percentile(values, 0.9)};
+  }
+};
+
+// One run of a scene: its figures per frame for the counters, and the round medians of each kind for the
+// summary. Round r of every kind was run one after the other, so they pair up by index.
+struct SceneRun {
+  Spread finished, submitted, submittedCpu, cpu, box2d;
+  double idle = 0, allocations = 0, driverAllocations = 0;
+  FrameSamples whole, noPhysics, noDrawing, idleFrames;
 };
 
 // Every run of each scene (several with repetitions).
-std::map<int, std::vector<FrameTimes>> g_results;
+std::map<int, std::vector<SceneRun>> g_results;
 
-double processCpuMicroseconds() {
+double cpuMicroseconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
+// The median of the frames from first on (one round), without allocating.
+double roundMedian(const std::vector<double>& frames, size_t first) {
+  std::array<double, FRAMES_PER_ROUND> round{};
+  const size_t n = std::min(frames.size() - first, round.size());
+  std::copy_n(frames.begin() + std::ptrdiff_t(first), n, round.begin());
+  std::nth_element(round.begin(), round.begin() + std::ptrdiff_t(n / 2), round.begin() + std::ptrdiff_t(n));
+  return round[n / 2];
+}
+
+// One round of frames of a kind. The CPU clocks are read outside the wall clock's window.
 void timeFrames(DemoApp& demo, FrameSamples* samples) {
-  const double cpuStart = processCpuMicroseconds();
+  const size_t first = samples->finished.size();
   for (int i = 0; i < FRAMES_PER_ROUND; ++i) {
+    const double cpuStart = cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadStart = cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID);
     const Clock::time_point start = Clock::now();
     demo.frame();
     const double submitted = microsecondsSince(start);
+    samples->submittedCpu.push_back(cpuMicroseconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
     glFinish();
     samples->finished.push_back(microsecondsSince(start));
+    samples->cpu.push_back(cpuMicroseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart);
     samples->submitted.push_back(submitted);
     samples->box2d.push_back(1000.0 * double(demo.game().world->GetProfile().step));
   }
-  samples->cpu += processCpuMicroseconds() - cpuStart;
+  samples->finishedRounds.push_back(roundMedian(samples->finished, first));
+  samples->submittedRounds.push_back(roundMedian(samples->submitted, first));
+  samples->submittedCpuRounds.push_back(roundMedian(samples->submittedCpu, first));
+  samples->cpuRounds.push_back(roundMedian(samples->cpu, first));
 }
 
 void BM_DemoScene(benchmark::State& state) {
@@ -207,57 +245,56 @@ void BM_DemoScene(benchmark::State& state) {
   demo.lua("benchmarkScene(" + std::to_string(boxes) + ")");
   for (int i = 0; i < SETTLE_FRAMES; ++i) demo.frame();
   glFinish();
-  FrameSamples whole, noPhysics, noDrawing, idle;
+  SceneRun run;
   long allocations = 0, driverAllocations = 0;
   for (auto _ : state) {
     for (int round = 0; round < ROUNDS; ++round) {
       demo.lua("setPhysicsEnabled(true) benchmarkDrawing = true");
       const long before = benchsupport::allocations(), driverBefore = benchsupport::driverAllocations();
-      timeFrames(demo, &whole);
+      timeFrames(demo, &run.whole);
       allocations += benchsupport::allocations() - before;
       driverAllocations += benchsupport::driverAllocations() - driverBefore;
       demo.lua("setPhysicsEnabled(false)");
-      timeFrames(demo, &noPhysics);
+      timeFrames(demo, &run.noPhysics);
       demo.lua("benchmarkDrawing = false");
-      timeFrames(demo, &noDrawing);
+      timeFrames(demo, &run.noDrawing);
       demo.lua("playUpdate = update update = function() end");
-      timeFrames(demo, &idle);
+      timeFrames(demo, &run.idleFrames);
       demo.lua("update = playUpdate");
     }
   }
   demo.lua("setPhysicsEnabled(true) benchmarkDrawing = true");
   int awake = 0;
   for (b2Body* body = demo.game().world->GetBodyList(); body; body = body->GetNext()) awake += body->IsAwake();
-  FrameTimes t;
-  t.whole = median(whole.finished);
-  t.wholeLow = percentile(whole.finished, 0.1);
-  t.wholeHigh = percentile(whole.finished, 0.9);
-  t.submitted = median(whole.submitted);
-  // Physics and scripts run on the main thread alone: their shares come from the submissions, which the
-  // renderer's threads disturb less. Drawing's share is of finished frames: most of it is rasterization.
-  t.physics = t.submitted - median(noPhysics.submitted);
-  t.drawing = median(noPhysics.finished) - median(noDrawing.finished);
-  t.scripts = median(noDrawing.submitted) - median(idle.submitted);
-  t.idle = median(idle.finished);
-  t.box2d = median(whole.box2d);
-  t.cpu = whole.cpu / double(whole.finished.size());
-  const double frames = double(whole.finished.size());
-  t.allocations = double(allocations) / frames;
-  t.driverAllocations = double(driverAllocations) / frames;
-  g_results[boxes].push_back(t);
-  state.counters["frame_us"] = t.whole;
-  state.counters["frame_cpu_us"] = t.cpu;
-  state.counters["frame_p10_us"] = t.wholeLow;
-  state.counters["frame_p90_us"] = t.wholeHigh;
-  state.counters["submit_us"] = t.submitted;
-  state.counters["physics_us"] = t.physics;
-  state.counters["box2d_step_us"] = t.box2d;
-  state.counters["drawing_us"] = t.drawing;
-  state.counters["scripts_us"] = t.scripts;
-  state.counters["clear_present_us"] = t.idle;
-  state.counters["allocations_per_frame"] = t.allocations;
-  state.counters["gl_driver_allocations_per_frame"] = t.driverAllocations;
+  run.finished = Spread::of(run.whole.finished);
+  run.submitted = Spread::of(run.whole.submitted);
+  run.submittedCpu = Spread::of(run.whole.submittedCpu);
+  run.cpu = Spread::of(run.whole.cpu);
+  run.box2d = Spread::of(run.whole.box2d);
+  run.idle = median(run.idleFrames.finished);
+  const double frames = double(run.whole.finished.size());
+  run.allocations = double(allocations) / frames;
+  run.driverAllocations = double(driverAllocations) / frames;
+  state.counters["frame_us"] = run.finished.median;
+  state.counters["frame_p10_us"] = run.finished.low;
+  state.counters["frame_p90_us"] = run.finished.high;
+  state.counters["submit_us"] = run.submitted.median;
+  state.counters["submit_p10_us"] = run.submitted.low;
+  state.counters["submit_p90_us"] = run.submitted.high;
+  state.counters["submit_cpu_us"] = run.submittedCpu.median;
+  state.counters["submit_cpu_p10_us"] = run.submittedCpu.low;
+  state.counters["submit_cpu_p90_us"] = run.submittedCpu.high;
+  state.counters["frame_cpu_us"] = run.cpu.median;
+  state.counters["frame_cpu_p10_us"] = run.cpu.low;
+  state.counters["frame_cpu_p90_us"] = run.cpu.high;
+  state.counters["box2d_step_us"] = run.box2d.median;
+  state.counters["box2d_step_p10_us"] = run.box2d.low;
+  state.counters["box2d_step_p90_us"] = run.box2d.high;
+  state.counters["clear_present_us"] = run.idle;
+  state.counters["allocations_per_frame"] = run.allocations;
+  state.counters["gl_driver_allocations_per_frame"] = run.driverAllocations;
   state.counters["awake_bodies"] = awake;
+  g_results[boxes].push_back(std::move(run));
 }
 
 BENCHMARK(BM_DemoScene)->Arg(0)->Arg(100)->Arg(400)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -433,32 +470,93 @@ void BM_PlatformStartUp(benchmark::State& state) { startUp(state, "--platform-st
 BENCHMARK(BM_PlatformStartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The median over the runs of a scene of one of its figures.
-double medianOfRuns(const std::vector<FrameTimes>& runs, double FrameTimes::*figure) {
+// A figure that the summary derives from a difference, with the spread its samples allow; measured when the
+// spread stays above zero.
+struct Derived {
+  const char* name;
+  Spread spread;
+  bool measured() const { return spread.low > 0; }
+};
+
+// Prints the figures of a summary line: the measured ones with their spread, then the names of the others
+// with the spread that kept them out.
+void printDerived(const std::vector<Derived>& figures, const char* unit) {
+  const char* separator = "";
+  for (const Derived& d : figures) {
+    if (!d.measured()) continue;
+    std::printf("%s%.2f %s %s (%.2f to %.2f)", separator, d.spread.median, unit, d.name, d.spread.low, d.spread.high);
+    separator = ", ";
+  }
+  const char* heading = *separator ? "; not measured, within noise: " : "not measured, within noise: ";
+  for (const Derived& d : figures) {
+    if (d.measured()) continue;
+    std::printf("%s%s (%.2f to %.2f %s)", heading, d.name, d.spread.low, d.spread.high, unit);
+    heading = ", ";
+  }
+  std::printf("\n");
+}
+
+// The round medians of one kind and figure over every run of a scene.
+std::vector<double> rounds(const std::vector<SceneRun>& runs, FrameSamples SceneRun::*kind,
+                           std::vector<double> FrameSamples::*figure) {
   std::vector<double> values;
-  for (const FrameTimes& t : runs) values.push_back(t.*figure);
-  return median(values);
+  for (const SceneRun& run : runs) values.insert(values.end(), (run.*kind.*figure).begin(), (run.*kind.*figure).end());
+  return values;
+}
+
+// A split of a scene's frame: round by round, the figure of one kind less that of the next, which differs from
+// it in one part of the frame.
+Derived split(const char* name, const std::vector<SceneRun>& runs, FrameSamples SceneRun::*with,
+              FrameSamples SceneRun::*without, std::vector<double> FrameSamples::*figure) {
+  const std::vector<double> a = rounds(runs, with, figure), b = rounds(runs, without, figure);
+  std::vector<double> differences(a.size());
+  for (size_t r = 0; r < a.size(); ++r) differences[r] = a[r] - b[r];
+  return {name, Spread::of(differences)};
+}
+
+// The cost of one more box: the difference of two scenes' median rounds over their difference in boxes, its
+// spread from the 10th and 90th percentiles of each scene's rounds.
+Derived perBox(const char* name, const std::vector<SceneRun>& more, const std::vector<SceneRun>& fewer, int boxes,
+               std::vector<double> FrameSamples::*figure) {
+  const Spread a = Spread::of(rounds(more, &SceneRun::whole, figure));
+  const Spread b = Spread::of(rounds(fewer, &SceneRun::whole, figure));
+  return {name, {(a.median - b.median) / boxes, (a.low - b.high) / boxes, (a.high - b.low) / boxes}};
 }
 
 void printSummary() {
   for (const auto& [boxes, runs] : g_results) {
+    std::printf("A frame of %d boxes split, medians of %zu rounds over %zu runs: ", boxes, runs.size() * ROUNDS,
+                runs.size());
+    const auto mainThread = &FrameSamples::submittedCpuRounds;
+    printDerived(
+        {split("of physics (main thread's CPU time)", runs, &SceneRun::whole, &SceneRun::noPhysics, mainThread),
+         split("of drawing (finished frame)", runs, &SceneRun::noPhysics, &SceneRun::noDrawing,
+               &FrameSamples::finishedRounds),
+         split("of scripts (main thread's CPU time)", runs, &SceneRun::noDrawing, &SceneRun::idleFrames, mainThread)},
+        "us");
+  }
+  for (const auto& [boxes, runs] : g_results) {
     if (boxes == 0 || !g_results.count(0)) continue;
-    const std::vector<FrameTimes>& empty = g_results[0];
-    const auto perBox = [&, boxes = boxes, &runs = runs](double FrameTimes::*figure) {
-      return (medianOfRuns(runs, figure) - medianOfRuns(empty, figure)) / boxes;
-    };
-    std::printf(
-        "One more box costs (frame(%d) - frame(0)) / %d = %.2f us of a finished frame (goal: at most 1.0), "
-        "%.2f us of its submission, %.2f us of CPU time (all threads); medians of %zu and %zu runs\n",
-        boxes, boxes, perBox(&FrameTimes::whole), perBox(&FrameTimes::submitted), perBox(&FrameTimes::cpu),
-        runs.size(), empty.size());
+    const std::vector<SceneRun>& empty = g_results[0];
+    std::printf("One more box, (frame(%d) - frame(0)) / %d: ", boxes, boxes);
+    printDerived({perBox("of a finished frame", runs, empty, boxes, &FrameSamples::finishedRounds),
+                  perBox("of its submission", runs, empty, boxes, &FrameSamples::submittedRounds),
+                  perBox("of the main thread's CPU time", runs, empty, boxes, &FrameSamples::submittedCpuRounds),
+                  perBox("of CPU time (all threads)", runs, empty, boxes, &FrameSamples::cpuRounds)},
+                 "us");
   }
   for (const auto& [boxes, runs] : g_engineResults) {
     if (boxes == 0 || !g_engineResults.count(0)) continue;
+    const std::vector<double>& empty = g_engineResults[0];
+    const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+    const auto [emptyLow, emptyHigh] = std::minmax_element(empty.begin(), empty.end());
     std::printf(
-        "The engine's own main-thread work per box (without the GL driver): (frame(%d) - frame(0)) / %d = "
-        "%.2f us (goal: at most 0.5)\n",
-        boxes, boxes, (median(runs) - median(g_engineResults[0])) / boxes);
+        "The engine's own main-thread work per box (without the GL driver), (frame(%d) - frame(0)) / %d, "
+        "from %zu and %zu runs (goal: at most 0.5 us): ",
+        boxes, boxes, runs.size(), empty.size());
+    printDerived(
+        {{"a box", {(median(runs) - median(empty)) / boxes, (*low - *emptyHigh) / boxes, (*high - *emptyLow) / boxes}}},
+        "us");
   }
 }
 
