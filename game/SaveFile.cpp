@@ -1,4 +1,5 @@
 #include <SaveFile.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <framework/Log.h>
 #include <io/ByteArrayInputStream.h>
@@ -9,8 +10,10 @@
 #include <lua/LuaState.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -48,13 +51,47 @@ lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void
       lang::Format("Failed to save {0}: {1} failed with errno {2} ({3})", path, step, error, strerror(error))));
 }
 
+/// Numbers the temporary files of this process.
+std::atomic<unsigned> g_temporaries{0};
+
+/// Creates a temporary file for path that no other writer has: named after this process and a number of its
+/// own. A file already there under that name (left by an earlier process of the same id) is not touched. The
+/// descriptor, or -1 with errno set; *temporary is its name.
+int createTemporary(const lang::String& path, lang::String* temporary) {
+  const std::string prefix = std::string(path.c_str()) + SaveFile::TEMPORARY_INFIX + std::to_string(getpid()) + ".";
+  constexpr int TRIES = 100;
+  for (int i = 0; i < TRIES; ++i) {
+    *temporary = (prefix + std::to_string(g_temporaries++)).c_str();
+    int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+/// Whether an entry name is that of a temporary file of replace: "<file>" TEMPORARY_INFIX "<digits>.<digits>".
+bool isTemporaryName(const std::string& name) {
+  const size_t infix = name.rfind(SaveFile::TEMPORARY_INFIX);
+  if (infix == std::string::npos || infix == 0) return false;
+  const std::string tail = name.substr(infix + strlen(SaveFile::TEMPORARY_INFIX));
+  const size_t dot = tail.find('.');
+  auto digits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  return dot != std::string::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
+}
+
 }  // namespace
 
 const char* const SaveFile::KEPT_SUFFIX = ".unreadable";
+const char* const SaveFile::TEMPORARY_INFIX = ".tmp.";
 
 lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
                               const lang::Array<unsigned char>& key, bool* damaged) {
   *damaged = false;
+  if (bytes.size() == 0) {
+    *damaged = true;
+    return lua::LuaTable(state);
+  }
   lang::Array<unsigned char> plain;
   if (lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, bytes, plain)) {
     lua::LuaTable table = runText(state, name, plain.data(), plain.size());
@@ -68,9 +105,8 @@ lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, co
 }
 
 void SaveFile::replace(const lang::String& path, const void* data, int size) {
-  lang::String temporary = path;
-  temporary += ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  lang::String temporary;
+  int fd = createTemporary(path, &temporary);
   if (fd < 0) fail(temporary, "creating", errno);
   const char* bytes = static_cast<const char*>(data);
   int left = size;
@@ -123,4 +159,16 @@ bool SaveFile::keepAside(const lang::String& path) {
   int error = errno;
   lang::throwError(io::IOException(
       lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", path, kept, error, strerror(error))));
+}
+
+void SaveFile::removeTemporaries(const lang::String& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    const std::string path = std::string(directory.c_str()) + "/" + entry->d_name;
+    if (::unlink(path.c_str()) == 0)
+      framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n", path.c_str());
+  }
+  ::closedir(dir);
 }

@@ -2,7 +2,8 @@
 
 // The player's save files: Lua text (the table writer's form), AES-256 encrypted with the user key, in the
 // save directory. The reader also accepts the text unencrypted; the writer replaces a file only once the new
-// one is whole on disk. A save that does not read is kept beside its name before the game writes it anew.
+// one is whole on disk, writing it first under a temporary name of its own. A save that does not read is kept
+// beside its name before the game writes it anew.
 
 #include <lang/Array.h>
 #include <lang/String.h>
@@ -37,16 +38,29 @@ class SaveFile {
   /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
   /// it succeeds and its text runs, else the bytes themselves as text. The texts run within readLimits(), so a text
   /// that loops or grows without end fails like a damaged one. When neither text runs, *damaged is set and the table is
-  /// empty (what a failed text assigned is dropped). name names the file in the texts' messages. Errors other than
-  /// script errors pass on.
+  /// empty (what a failed text assigned is dropped). No bytes at all are damaged too: the writer never makes
+  /// such a file (an empty table is a block of padding), a crash or a full disk does. A text that runs and
+  /// assigns nothing is a good, empty save (the decryption of that block). name names the file in the texts'
+  /// messages. Errors other than script errors pass on.
   static lua::LuaTable parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
                              const lang::Array<unsigned char>& key, bool* damaged);
 
   /// Replaces the file at path with size bytes so that a crash or power loss at any moment leaves either the
-  /// old file or the new one whole: the bytes go to path + ".tmp" in the same directory, are flushed to the
-  /// disk, and the temporary file is renamed over path; then the directory is synced. Throws io::IOException
-  /// naming the file when a step fails before the rename; the old file is then untouched.
+  /// old file or the new one whole: the bytes go to a new temporary file in the same directory, path +
+  /// TEMPORARY_INFIX + "<process id>.<number>" (a name that no other writer uses, so that a late write of another
+  /// process or thread never lands in this one's file), are flushed to the disk, and the temporary file is
+  /// renamed over path; then the directory is synced. Throws io::IOException naming the file when a step fails
+  /// before the rename; the old file is then untouched and the temporary file gone.
   static void replace(const lang::String& path, const void* data, int size);
+
+  /// What stands between a file's name and the process id in the names of replace's temporary files.
+  static const char* const TEMPORARY_INFIX;
+
+  /// Removes the temporary files of replace that a writer killed within a save left in the directory (names of
+  /// the form "<file>" + TEMPORARY_INFIX + "<digits>.<digits>"), logging each. Only for a directory that no
+  /// other process writes, such as the save directory of a running game (see framework::SaveDirectoryLock).
+  /// A directory that does not open is left alone.
+  static void removeTemporaries(const lang::String& directory);
 
   /// Moves the file at path to path + KEPT_SUFFIX, replacing a file kept there before, so that writing path
   /// anew loses nothing. False when there is no file at path. Throws io::IOException naming the file when

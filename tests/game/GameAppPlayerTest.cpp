@@ -222,6 +222,7 @@ TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
          bytes.resize(16);
          return bytes;
        }},
+      {"an empty file", [](const GameSandbox&) { return std::vector<unsigned char>(); }},
       {"garbage",
        [](const GameSandbox&) {
          std::mt19937 random(41);
@@ -242,6 +243,7 @@ TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " is damaged; it reads as empty")) << run.output;
     EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " did not read; it is kept as " + kept)) << run.output;
+    EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_TRUE(testsupport::readFile(kept) == bytes);
     // The new save is the game's own.
     EXPECT_NE(openSave(sandbox, "settings.lua").find("scenario = \"quiet\""), std::string::npos);

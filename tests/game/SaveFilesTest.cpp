@@ -7,6 +7,7 @@
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +17,24 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "GameTestSupport.h"
+
+/// Code a test runs while a save is on its way: its bytes are written to the temporary file, which is not yet
+/// renamed. Called once, from the next fsync.
+std::function<void()> g_withinSave;
+
+/// The suite's fsync, through which g_withinSave runs; the system's fsync does the rest.
+extern "C" int fsync(int fd) {
+  if (g_withinSave) {
+    std::function<void()> within = std::move(g_withinSave);
+    g_withinSave = nullptr;
+    within();
+  }
+  return int(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -33,6 +49,14 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
 
 std::vector<unsigned char> bytesOf(const std::string& text) {
   return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+/// The names in a directory.
+std::set<std::string> entriesOf(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
 }
 
 // A save file's bytes, made in the sandbox.
@@ -81,7 +105,8 @@ TEST(SaveFiles, SavingAndLoadingRoundTripsThroughTheEncryptedForm) {
   EXPECT_EQ(h.evalLua("back.level .. back.unlocked[2] .. back.unlocked[10] .. back.best['1-1']"), "71-22-13.5");
   EXPECT_EQ(h.evalLua("_G.tostring(back.perfect) .. #back.note"), "true3");
   EXPECT_EQ(h.game->getTable("nuked").size(), 0);
-  EXPECT_FALSE(std::filesystem::exists(sandbox.save("progress.lua.tmp")));
+  // No temporary file is left.
+  EXPECT_EQ(entriesOf(sandbox.save("")), std::set<std::string>{"progress.lua"});
 }
 
 // A save may hold its text unencrypted: the game reads it through the plain-text fallback, also when its
@@ -118,6 +143,7 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
          for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
          return bytes;
        }},
+      {"no bytes at all", [&](Sandbox&) { return bytesOf(""); }},
       {"plain text with a syntax error", [&](Sandbox&) { return bytesOf("volume = = 1"); }},
       {"a text that fails as it runs", [&](Sandbox&) { return bytesOf("volume = 1\nlevel = nothing.here\n"); }},
       {"a text that loops", [&](Sandbox&) { return bytesOf("volume = 1\nwhile true do end\n"); }},
@@ -224,6 +250,56 @@ TEST(SaveFiles, ASaveLargerThanASaveMayBeIsRefusedUnread) {
   }
 }
 
+// A file with no bytes is no save: the game never writes one (its save of an empty table is a block of
+// padding), a crash within a save of a writer without a rename, or a full card, does. It is damaged and kept
+// aside like any damaged save. A text that runs and assigns nothing, encrypted as the game writes it or plain,
+// is a save of an empty table.
+TEST(SaveFiles, AnEmptyFileIsDamagedButASaveWithoutEntriesIsNot) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<unsigned char>(Sandbox&)> bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"an empty file", [](Sandbox&) { return std::vector<unsigned char>(); }, true},
+      {"the game's save of an empty table",
+       [](Sandbox& s) {
+         {
+           Harness h(s);
+           h.runLua("empty = {}");
+           h.game->saveLuaFile("empty.lua", "empty", true);
+         }
+         std::vector<unsigned char> bytes = testsupport::readFile(s.save("empty.lua"));
+         EXPECT_EQ(bytes.size(), 16u);
+         return bytes;
+       },
+       false},
+      {"openssl's encryption of an empty text", [](Sandbox& s) { return s.sealWithOpenssl(""); }, false},
+      {"a plain text that assigns nothing", [](Sandbox&) { return bytesOf("-- no entries yet\n"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    const std::vector<unsigned char> bytes = c.bytes(sandbox);
+    writeBytes(sandbox.save("settings.lua"), bytes);
+    shelltest::LogCapture::clear();
+    {
+      Harness h(sandbox);
+      EXPECT_EQ(h.game->getTable("settings").size(), 0);
+      EXPECT_EQ(h.game->getTable("nuked").isBoolean("settings.lua"), c.damaged);
+      EXPECT_EQ(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged; it reads as empty"),
+                c.damaged);
+      h.runLua("settings.volume = 0.75");
+      h.destroyGame();
+    }
+    EXPECT_EQ(std::filesystem::exists(sandbox.save("settings.lua.unreadable")), c.damaged);
+    if (c.damaged) {
+      EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == bytes);
+    }
+    EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.75"), std::string::npos);
+  }
+}
+
 TEST(SaveFiles, AMissingSaveStartsEmptyWithoutNukingIt) {
   Sandbox sandbox;
   Harness h(sandbox);
@@ -262,6 +338,69 @@ TEST(SaveFiles, PlainSavesGoToTheDataTreeAndStayInIt) {
   EXPECT_THROW(h.game->saveLuaFile("scripts/../../escaped.lua", "editor", false), io::IOException);
   EXPECT_THROW(h.game->saveLuaFile("../escaped.lua", "editor", true), io::IOException);
   EXPECT_FALSE(std::filesystem::exists(sandbox.root() + "/escaped.lua"));
+}
+
+// Two writers of one save: the second makes its whole save while the first is within its own (written, not yet
+// renamed), as a slow card holds a write back. Each writer has a temporary file of its own, so neither takes
+// the other's: both saves succeed, the file is whole (the first's, renamed last) and no temporary file is left.
+// The second writer is another process, or the same one.
+TEST(SaveFiles, TwoWritersOfOneSaveNeverShareATemporaryFile) {
+  Sandbox sandbox;
+  const std::string path = sandbox.save("settings.lua");
+  const std::string first = "the first writer's bytes", second = "the second writer's bytes, more of them";
+  auto saveSecond = [&] { SaveFile::replace(path.c_str(), second.data(), int(second.size())); };
+  struct Case {
+    const char* what;
+    std::function<void()> secondWriter;
+  };
+  const Case cases[] = {
+      {"another process",
+       [&] {
+         pid_t child = fork();
+         if (child == 0) {
+           try {
+             saveSecond();
+           } catch (...) {
+             _exit(1);
+           }
+           _exit(0);
+         }
+         int status = -1;
+         waitpid(child, &status, 0);
+         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second save failed";
+       }},
+      {"the same process",
+       [&] {
+         EXPECT_NO_THROW(saveSecond());
+         EXPECT_EQ(gametest::readText(path), second);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_withinSave = c.secondWriter;
+    EXPECT_NO_THROW(SaveFile::replace(path.c_str(), first.data(), int(first.size())));
+    EXPECT_FALSE(g_withinSave) << "the first save did not sync";
+    g_withinSave = nullptr;
+    EXPECT_EQ(gametest::readText(path), first);
+    EXPECT_EQ(entriesOf(sandbox.save("")), std::set<std::string>{"settings.lua"});
+  }
+}
+
+// The temporary files of saves that a kill cut off are removed when the game starts (it is the save
+// directory's only writer then); every other file stays.
+TEST(SaveFiles, TemporaryFilesOfUnfinishedSavesAreRemovedAtTheStart) {
+  Sandbox sandbox;
+  const std::set<std::string> left = {"settings.lua.tmp.4711.0", "highscores.lua.tmp.17.12", "a.tmp.b.tmp.3.4"};
+  const std::set<std::string> kept = {
+      "settings.lua.tmp", "notes.tmp.txt",           "x.tmp.1",    "y.tmp.1.2.3", "z.tmp.1.a",
+      ".tmp.1.2",         "settings.lua.unreadable", "capture.png"};
+  for (const std::set<std::string>* names : {&left, &kept})
+    for (const std::string& name : *names) gametest::writeText(sandbox.save(name), "bytes");
+  shelltest::LogCapture::clear();
+  Harness h(sandbox);
+  EXPECT_EQ(entriesOf(sandbox.save("")), kept);
+  for (const std::string& name : left)
+    EXPECT_TRUE(logHas("INFO: Removed " + sandbox.save(name) + ", left by a save that did not finish")) << name;
 }
 
 // A child process saves two versions of the settings over and over and is killed at a random moment within
