@@ -30,6 +30,8 @@ bool g_logToStderr = false;
 player::FailureReasons& g_failureReasons = *new player::FailureReasons;
 /// The run's frame driver while the game runs.
 player::FrameDriver* volatile g_driver = nullptr;
+/// A termination signal came.
+volatile std::sig_atomic_t g_terminated = 0;
 
 int fail(const std::string& message) {
   fprintf(stderr, "tvplayer: %s\n", message.c_str());
@@ -81,18 +83,16 @@ void configureDrivers(bool window, const std::string& audio) {
   }
 }
 
-/// SIGTERM and SIGINT: the first is the TV's power key, which ends the game with its saves; the next one ends
-/// the player at once.
+/// SIGTERM and SIGINT: the first is the TV's power key, which ends the game with its saves (once the frame
+/// driver is there, through it; before, the game is not started at all); the next one ends the player at once.
 void onTerminationSignal(int signal) {
-  static volatile std::sig_atomic_t received = 0;
-  player::FrameDriver* driver = g_driver;
-  if (received || !driver) {
+  if (g_terminated) {
     std::signal(signal, SIG_DFL);
     raise(signal);
     return;
   }
-  received = 1;
-  driver->pressPower();
+  g_terminated = 1;
+  if (player::FrameDriver* driver = g_driver) driver->pressPower();
 }
 
 void catchTerminationSignals() {
@@ -139,6 +139,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.s
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
+  // First of all, so that a signal at any moment of the start is the power key and not the end of the player.
+  catchTerminationSignals();
   player::PlayerOptions options;
   try {
     options = player::PlayerOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
@@ -188,7 +190,6 @@ int main(int argc, char** argv) {
   player::FrameDriver driver(plan);
   SDL_GLES_SetFrameHook(&player::FrameDriver::hook, &driver);
   g_driver = &driver;
-  catchTerminationSignals();
 
   // A path without a slash would be searched for among the system's libraries.
   std::string library = options.library.find('/') == std::string::npos ? "./" + options.library : options.library;
@@ -202,6 +203,13 @@ int main(int argc, char** argv) {
   std::vector<char> saveDirectory(options.saveDirectory.begin(), options.saveDirectory.end());
   dataDirectory.push_back(0);
   saveDirectory.push_back(0);
+  // The power key pressed before the game started: it is not started, and nothing of it is touched. From here
+  // on the frame driver hands a signal to the game, which then ends as soon as it is up.
+  if (g_terminated) {
+    g_driver = nullptr;
+    if (g_logFile) fclose(g_logFile);
+    return 0;
+  }
   int result = gameMain(dataDirectory.data(), saveDirectory.data());
   SDL_GLES_SetFrameHook(nullptr, nullptr);
   g_driver = nullptr;

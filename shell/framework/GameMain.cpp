@@ -1,5 +1,5 @@
-// Start-up, main loop and teardown of one run. Teardown follows from the order of Game_Main2's locals: they
-// are destroyed in reverse order of creation, after a quit and after a failure alike.
+// Start-up, main loop and teardown of one run. Teardown follows from the order of the run's locals (play):
+// they are destroyed in reverse order of creation, after a quit and after a failure alike.
 #include <QvaneEventManager.h>
 #include <QvaneGestureRecognition.h>
 #include <QvanePlatform.h>
@@ -11,6 +11,7 @@
 #include <framework/GameMain.h>
 #include <framework/Log.h>
 #include <framework/MainLoop.h>
+#include <framework/SaveDirectoryLock.h>
 #include <framework/SmartTVOSInterface.h>
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLES2_Context.h>
@@ -133,9 +134,12 @@ std::string currentExceptionText() {
   }
 }
 
-}  // namespace
+/// Start-up, main loop and teardown; the result of the main loop, or 1 when the video mode fails.
+int play(char* dataDirectory, char* saveDirectory) {
+  // Taken before anything starts and given back after the last of the teardown: a second game on the same
+  // saves stops here, having touched nothing.
+  SaveDirectoryLock saveLock{lang::String(saveDirectory)};
 
-int Game_Main2(char* dataDirectory, char* saveDirectory) {
   Log::printf("Qvane platform version number: %u\n", Get_Qvane_Platform_Version());
   Set_USE_QV_Pfm_VER(RUNTIME_INTERFACE_VERSION);
   SmartTVOSInterface::EventManagerOwner eventManager = startEventManager();
@@ -196,6 +200,10 @@ int Game_Main2(char* dataDirectory, char* saveDirectory) {
 
   return MainLoop(os, *app, *context).run();
 }
+
+}  // namespace
+
+int Game_Main2(char* dataDirectory, char* saveDirectory) { return play(dataDirectory, saveDirectory); }
 
 void uninit_qvane(IQVEventManager* eventManager) {
   Log::printf("INFO: uninit_qvane()\n");

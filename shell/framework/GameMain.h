@@ -23,10 +23,12 @@ namespace framework {
 
 class App;
 
-/// Brings up the TV runtime, SDL video, the OS interface, the video mode, the OpenGL ES version, the game's
-/// settings, the save directory, the graphics context and the App, runs the main loop and tears everything
-/// down again in reverse order. Returns 0 after a quit, 1 when the video mode fails or the loop ends with an
-/// exception; start-up failures pass on as exceptions after the teardown of what was built.
+/// Takes the save directory for this game (SaveDirectoryLock), brings up the TV runtime, SDL video, the OS
+/// interface, the video mode, the OpenGL ES version, the game's settings, the save directory, the graphics
+/// context and the App, runs the main loop and tears everything down again in reverse order, the save
+/// directory last. Returns 0 after a quit, 1 when the video mode fails or the loop ends with an exception;
+/// start-up failures, a save directory in use by another game among them, pass on as exceptions after the
+/// teardown of what was built.
 int Game_Main2(char* dataDirectory, char* saveDirectory);
 
 /// Release function of the event manager's owner: logs "uninit_qvane()", stops the events and gives the

@@ -1,13 +1,19 @@
 // The library as the TV runs it: the game player loads the test game library and calls Game_Main. A run ends
 // with the power key after a given number of frames; start-up failures, teardown order, the runtime's calls,
 // input, screenshots and the two directories are checked from the outside (exit code, log, files).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "PlayerRun.h"
 #include "TestApp.h"
@@ -224,6 +230,89 @@ TEST(GameMainRun, TerminationSignalsPressThePowerKey) {
     PlayerResult run = sandbox.play({"--frames", "20"});
     EXPECT_EQ(run.exitCode, row.exitCode) << row.settings << run.output;
     EXPECT_FALSE(run.logged("TEST: frame 4...")) << row.settings;
+  }
+}
+
+// A signal during the start is the power key as well. Before the game is started (here while the player reads
+// its input script from a pipe, which tells the test where it is), the game is not started at all and nothing
+// of it is touched; during the game's start-up, the game ends as soon as it is up, with its teardown.
+TEST(GameMainRun, ASignalDuringTheStartIsThePowerKey) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    PlayerSandbox sandbox;
+    const std::string script = sandbox.root + "/input.fifo";
+    ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+    PlayerProcess player = sandbox.start({"--frames", "20", "--input", script});
+    // The pipe opens for writing once the player opens it for reading.
+    int pipe = -1;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    do {
+      pipe = open(script.c_str(), O_WRONLY | O_NONBLOCK);
+      if (pipe >= 0 || errno != ENXIO) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < limit);
+    ASSERT_GE(pipe, 0) << "the player never read its input script";
+    player.signal(signal);
+    const std::string text = "1 key down enter\n";
+    EXPECT_EQ(write(pipe, text.data(), text.size()), ssize_t(text.size()));
+    close(pipe);
+    PlayerResult run = player.finish();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(run.log.empty()) << run.log.front();
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.save));
+  }
+
+  const Lines endsOnceUp = {"TEST: App created...", "INFO: Entering main loop", "INFO: SDLK_REMOTE_POWER",
+                            "Exiting main loop",    "TEST: ~TestApp",           "INFO: Game_Main2() -> 0"};
+  const Scenario table[] = {
+      {"SIGTERM in the game's start-up",
+       {"--frames", "20"},
+       "signal init TERM\n",
+       endsOnceUp,
+       {"TEST: frame 3..."},
+       {}},
+      {"SIGINT in the game's start-up", {"--frames", "20"}, "signal init INT\n", endsOnceUp, {"TEST: frame 3..."}, {}},
+  };
+  for (const Scenario& signal : table) expectRun(signal, 0);
+}
+
+// A save directory serves one game at a time. A second game started on it while the first plays fails at once
+// with the directory's name and touches nothing, and the first plays on. The directory is free again once the
+// game that held it has ended, however it ended.
+TEST(GameMainRun, ASecondGameOnTheSameSaveDirectoryIsRefused) {
+  PlayerSandbox first, second;
+  second.save = first.save;
+  const std::string saved = first.save + "/testapp.sav";
+  for (int ending : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(ending);
+    PlayerProcess playing = first.start({"--frames", "0"});
+    ASSERT_TRUE(playing.waitForLog("INFO: Entering main loop"));
+    ASSERT_TRUE(std::filesystem::remove(saved));
+
+    PlayerResult refused = second.play({"--frames", "3"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    const std::string reason =
+        "ERROR: Start-up failed: The save directory " + first.save + " is in use by another game";
+    EXPECT_TRUE(printedInOrder(refused.output, {"tvplayer: the game ended with 1:", "tvplayer:   " + reason}))
+        << refused.output;
+    EXPECT_TRUE(refused.loggedInOrder({reason, "INFO: Game_Main2() -> exception"}, nullptr));
+    EXPECT_FALSE(refused.logged("INFO: save data path...")) << "the second game started";
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "the second game wrote into the save directory";
+
+    playing.signal(ending);
+    PlayerResult ended = playing.finish();
+    if (ending == SIGTERM) {
+      EXPECT_EQ(ended.exitCode, 0) << ended.output;
+      EXPECT_TRUE(ended.logged("INFO: Game_Main2() -> 0"));
+    } else {
+      EXPECT_EQ(ended.exitCode, 128 + SIGKILL);
+    }
+
+    PlayerResult after = second.play({"--frames", "2"});
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_TRUE(after.logged("TEST: frame 2..."));
+    EXPECT_TRUE(std::filesystem::exists(saved));
   }
 }
 

@@ -33,8 +33,9 @@ TestGameSettings TestGameSettings::read(const std::string& path) {
     if (verb == "throw" && what == "update" && (words >> frame)) settings.throwInUpdate = frame;
     if (verb == "quit") settings.quitAt = atoi(what.c_str());
     if (verb == "signal") {
-      settings.signalAt = atoi(what.c_str());
-      for (std::string name; words >> name;) settings.signals.push_back(name == "INT" ? SIGINT : SIGTERM);
+      std::vector<int>& signals = what == "init" ? settings.signalsInInit : settings.signals;
+      if (what != "init") settings.signalAt = atoi(what.c_str());
+      for (std::string name; words >> name;) signals.push_back(name == "INT" ? SIGINT : SIGTERM);
     }
   }
   return settings;

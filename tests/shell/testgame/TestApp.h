@@ -16,6 +16,7 @@ namespace shelltest {
 ///   throw update N                        throw one in the update of frame N
 ///   quit N                                request quit in the update of frame N
 ///   signal N TERM|INT ...                 raise these signals, in order, in the update of frame N
+///   signal init TERM|INT ...              raise them in the start-up, as the game's init hook begins
 struct TestGameSettings {
   bool throwInInit = false;
   bool throwInActivate = false;
@@ -24,6 +25,7 @@ struct TestGameSettings {
   int quitAt = 0;
   int signalAt = 0;
   std::vector<int> signals;
+  std::vector<int> signalsInInit;
 
   /// Reads the settings file; a missing file gives the defaults (a well-behaved game).
   static TestGameSettings read(const std::string& path);

@@ -6,6 +6,8 @@
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 
+#include <csignal>
+
 #include "TestApp.h"
 
 namespace framework {
@@ -20,6 +22,7 @@ void configure(App::Configuration& settings, OSInterface&) {
 App* init(OSInterface* os, gr::Context* context) {
   std::string root = os->getDefaultDataPath().c_str();
   shelltest::TestGameSettings settings = shelltest::TestGameSettings::read(root + "/testgame.cfg");
+  for (int signal : settings.signalsInInit) raise(signal);
   if (settings.throwInInit) lang::throwError(lang::Exception(lang::Format("The test game cannot load its tables")));
   // Without an installed manager and without a context, get() throws.
   if (hgr::DefaultResourceManager::get(nullptr)) Log::printf("TEST: a scene resource manager is installed\n");
