@@ -9,9 +9,7 @@
 #include <gr/Context.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
-#include <lang/Exception.h>
 #include <lang/Float.h>
-#include <lang/throwError.h>
 #include <lua/LuaState.h>
 #include <lua/LuaTable.h>
 
@@ -143,11 +141,8 @@ void GameApp::load(gr::Context* context) {
 
   game.loadLuaFile(gScriptPath + "/starLimits.lua", "starTable");
   game.loadLuaFile(gScriptPath + "/loadlist.lua", "");
-  const lang::String logic = App::get()->path(gScriptPath + "/gamelogic.lua");
-  game.compile(logic);
-  // Without its logic the game would run as an empty screen that answers no key: stop with the reason.
-  if (!game.scriptsCompiled)
-    lang::throwError(lang::Exception(lang::Format("The game logic {0} could not be loaded", logic)));
+  // Without its logic the game would run as an empty screen that answers no key: its failure stops the start.
+  game.compile(App::get()->path(gScriptPath + "/gamelogic.lua"));
 
   gDataPath = "";
   gImagePath = "";

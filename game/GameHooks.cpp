@@ -3,8 +3,6 @@
 
 #include <GameApp.h>
 #include <framework/GameHooks.h>
-#include <framework/Log.h>
-#include <lang/Throwable.h>
 
 namespace framework {
 
@@ -23,13 +21,8 @@ void configure(App::Configuration& settings, OSInterface&) {
 }
 
 App* init(OSInterface* os, gr::Context* context) {
-  try {
-    return new GameApp(context, os);
-  } catch (const lang::Throwable& e) {
-    // The shell ends the run with 1 without showing why; the reason goes to the log here.
-    Log::printf("ERROR: The game could not start: %s\n", e.getMessage().format().c_str());
-    throw;
-  }
+  // What stops the start passes on: the shell logs its reason ("Start-up failed: ...") and ends the run.
+  return new GameApp(context, os);
 }
 
 }  // namespace framework

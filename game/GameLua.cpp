@@ -135,6 +135,7 @@ template <class Step>
 void GameLua::teardownStep(const char* what, Step step) noexcept {
   try {
     step();
+    return;
   } catch (const lang::Throwable& e) {
     framework::Log::printf("ERROR: Game teardown: %s failed: %s\n", what, e.getMessage().format().c_str());
   } catch (const std::exception& e) {
@@ -142,14 +143,18 @@ void GameLua::teardownStep(const char* what, Step step) noexcept {
   } catch (...) {
     framework::Log::printf("ERROR: Game teardown: %s failed\n", what);
   }
+  // What the failed step should have kept (the scores of the run, the settings) is lost: the run failed.
+  framework::App::reportTeardownFailure();
 }
 
 GameLua::~GameLua() {
   if (localNotifications) localNotifications->removeListener(this);
   // The scripts and the save may fail; the destructor must not throw, and every member still goes.
   teardownStep("making room in the interpreter", [this] { CallbackLimits::makeTeardownRoom(state()); });
-  teardownStep("calculatePlaytime",
-               [this] { runCallback("calculatePlaytime", [this] { call("calculatePlaytime"); }); });
+  // Without its logic the game has no playtime to add up (and the start-up already said why).
+  if (scriptsCompiled)
+    teardownStep("calculatePlaytime",
+                 [this] { runCallback("calculatePlaytime", [this] { call("calculatePlaytime"); }); });
   teardownStep("saving settings.lua", [this] { saveLuaFile("settings.lua", "settings", true); });
 
   for (auto it = renderObjects.begin(); it != renderObjects.end(); ++it) delete it.value();

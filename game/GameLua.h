@@ -267,8 +267,9 @@ class GameLua : public lua::LuaObject,
   /// "highscores.lua" and "settings.lua", the particles and the platform services. Runs no game script.
   /// Throws lang::Exception naming the key setting when a key is missing or malformed.
   GameLua(framework::App* app, lang::Ptr<game::LuaResources> luaResources, lua::LuaState* state, gr::Context* context);
-  /// Calls the scripts' `calculatePlaytime`, saves "settings.lua" and frees the world and the records.
-  /// Failures are logged, never thrown.
+  /// Calls the scripts' `calculatePlaytime` (when the game logic loaded), saves "settings.lua" and frees the
+  /// world and the records. Failures are logged as errors and reported as teardown failures
+  /// (framework::App::reportTeardownFailure), never thrown.
   ~GameLua() override;
 
   GameLua(const GameLua&) = delete;
@@ -310,8 +311,9 @@ class GameLua : public lua::LuaObject,
 
   // --- Packaged scripts, data tables and save files (GameLuaFiles.cpp) ---
 
-  /// Loads the packaged script at the full path, runs it with the game table as environment and calls the
-  /// scripts' `updateValues`. Failures are shown and logged, not thrown; `scriptsCompiled` tells success.
+  /// Loads the packaged script at the full path, runs it with the game table as environment, calls the
+  /// scripts' `updateValues` and sets `scriptsCompiled`. Throws lang::Exception "The game logic {path} did not
+  /// load ({step}): {reason}" when a step fails ("reading", "running", "calling updateValues").
   void compile(const lang::String& path);
   /// Loads `scriptPath` + "/blocks.lua" into `blockTable`, calls the scripts' `createStartUpAssets` and
   /// limits tracks 1, 2 and 3 of the audio output to 4, 6 and 3 clips. Errors propagate.
@@ -865,7 +867,7 @@ class GameLua : public lua::LuaObject,
   void keepUnreadableSave(const lang::String& fileName, const lang::String& path);
   /// Reads a date table at the stack index into a calendar time (GameLuaPlatform.cpp).
   static std::time_t readDate(lua::LuaState* state, int index);
-  /// Runs the teardown step, logging instead of throwing.
+  /// Runs the teardown step; a failure is logged and reported, not thrown.
   template <class Step>
   void teardownStep(const char* what, Step step) noexcept;
 

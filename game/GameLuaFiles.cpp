@@ -60,10 +60,9 @@ void GameLua::compile(const lang::String& path) {
     runCallback("updateValues", [this] { call("updateValues"); });
     scriptsCompiled = true;
   } catch (const lang::Exception& e) {
-    // The game goes on without its logic; the application decides whether that may start.
-    e.showExceptionDialog();
-    framework::Log::printf("ERROR: The game logic %s did not load (%s): %s\n", path.c_str(), step,
-                           messageOf(e).c_str());
+    // One message with everything a reader needs; whoever ends the start-up with it logs it once.
+    lang::throwError(
+        lang::Exception(lang::Format("The game logic {0} did not load ({1}): {2}", path, step, messageOf(e))));
   }
 }
 

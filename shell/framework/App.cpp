@@ -24,6 +24,9 @@ const char* const KEY_NAMES[App::KEY_COUNT] = {
 
 bool validKey(App::KeyType key) { return int(key) >= 0 && int(key) < App::KEY_COUNT; }
 
+/// The teardown failures reported so far (host thread only).
+unsigned g_teardownFailures = 0;
+
 int findTouch(const lang::Array<TouchEvent>& touches, int id) {
   for (int i = 0; i < touches.size(); ++i)
     if (touches[i].id == id) return i;
@@ -97,6 +100,10 @@ void App::deleteApp() {
   } reset;
   delete get();
 }
+
+void App::reportTeardownFailure() { ++g_teardownFailures; }
+
+unsigned App::teardownFailures() { return g_teardownFailures; }
 
 const char* App::toString(KeyType key) { return validKey(key) ? KEY_NAMES[key] : ""; }
 

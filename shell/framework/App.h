@@ -122,6 +122,12 @@ class App {
   static void deleteApp();
   /// The name of a key type ("A", "KEY_BACK", "0"); "" for a value outside 0..90.
   static const char* toString(KeyType key);
+  /// Records that a step of the game's teardown failed (a script callback or a save made on the way out, or
+  /// the App's destruction), so that the run ends with 1 however it ended before (Game_Main2). The caller logs
+  /// the reason as an "ERROR" line.
+  static void reportTeardownFailure();
+  /// How many teardown failures were reported in this process so far.
+  static unsigned teardownFailures();
 
   /// Requests the end of the game with an exit code (a later call replaces the code); there is no way back.
   void quit(int code);

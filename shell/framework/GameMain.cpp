@@ -203,7 +203,13 @@ int play(char* dataDirectory, char* saveDirectory) {
 
 }  // namespace
 
-int Game_Main2(char* dataDirectory, char* saveDirectory) { return play(dataDirectory, saveDirectory); }
+int Game_Main2(char* dataDirectory, char* saveDirectory) {
+  const unsigned teardownFailures = App::teardownFailures();
+  int result = play(dataDirectory, saveDirectory);
+  // A script callback or a save that failed on the way out lost some of the player's progress.
+  if (App::teardownFailures() != teardownFailures) result = 1;
+  return result;
+}
 
 void uninit_qvane(IQVEventManager* eventManager) {
   Log::printf("INFO: uninit_qvane()\n");
@@ -222,6 +228,7 @@ void delete_app(App*) {
     App::deleteApp();
   } catch (...) {
     Log::printf("ERROR: The App's destruction failed: %s\n", currentExceptionText().c_str());
+    App::reportTeardownFailure();
   }
 }
 

@@ -26,9 +26,9 @@ class App;
 /// Takes the save directory for this game (SaveDirectoryLock), brings up the TV runtime, SDL video, the OS
 /// interface, the video mode, the OpenGL ES version, the game's settings, the save directory, the graphics
 /// context and the App, runs the main loop and tears everything down again in reverse order, the save
-/// directory last. Returns 0 after a quit, 1 when the video mode fails or the loop ends with an exception;
-/// start-up failures, a save directory in use by another game among them, pass on as exceptions after the
-/// teardown of what was built.
+/// directory last. Returns 0 after a quit; 1 when the video mode fails, the loop ends with an exception or a
+/// step of the teardown failed (App::reportTeardownFailure); start-up failures, a save directory in use by
+/// another game among them, pass on as exceptions after the teardown of what was built.
 int Game_Main2(char* dataDirectory, char* saveDirectory);
 
 /// Release function of the event manager's owner: logs "uninit_qvane()", stops the events and gives the
@@ -37,7 +37,7 @@ void uninit_qvane(QvaneEventManager::IQVEventManager* eventManager);
 /// Release function of the recogniser's owner (also for a missing recogniser): gives it back to the runtime.
 void release_gesture_recognition(QvaneGestureRecognition::IQVGestureRecognition* recogniser);
 /// Release function of the App's owner: logs "App::deleteApp()" and deletes the current App. An exception of
-/// the App's destructor is logged and goes no further.
+/// the App's destructor is logged and goes no further than a reported teardown failure.
 void delete_app(App* app);
 
 }  // namespace framework

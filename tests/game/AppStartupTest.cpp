@@ -141,9 +141,9 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
          fs::copy_file(s.data("scripts/brokenlogic.lua"), s.data("scripts/gamelogic.lua"),
                        fs::copy_options::overwrite_existing);
        },
-       "/data/scripts/gamelogic.lua could not be loaded"},
+       "/data/scripts/gamelogic.lua did not load (running): Error while compiling Lua"},
       {"the game logic is missing", [](AppSandbox& s) { fs::remove(s.data("scripts/gamelogic.lua")); },
-       "/data/scripts/gamelogic.lua could not be loaded"},
+       "/data/scripts/gamelogic.lua did not load (reading): Failed to open"},
       {"the star limits are missing", [](AppSandbox& s) { fs::remove(s.data("scripts/starLimits.lua")); },
        "starLimits.lua"},
       {"the block table is missing", [](AppSandbox& s) { fs::remove(s.data("scripts/blocks.lua")); }, "blocks.lua"},
@@ -156,19 +156,13 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
     AppSandbox sandbox;
     c.breakTree(sandbox);
     AppRun run(sandbox);
-    shelltest::LogCapture::clear();
     try {
       run.start();
       ADD_FAILURE() << "the start-up went on";
     } catch (const lang::Throwable& e) {
       EXPECT_NE(testsupport::messageOf(e).find(c.message), std::string::npos) << testsupport::messageOf(e);
     }
-    // The reason reaches the log, the App is unregistered and no pack is left behind.
-    bool logged = false;
-    for (const std::string& line : shelltest::LogCapture::lines())
-      logged = logged ||
-               (line.rfind("ERROR: The game could not start: ", 0) == 0 && line.find(c.message) != std::string::npos);
-    EXPECT_TRUE(logged);
+    // The App is unregistered and no pack is left behind. (The shell logs the reason: the hook passes it on.)
     EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
     EXPECT_EQ(io::FileInputStream::sm_fileBundle, nullptr);
   }

@@ -181,22 +181,75 @@ TEST(GameAppPlayer, TheDrawnFrameAndItsCaptureShowTheShapesAtTheirPixels) {
   EXPECT_TRUE(capture.rgb == screen.rgb);
 }
 
-TEST(GameAppPlayer, AGameLogicThatDoesNotCompileEndsTheRunWithItsName) {
+// The reason is said once, on standard error and in the log, and nothing else is said about the logic: no
+// message on standard output, and no teardown callback of a logic that is not there.
+TEST(GameAppPlayer, AGameLogicThatDoesNotCompileEndsTheRunWithItsNameAndReasonOnce) {
   GameSandbox sandbox;
   std::filesystem::copy_file(sandbox.data + "/data/scripts/brokenlogic.lua",
                              sandbox.data + "/data/scripts/gamelogic.lua",
                              std::filesystem::copy_options::overwrite_existing);
+  const std::string logic = sandbox.data + "/data/scripts/gamelogic.lua";
+  const std::string reason = "ERROR: Start-up failed: The game logic " + logic +
+                             " did not load (running): Error while compiling Lua: [string \"" + logic + "\"]:3:";
   const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
   EXPECT_EQ(run.exitCode, 1);
   std::string why;
-  EXPECT_TRUE(run.loggedInOrder({"INFO: Creating GLES2 context",
-                                 "ERROR: The game could not start: The game logic " + sandbox.data +
-                                     "/data/scripts/gamelogic.lua could not be loaded",
-                                 "INFO: Game_Main2() -> exception"},
-                                &why))
+  EXPECT_TRUE(
+      run.loggedInOrder({"INFO: Creating GLES2 context", reason + "...", "INFO: Game_Main2() -> exception"}, &why))
       << why << "\n"
       << run.output;
   EXPECT_FALSE(run.logged("INFO: Entering main loop"));
+  int errors = 0;
+  for (const std::string& line : run.log) errors += line.rfind("ERROR", 0) == 0;
+  EXPECT_EQ(errors, 1) << run.output;
+  EXPECT_FALSE(loggedWith(run, "calculatePlaytime"));
+  // The player shows that one line, and nothing else is printed about the logic.
+  Lines shown;
+  std::istringstream output(run.output);
+  for (std::string line; std::getline(output, line);)
+    if (line.rfind("tvplayer:", 0) == 0) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 2u) << run.output;
+  EXPECT_EQ(shown[0], "tvplayer: the game ended with 1:");
+  EXPECT_EQ(shown[1].rfind("tvplayer:   " + reason, 0), 0u) << shown[1];
+  EXPECT_EQ(run.output.find("EXCEPTION"), std::string::npos) << run.output;
+}
+
+// A teardown whose script callback or save fails ends the run with 1 and shows why, as any failure does; the
+// teardown still runs to its end (the settings are saved where they can be, and the shell goes down in order).
+// "big scores" is the full card: the player may write no file beyond 64 kB, and the scores the game saves in
+// calculatePlaytime are larger.
+TEST(GameAppPlayer, ATeardownThatLosesProgressEndsTheRunWithOneAndItsReason) {
+  struct Case {
+    const char* scenario;
+    std::vector<std::string> launcher;
+    std::string reason;  // the start of the error line
+    bool settingsSaved;
+  };
+  const std::vector<std::string> fullCard = {"sh", "-c", "trap '' XFSZ; exec \"$@\"", "sh", "prlimit", "--fsize=65536"};
+  const Case cases[] = {
+      {"fail in calculatePlaytime", {}, "ERROR: Game teardown: calculatePlaytime failed: ", true},
+      {"settings not a table", {}, "ERROR: Game teardown: saving settings.lua failed: ", false},
+      {"big scores", fullCard, "ERROR: Game teardown: calculatePlaytime failed: Failed to save ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    GameSandbox sandbox;
+    sandbox.launcher = c.launcher;
+    ScopedEnv scenario("APPGAME_SCENARIO", c.scenario);
+    const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    std::string why;
+    EXPECT_TRUE(run.loggedInOrder({"Exiting main loop", "INFO: App::deleteApp()", c.reason + "...", "INFO: SDL_Quit()",
+                                   "INFO: uninit_qvane()", "INFO: Game_Main2() -> 1"},
+                                  &why))
+        << why << "\n"
+        << run.output;
+    EXPECT_NE(run.output.find("tvplayer: the game ended with 1:\ntvplayer:   " + c.reason), std::string::npos)
+        << run.output;
+    const std::string saved = openSave(sandbox, "settings.lua");
+    EXPECT_EQ(saved.find(std::string("scenario = \"") + c.scenario + "\"") != std::string::npos, c.settingsSaved)
+        << saved;
+  }
 }
 
 // A save that does not read is not lost when the game writes it anew: the teardown's save keeps the old file
@@ -264,7 +317,8 @@ TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
 // Script code that never ends, wherever the engine runs it, is stopped past the data tree's time setting
 // (script.seconds) with a message naming the callback and the time; one that grows without end is stopped at
 // the interpreter's memory limit (with time enough that a busy machine cannot make it a time-out). The run
-// ends as on any script error, and the settings are saved.
+// ends with 1 as on any script error (also in the teardown, whose playtime is then lost), and the settings are
+// saved.
 TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAreWritten) {
   struct Case {
     const char* scenario;
@@ -278,7 +332,7 @@ TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAre
        "seconds"},
       {"loop in text", " 2 ", 1,
        "did not load (running): The game logic's text was stopped: Lua code ran past its time limit of 2 seconds"},
-      {"loop in calculatePlaytime", "2", 0,
+      {"loop in calculatePlaytime", "2", 1,
        "ERROR: Game teardown: calculatePlaytime failed: The game logic's calculatePlaytime was stopped: Lua code ran "
        "past its time limit of 2 seconds"},
       {"grow in update", "3600", 1,
@@ -293,6 +347,8 @@ TEST(GameAppPlayer, AScriptThatNeverEndsOrGrowsWithoutEndIsStoppedAndTheSavesAre
     const shelltest::PlayerResult run = sandbox.play({"--frames", "5"});
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_TRUE(loggedWith(run, c.message)) << run.output;
+    // The player shows the reason.
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     const std::string saved = openSave(sandbox, "settings.lua");
     EXPECT_NE(saved.find(std::string("scenario = \"") + c.scenario + "\""), std::string::npos) << saved;
   }

@@ -4,6 +4,7 @@
 #include <MaskedImage.h>
 #include <Particles.h>
 #include <box2d/b2_world.h>
+#include <framework/App.h>
 #include <gtest/gtest.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
@@ -132,27 +133,33 @@ TEST(GameObject, TeardownRunsTheScriptsThenSavesTheSettings) {
   EXPECT_NE(text.find("volume = 0.5"), std::string::npos) << text;
 }
 
-// Without the game logic the teardown's script call fails; the destructor logs it, still saves and frees
-// every member (the sanitizers watch the rest). A save that cannot be written is logged the same way.
-TEST(GameObject, TeardownFailuresAreLoggedNeverThrown) {
+// A teardown step that fails is logged and reported as a teardown failure (which ends the run with 1), never
+// thrown: the destructor still saves and frees every member (the sanitizers watch the rest). Without the game
+// logic there is no playtime to add up: calculatePlaytime is not called.
+TEST(GameObject, TeardownFailuresAreLoggedAndReportedNeverThrown) {
   Sandbox sandbox;
   {
     Harness h(sandbox);
     h.runLua("settings.level = 3");
     shelltest::LogCapture::clear();
+    const unsigned failures = framework::App::teardownFailures();
     h.destroyGame();
-    EXPECT_TRUE(logHas("ERROR: Game teardown: calculatePlaytime failed")) << "no log line";
+    EXPECT_EQ(framework::App::teardownFailures(), failures);
+    EXPECT_FALSE(logHas("calculatePlaytime")) << "called without the game logic";
   }
   EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("level = 3"), std::string::npos);
 
   {
     Harness h(sandbox);
+    h.game->compile(h.app.path("scripts/gamelogic.lua"));
     h.runLua("function calculatePlaytime() _G.error('the clock broke') end settings = 'not a table'");
     shelltest::LogCapture::clear();
+    const unsigned failures = framework::App::teardownFailures();
     h.destroyGame();
-    EXPECT_TRUE(logHas("calculatePlaytime failed")) << "no log line";
+    EXPECT_EQ(framework::App::teardownFailures(), failures + 2);
+    EXPECT_TRUE(logHas("ERROR: Game teardown: calculatePlaytime failed: ")) << "no log line";
     EXPECT_TRUE(logHas("the clock broke"));
-    EXPECT_TRUE(logHas("ERROR: Game teardown: saving settings.lua failed"));
+    EXPECT_TRUE(logHas("ERROR: Game teardown: saving settings.lua failed: "));
   }
   // The failed save left the earlier file alone.
   EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("level = 3"), std::string::npos);

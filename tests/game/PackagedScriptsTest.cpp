@@ -78,8 +78,8 @@ TEST(PackagedScripts, OnlyTheArchivesFirstEntryIsCompiled) {
   EXPECT_EQ(h.game->getString("which"), "first");
 }
 
-// A packaged script that does not load is reported with the file's name and the reason, and the game goes on
-// without its logic: no updateValues, no activation calls.
+// A packaged script that does not load fails with the file's name, the step and the reason, and the game is
+// left without its logic: no updateValues, no activation calls.
 TEST(PackagedScripts, AScriptThatDoesNotLoadIsReportedAndLeftOut) {
   struct Case {
     const char* what;
@@ -110,10 +110,20 @@ TEST(PackagedScripts, AScriptThatDoesNotLoadIsReportedAndLeftOut) {
     h.runLua("function gameResumed() resumed = true end");
     shelltest::LogCapture::clear();
     std::string path = h.app.path(c.file).c_str();
-    h.game->compile(path.c_str());
+    std::string message;
+    testing::internal::CaptureStdout();
+    try {
+      h.game->compile(path.c_str());
+    } catch (const lang::Exception& e) {
+      message = testsupport::messageOf(e);
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(h.game->scriptsCompiled) << c.what;
-    EXPECT_TRUE(logHas("ERROR: The game logic " + path + " did not load")) << c.what;
-    EXPECT_TRUE(logHas(c.expected)) << c.what;
+    EXPECT_EQ(message.rfind("The game logic " + path + " did not load (", 0), 0u) << c.what << ": " << message;
+    EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
+    // The caller says it: nothing is printed or logged on the way.
+    EXPECT_EQ(printed, "") << c.what;
+    EXPECT_TRUE(shelltest::LogCapture::lines().empty()) << c.what;
     h.game->activate(true);
     EXPECT_FALSE(h.game->isBoolean("resumed")) << c.what;
   }

@@ -163,6 +163,16 @@ TEST(GameMainRun, EveryFailureEndsWithOneAndItsLogLine) {
         "INFO: uninit_qvane()", "INFO: Game_Main2() -> 1"},
        {"Exiting main loop", "TEST: frame 3...", "ERROR: Start-up failed..."},
        {"tvplayer: the game ended with 1:", "tvplayer:   Caught runtime exception: Script error in frame 2"}},
+      // What the game keeps on its way out is lost: the teardown still runs to its end.
+      {"the App's destruction throws after a quit",
+       {"--frames", "1"},
+       "throw destructor\n",
+       {"Exiting main loop", "INFO: App::deleteApp()", "TEST: ~TestApp",
+        "ERROR: The App's destruction failed: The test game failed to save", "INFO: SDL_Quit()", "INFO: uninit_qvane()",
+        "INFO: Game_Main2() -> 1"},
+       {},
+       {"tvplayer: the game ended with 1:",
+        "tvplayer:   ERROR: The App's destruction failed: The test game failed to save"}},
   };
   for (const Scenario& failure : table) expectRun(failure, 1);
 }
@@ -188,13 +198,6 @@ TEST(GameMainRun, RunsThatEndWell) {
        "",
        {"WARN: Unable to set cursor shape", "WARN: Unable to hide cursor", "WARN: Unable to hide gesture help bar",
         "INFO: Game_Main2() -> 0"},
-       {},
-       {}},
-      {"the App's destruction throws",
-       {"--frames", "1"},
-       "throw destructor\n",
-       {"INFO: App::deleteApp()", "TEST: ~TestApp", "ERROR: The App's destruction failed: The test game failed to save",
-        "INFO: SDL_Quit()", "INFO: uninit_qvane()", "INFO: Game_Main2() -> 0"},
        {},
        {}},
       {"the game quits by itself",

@@ -3,7 +3,9 @@
 -- tables or draws the shapes whose pixels the tests check. The scenario comes from the environment variable
 -- APPGAME_SCENARIO: "input" (the default), "draw", or "quiet" (nothing printed); or a script that never ends
 -- where the engine runs it ("loop in text", "loop in update", "loop in calculatePlaytime") or that grows
--- without end in its third frame ("grow in update"). Each notes its name in `settings.scenario`.
+-- without end in its third frame ("grow in update"); or a teardown that fails: "fail in calculatePlaytime",
+-- "settings not a table" (what the teardown saves is no table), "big scores" (calculatePlaytime saves some
+-- 100 kB of scores, as the demo saves its scores there). Each notes its name in `settings.scenario`.
 
 local print = _G.print
 local scenario = _G.os.getenv("APPGAME_SCENARIO") or "input"
@@ -79,6 +81,13 @@ function calculatePlaytime()
   if scenario == "loop in calculatePlaytime" then
     while true do
     end
+  elseif scenario == "fail in calculatePlaytime" then
+    _G.error("the clock broke")
+  elseif scenario == "settings not a table" then
+    settings = "gone"
+  elseif scenario == "big scores" then
+    highscores.names = _G.string.rep("x", 100000)
+    saveLuaFile("highscores.lua", "highscores", true)
   end
 end
 
