@@ -133,7 +133,6 @@ void GameLua::loadLuaFile(const lang::String& fileName, const lang::String& tabl
   } catch (const lang::Exception& e) {
     lang::Debug::printf("Unable to load lua file %s\n", fileName.c_str());
     framework::Log::printf("ERROR: Unable to load lua file %s: %s\n", fileName.c_str(), messageOf(e).c_str());
-    e.showExceptionDialog();
     throw;
   }
 }
@@ -154,7 +153,6 @@ int GameLua::loadLuaFileToObject(lua::LuaState* lua) {
   } catch (const lang::Exception& e) {
     lang::Debug::printf("Unable to load lua file %s\n", fileName.c_str());
     framework::Log::printf("ERROR: Unable to load lua file %s: %s\n", fileName.c_str(), messageOf(e).c_str());
-    e.showExceptionDialog();
     throw;
   }
   return 0;

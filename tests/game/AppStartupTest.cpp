@@ -156,12 +156,16 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
     AppSandbox sandbox;
     c.breakTree(sandbox);
     AppRun run(sandbox);
+    testing::internal::CaptureStdout();
     try {
       run.start();
       ADD_FAILURE() << "the start-up went on";
     } catch (const lang::Throwable& e) {
       EXPECT_NE(testsupport::messageOf(e).find(c.message), std::string::npos) << testsupport::messageOf(e);
     }
+    // The reason goes to the log and on with the exception; nothing is printed on standard output.
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("EXCEPTION"), std::string::npos) << printed;
     // The App is unregistered and no pack is left behind. (The shell logs the reason: the hook passes it on.)
     EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
     EXPECT_EQ(io::FileInputStream::sm_fileBundle, nullptr);
