@@ -18,17 +18,6 @@ foreach(_file IN LISTS _b2_patched)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_b2_src}/${_file}")
 endforeach()
 
-# Writes the text to the file unless it already holds exactly that text.
-function(_b2_write path text)
-  if(EXISTS "${path}")
-    file(READ "${path}" _old)
-    if(_old STREQUAL text)
-      return()
-    endif()
-  endif()
-  file(WRITE "${path}" "${text}")
-endfunction()
-
 # Replaces text in _text (the file being patched, named by _file), failing when the expected text is missing.
 function(_b2_replace from to)
   string(FIND "${_text}" "${from}" _at)
@@ -51,7 +40,7 @@ _b2_replace("#define b2_maxTranslation			(2.0f * b2_lengthUnitsPerMeter)
             "/// Set both at run time; the square must stay the square of the first.
 extern B2_API float b2_maxTranslation;
 extern B2_API float b2_maxTranslationSquared;")
-_b2_write("${_b2_dir}/${_file}" "${_text}")
+game_write_file("${_b2_dir}/${_file}" "${_text}")
 
 # The stack allocator hands out blocks one after another in one array; sizes such as 12 bytes per position
 # would leave the next block (an array of pointers) misaligned. The array and every block size are aligned
@@ -65,7 +54,7 @@ _b2_replace("const int32 b2_maxStackEntries = 32;"
             "const int32 b2_maxStackEntries = 32;
 const int32 b2_stackAlignment = 16;")
 _b2_replace("	char m_data[b2_stackSize];" "	alignas(b2_stackAlignment) char m_data[b2_stackSize];")
-_b2_write("${_b2_dir}/${_file}" "${_text}")
+game_write_file("${_b2_dir}/${_file}" "${_text}")
 
 set(_file src/common/b2_stack_allocator.cpp)
 file(READ "${_b2_src}/${_file}" _text)
@@ -74,9 +63,9 @@ _b2_replace("	b2StackEntry* entry = m_entries + m_entryCount;
             "	b2StackEntry* entry = m_entries + m_entryCount;
 	size = (size + b2_stackAlignment - 1) & ~(b2_stackAlignment - 1);
 	entry->size = size;")
-_b2_write("${_b2_dir}/${_file}" "${_text}")
+game_write_file("${_b2_dir}/${_file}" "${_text}")
 
-_b2_write("${_b2_dir}/b2_max_translation.cpp"
+game_write_file("${_b2_dir}/b2_max_translation.cpp"
           "#include \"box2d/b2_common.h\"\nfloat b2_maxTranslation = 2.0f;\nfloat b2_maxTranslationSquared = 4.0f;\n")
 
 file(GLOB_RECURSE _b2_sources "${_b2_dir}/src/*.cpp")

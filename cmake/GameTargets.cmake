@@ -1,4 +1,20 @@
-# Helpers shared by the subsystems' CMakeLists: warnings for our own code, third-party code quiet.
+# Helpers shared by the subsystems' CMakeLists: warnings for our own code, third-party code quiet, and files
+# written at configure time.
+
+# game_write_file(PATH TEXT): writes the text to the file unless it already holds exactly that text, so that a
+# new configure leaves its time stamp alone and rebuilds nothing that depends on it.
+function(game_write_file path text)
+  if(ARGC GREATER 2)
+    message(FATAL_ERROR "game_write_file(${path}): the text must be one argument")
+  endif()
+  if(EXISTS "${path}")
+    file(READ "${path}" old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${path}" "${text}")
+endfunction()
 
 function(game_own_code target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -39,8 +39,7 @@ function(_lua_replace var from to)
 endfunction()
 # _lua_write(file VAR): the patched source into the build tree, only when its text changed.
 function(_lua_write file var)
-  file(WRITE "${_lua_dir}/${file}.new" "${${var}}")
-  file(COPY_FILE "${_lua_dir}/${file}.new" "${_lua_dir}/${file}" ONLY_IF_DIFFERENT)
+  game_write_file("${_lua_dir}/${file}" "${${var}}")
 endfunction()
 
 file(READ "${_lua_src}/luaconf.h" _conf)
@@ -81,8 +80,7 @@ if(CMAKE_LIBRARY_ARCHITECTURE)
 else()
   set(_lua_multiarch "${CMAKE_SYSTEM_PROCESSOR}-linux-gnu")
 endif()
-file(WRITE "${_lua_dir}/lua5.1-deb-multiarch.h.new" "#define DEB_HOST_MULTIARCH \"${_lua_multiarch}\"\n")
-file(COPY_FILE "${_lua_dir}/lua5.1-deb-multiarch.h.new" "${_lua_dir}/lua5.1-deb-multiarch.h" ONLY_IF_DIFFERENT)
+game_write_file("${_lua_dir}/lua5.1-deb-multiarch.h" "#define DEB_HOST_MULTIARCH \"${_lua_multiarch}\"\n")
 _lua_write(luaconf.h _conf)
 
 # The integer key INT_MIN (-2147483648) must not overflow in the array-part test.
