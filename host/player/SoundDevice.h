@@ -8,7 +8,8 @@ namespace player {
 class SoundDevice {
  public:
   /// Opens SDL's audio with the driver SDL_AUDIODRIVER names (SDL's choice when unset) and closes it again.
-  /// Answers "" when the device opened, else SDL's reason. Call it before the game starts SDL.
+  /// Answers "" when the device opened, else SDL's reason; the sound library's own error lines on the way are
+  /// not printed. Call it before the game starts SDL.
   static std::string problem();
 };
 

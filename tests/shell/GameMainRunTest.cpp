@@ -2,6 +2,7 @@
 // with the power key after a given number of frames; start-up failures, teardown order, the runtime's calls,
 // input, screenshots and the two directories are checked from the outside (exit code, log, files).
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,15 +338,23 @@ TEST(GameMainRun, SDLsReasonIsLoggedAndShownWhenVideoDoesNotStart) {
   EXPECT_NE(output.find("tvplayer:   ERROR: SDL_Init: "), std::string::npos) << output;
 }
 
+// Without a device the player says so in one line and the game plays on silently; nothing that the sound
+// libraries print on the way shows (ALSA's library prints a line for each failed step of its configuration).
+// On a machine with a sound card ALSA opens it, and there is nothing to check.
 TEST(GameMainRun, WithoutASoundDeviceTheGamePlaysSilently) {
-  PlayerSandbox sandbox;
-  std::string output;
-  int exitCode = PlayerSandbox::run({"env", "SDL_AUDIODRIVER=nosuchdriver", TVPLAYER, "--headless", "--audio", "device",
-                                     "--frames", "2", TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
-                                    &output);
-  EXPECT_EQ(exitCode, 0) << output;
-  EXPECT_NE(output.find("tvplayer: no sound device ("), std::string::npos) << output;
-  EXPECT_NE(output.find("); playing without sound\n"), std::string::npos) << output;
+  for (const char* driver : {"nosuchdriver", "alsa"}) {
+    SCOPED_TRACE(driver);
+    PlayerSandbox sandbox;
+    std::string output;
+    int exitCode =
+        PlayerSandbox::run({"env", std::string("SDL_AUDIODRIVER=") + driver, TVPLAYER, "--headless", "--audio",
+                            "device", "--frames", "2", TEST_GAME_LIBRARY, sandbox.data, sandbox.save},
+                           &output);
+    EXPECT_EQ(exitCode, 0) << output;
+    if (std::string(driver) == "alsa" && output.find("no sound device") == std::string::npos) continue;
+    // The player's line and nothing else.
+    EXPECT_THAT(output, testing::MatchesRegex("tvplayer: no sound device \\([^\n]+\\); playing without sound\n"));
+  }
 }
 
 Lines readLines(const std::string& path) {
