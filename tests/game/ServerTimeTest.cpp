@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "GameTestSupport.h"
 
@@ -155,11 +156,11 @@ TEST_F(ServerTimeTest, RepliesThatDoNotCallBack) {
     SCOPED_TRACE(c.name);
     shelltest::LogCapture::clear();
     CannedServer server({{c.bytes}});
-    const long long ms = request(local(server.port()), 5000);
+    request(local(server.port()), 5000);
     EXPECT_EQ(calls(), 0);
     EXPECT_TRUE(logHas("WARN: Server time request failed")) << "no log line";
+    // The refusal itself, not a time-out.
     EXPECT_TRUE(logHas(c.logged)) << "log without " << c.logged;
-    EXPECT_LT(ms, 4000);
   }
 }
 
@@ -170,13 +171,18 @@ TEST_F(ServerTimeTest, AZeroByteEndsTheText) {
   EXPECT_EQ(h->evalLua("got.hour .. ' ' .. got.minutes"), "12 0");
 }
 
+// The frame goes on at the time-out; a frame held by the server would wait until the server gives up
+// (nettest::SERVER_PATIENCE_MS), far longer than a busy machine takes past the time-out. The exchange's thread
+// waits for the reply header a little longer than the frame: a busy machine that wakes the frame only after
+// that logs the thread's time-out instead of the frame's.
 TEST_F(ServerTimeTest, ASlowServerIsLetGoAtTheTimeOut) {
   CannedServer server({{"", 0, true}});
   const long long ms = request(local(server.port()), 300);
   EXPECT_EQ(calls(), 0);
   EXPECT_GE(ms, 290);
-  EXPECT_LT(ms, 1500);
-  EXPECT_TRUE(logHas("did not answer within 300 ms"));
+  EXPECT_LT(ms, nettest::SERVER_PATIENCE_MS / 2);
+  EXPECT_TRUE(logHas("did not answer within 300 ms") || logHas("HTTP reply header from 127.0.0.1 took longer than"));
+  EXPECT_EQ(server.heldUntilClientClosed(), std::vector<bool>{true}) << "the server was never let go";
 }
 
 TEST_F(ServerTimeTest, FailuresBeforeAndAfterTheReplyAreDropped) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -85,6 +86,12 @@ class CannedServer {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
   }
+  /// Waits until the server has stopped; then, for each connection it held open (silent or hold), whether the
+  /// client let it go by closing its end (true) or the server gave up waiting for it (false).
+  std::vector<bool> heldUntilClientClosed() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_closedByClient;
+  }
 
  private:
   std::vector<Reply> m_replies;
@@ -93,6 +100,7 @@ class CannedServer {
   std::thread m_thread;
   std::mutex m_mutex;
   std::vector<std::string> m_requests;
+  std::vector<bool> m_closedByClient;
 
   void serve() {
     for (const Reply& reply : m_replies) {
@@ -114,23 +122,27 @@ class CannedServer {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(request);
       }
-      if (reply.silent) {
-        while (recv(c, &ch, 1, 0) > 0) {
-        }
-      } else {
+      if (!reply.silent) {
         size_t piece = reply.piece ? reply.piece : reply.bytes.size();
         for (size_t at = 0; at < reply.bytes.size(); at += piece) {
           size_t n = std::min(piece, reply.bytes.size() - at);
           if (send(c, reply.bytes.data() + at, n, MSG_NOSIGNAL) != ssize_t(n)) break;
           if (reply.piece) usleep(1000);  // let the pieces arrive apart
         }
-        if (reply.hold) {
-          while (recv(c, &ch, 1, 0) > 0) {
-          }
-        }
       }
+      if (reply.silent || reply.hold) m_closedByClient.push_back(holdUntilClosed(c));
       close(c);
     }
+  }
+
+  /// Reads and drops what the client sends until it closes its end (true) or the server's patience runs out
+  /// (false).
+  static bool holdUntilClosed(int c) {
+    char ch;
+    ssize_t got;
+    while ((got = recv(c, &ch, 1, 0)) > 0) {
+    }
+    return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
   }
 };
 

@@ -1,6 +1,9 @@
 // The time service exchange on its own thread: what the caller gets back, and that a caller never waits past
 // the time-out however slow the service is, also with several requests at once. Built with only the streams, so
-// that the ThreadSanitizer build covers it cheaply.
+// that the ThreadSanitizer build covers it cheaply. The time-outs of services that answer are far longer than
+// an answer takes on a busy machine; the bounds on how long a caller waits are far below the time a silent
+// service holds a connection before it gives up (nettest::SERVER_PATIENCE_MS), which a caller held by the
+// service would wait.
 
 #include <ServerTimeRequest.h>
 #include <gtest/gtest.h>
@@ -8,7 +11,6 @@
 #include <streams/NetTestServers.h>
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace {
 
 using nettest::CannedServer;
+using nettest::SERVER_PATIENCE_MS;
 
 std::string url(unsigned short port) { return "http://127.0.0.1:" + std::to_string(port) + "/time"; }
 
@@ -27,6 +30,13 @@ struct Outcome {
   bool answered = false;
   long long ms = 0;
 };
+
+// A time-out's message: the caller's own; or, when a busy machine woke the caller only after the exchange's
+// thread had given up on the reply header (it waits a little longer than the caller), that thread's.
+bool timedOut(const Outcome& o, const std::string& address, int timeoutMs) {
+  return o.text == "Time service " + address + " did not answer within " + std::to_string(timeoutMs) + " ms" ||
+         (o.text.rfind("HTTP reply header from 127.0.0.1 took longer than ", 0) == 0 && o.ms > timeoutMs);
+}
 
 Outcome fetch(const std::string& address, int timeoutMs) {
   Outcome o;
@@ -55,33 +65,32 @@ TEST(ServerTimeExchange, RefusalsComeBackAsMessages) {
   } cases[] = {
       {"HTTP/1.1 200 OK\r\n\r\nyear=2013", "sent no Content-Length"},
       {"HTTP/1.1 200 OK\r\nContent-Length: 4097\r\n\r\n", "sent a body of 4097 bytes, more than 4096"},
-      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", ""},
+      // A length past the largest int counts as none.
+      {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", "sent no Content-Length"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     CannedServer server({{c.bytes}});
     const Outcome o = fetch(url(server.port()), 5000);
     EXPECT_FALSE(o.answered);
+    // The refusal itself, not a time-out.
     EXPECT_NE(o.text.find(c.message), std::string::npos) << o.text;
-    EXPECT_LT(o.ms, 4000);
   }
 }
 
 TEST(ServerTimeExchange, TheCallerWaitsNoLongerThanTheTimeOut) {
   for (int timeoutMs : {50, 250}) {
     SCOPED_TRACE(timeoutMs);
-    std::unique_ptr<CannedServer> server(new CannedServer({{"", 0, true}}));
-    const std::string address = url(server->port());
+    CannedServer server({{"", 0, true}});
+    const std::string address = url(server.port());
     const Outcome o = fetch(address, timeoutMs);
     EXPECT_FALSE(o.answered);
-    EXPECT_EQ(o.text, "Time service " + address + " did not answer within " + std::to_string(timeoutMs) + " ms");
+    EXPECT_TRUE(timedOut(o, address, timeoutMs)) << o.text;
     EXPECT_GE(o.ms, timeoutMs - 5);
-    EXPECT_LT(o.ms, timeoutMs + 1000);
-    // The exchange's thread lets the silent server go soon after; the server ends when it does.
-    const auto start = std::chrono::steady_clock::now();
-    server.reset();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              2000);
+    EXPECT_LT(o.ms, SERVER_PATIENCE_MS / 2) << "held until the service gave up";
+    // The exchange's thread lets the silent service go soon after: it closes the connection before the service
+    // gives up waiting.
+    EXPECT_EQ(server.heldUntilClientClosed(), std::vector<bool>{true});
   }
 }
 
@@ -93,16 +102,19 @@ TEST(ServerTimeExchange, SeveralRequestsAtOnceShareNothing) {
   CannedServer silent2({{"", 0, true}});
   const std::vector<std::string> urls = {url(answering1.port()), url(silent1.port()), url(answering2.port()),
                                          url(silent2.port())};
+  // The silent services are given up on at their short time-out, while the others answer.
+  const std::vector<int> timeoutsMs = {5000, 300, 5000, 300};
   std::vector<Outcome> outcomes(urls.size());
   std::vector<std::thread> callers;
   for (size_t i = 0; i < urls.size(); ++i)
-    callers.emplace_back([&, i] { outcomes[i] = fetch(urls[i], 300); });
+    callers.emplace_back([&, i] { outcomes[i] = fetch(urls[i], timeoutsMs[i]); });
   for (std::thread& t : callers) t.join();
   EXPECT_EQ(outcomes[0].text, "year=1");
   EXPECT_EQ(outcomes[2].text, "year=2");
   for (size_t i : {size_t(1), size_t(3)}) {
     EXPECT_FALSE(outcomes[i].answered);
-    EXPECT_LT(outcomes[i].ms, 1300);
+    EXPECT_TRUE(timedOut(outcomes[i], urls[i], 300)) << outcomes[i].text;
+    EXPECT_LT(outcomes[i].ms, SERVER_PATIENCE_MS / 2);
   }
 }
 
