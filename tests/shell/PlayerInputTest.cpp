@@ -155,7 +155,8 @@ TEST(PlayerOptions, RefusesWhatItCannotRun) {
 }
 
 // With pacing, frames that the machine makes at once are presented one frame time apart; a late frame does not
-// make the ones after it hurry. Without pacing they pass at once.
+// make the ones after it hurry. Without pacing they pass at once: a thousand frames in well under the second that
+// any display's pace would hold them (a busy machine only makes the paced runs longer).
 TEST(FrameDriver, PacesFramesToTheDisplaysRate) {
   using Clock = std::chrono::steady_clock;
   auto present = [](int framesPerSecond, int frames) {
@@ -167,7 +168,7 @@ TEST(FrameDriver, PacesFramesToTheDisplaysRate) {
     return std::chrono::duration<double>(Clock::now() - start).count();
   };
   EXPECT_GE(present(100, 10), 0.099) << "ten frames at 100 a second";
-  EXPECT_LT(present(0, 10), 0.05);
+  EXPECT_LT(present(0, 1000), 0.5) << "a thousand frames without pacing";
 
   player::FrameDriver::Plan plan;
   plan.framesPerSecond = 100;
