@@ -98,7 +98,7 @@ endforeach()
 # The count hook runs between instructions, so a library function that works long inside one call would run
 # beyond the engine's limits (a backtracking pattern search can take years). Such functions count their steps
 # as instructions with luaW_steps, and the hook runs as it would in a loop of Lua code.
-file(WRITE "${_lua_dir}/lwork.h.new" "/*
+game_write_file("${_lua_dir}/lwork.h" "/*
 ** Work of the library functions counted as instructions for the count hook (added by the engine's build).
 */
 #ifndef lwork_h
@@ -130,7 +130,6 @@ static inline void luaW_steps (lua_State *L, size_t n) {
 
 #endif
 ")
-file(COPY_FILE "${_lua_dir}/lwork.h.new" "${_lua_dir}/lwork.h" ONLY_IF_DIFFERENT)
 _lua_replace(_lstrlib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
 # Every pattern item the matcher tries is a step, and so is every character a repetition or a balance scans.
 _lua_replace(_lstrlib "  init: /* using goto's to optimize tail recursion */\n"
