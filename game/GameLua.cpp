@@ -5,13 +5,11 @@
 #include <KeySetting.h>
 #include <MaskedImage.h>
 #include <Particles.h>
-#include <SaveFile.h>
 #include <box2d/b2_world.h>
 #include <framework/App.h>
 #include <framework/Log.h>
 #include <game/LuaResources.h>
 #include <gr/Context.h>
-#include <io/AppDataOutputStream.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 #include <lua/LuaState.h>
@@ -100,9 +98,6 @@ GameLua::GameLua(framework::App* app_, lang::Ptr<game::LuaResources> luaResource
     captureRequested = false;
     captureFileName = "";
 
-    // A save killed half-way left its temporary file behind; no other game writes this directory.
-    if (!io::AppDataOutputStream::m_rootPath.isEmpty())
-      SaveFile::removeTemporaries(io::AppDataOutputStream::m_rootPath);
     // nuked first: reading a damaged save file records its name there.
     setTable("nuked", lua::LuaTable(state));
     setTable("highscores", loadPersistentFile("highscores.lua"));

@@ -70,6 +70,9 @@ namespace gr {
 class Context;
 class Image;
 }  // namespace gr
+namespace io {
+struct AppDataPlace;
+}
 namespace lua {
 class LuaState;
 }
@@ -330,10 +333,10 @@ class GameLua : public lua::LuaObject,
   int loadLuaFileToObject(lua::LuaState* state);
   /// Whether the data-relative file opens.
   bool checkForLuaFile(const lang::String& fileName);
-  /// Reads a save file into a new table; never throws. A damaged text, or a file larger than
-  /// SaveFile::MAX_FILE_BYTES (not read at all), gives an empty table and the entry true under the name in
-  /// `nuked`; a missing or unreadable file an empty table. A file that is there but did not read is kept
-  /// under its name + SaveFile::KEPT_SUFFIX when the game next saves it (saveLuaFile).
+  /// Reads a save file into a new table; never throws. A missing file gives an empty table. A file that is
+  /// there but does not read (a damaged text, a file larger than SaveFile::MAX_FILE_BYTES, which is not read at
+  /// all, or one that is no regular file or cannot be read) gives an empty table and the entry true under the
+  /// name in `nuked`, and is kept aside when the game next saves it (saveLuaFile, SaveFile::keepAside).
   lua::LuaTable loadPersistentFile(const lang::String& fileName);
   /// Writes the game table's field tableName as Lua text: persistent, encrypted into the save directory,
   /// replacing the old file only once the new one is whole on disk (a file that did not read is first kept
@@ -824,6 +827,8 @@ class GameLua : public lua::LuaObject,
   /// Names of the save files that are there but did not read (damaged, too large, unreadable): each is kept
   /// aside before the game writes it anew.
   std::set<std::string> unreadableSaves;
+  /// Names of the save files whose leftover temporary files have been looked for in this run.
+  std::set<std::string> tidiedSaves;
   /// AES-256 key of the save files (32 bytes); never logged or written.
   lang::Array<unsigned char> userKey;
   /// AES-256 key of the packaged files (32 bytes); never logged or written.
@@ -863,8 +868,11 @@ class GameLua : public lua::LuaObject,
   /// Reads the bytes of a save file; false, reading nothing, when it is larger than SaveFile::MAX_FILE_BYTES.
   /// A file that does not open or read throws.
   bool readSaveBytes(const lang::String& fileName, lang::Array<unsigned char>& bytes);
-  /// Before a save file is written: keeps the file at path aside when it did not read (SaveFile::keepAside).
-  void keepUnreadableSave(const lang::String& fileName, const lang::String& path);
+  /// Before a save file is written: keeps the file aside when it did not read (SaveFile::keepAside).
+  void keepUnreadableSave(const lang::String& fileName, const io::AppDataPlace& place);
+  /// The first time the game reads or writes a save file: removes the temporary files that a save of it cut
+  /// off by a kill left behind (SaveFile::removeTemporaries).
+  void removeSaveTemporaries(const lang::String& fileName, const io::AppDataPlace& place);
   /// Reads a date table at the stack index into a calendar time (GameLuaPlatform.cpp).
   static std::time_t readDate(lua::LuaState* state, int index);
   /// Runs the teardown step; a failure is logged and reported, not thrown.
@@ -872,8 +880,8 @@ class GameLua : public lua::LuaObject,
   void teardownStep(const char* what, Step step) noexcept;
 
   // Physics objects (GameLuaObjects.cpp).
-  void checkObjectArguments(const char* function, float x, float y, float density, float friction,
-                            float restitution, float zOrder);
+  void checkObjectArguments(const char* function, float x, float y, float density, float friction, float restitution,
+                            float zOrder);
   // A body with the one fixture; refuses, as an error of the script function, a shape and density whose mass
   // Box2D cannot use.
   b2Body* createBody(const char* function, RenderObjectData* record, float x, float y, const b2Shape& shape,

@@ -6,6 +6,7 @@
 #include <PackagedFile.h>
 #include <SaveFile.h>
 #include <audio/AudioOutput.h>
+#include <fcntl.h>
 #include <framework/App.h>
 #include <framework/Log.h>
 #include <game/LuaResources.h>
@@ -171,10 +172,13 @@ bool GameLua::checkForLuaFile(const lang::String& fileName) {
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
   bool present = false;
+  lang::String path = fileName;
   try {
-    const lang::String path = io::AppData_resolvePath(io::AppDataInputStream::m_rootPath, fileName);
+    const io::AppDataPlace place = io::AppData_place(io::AppDataInputStream::m_rootPath, fileName);
+    path = place.path;
+    removeSaveTemporaries(fileName, place);
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    if (::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
       // The first run.
       framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path.c_str());
       return lua::LuaTable(state());
@@ -189,17 +193,19 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
       return table;
     }
     framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", path.c_str());
-    unreadableSaves.insert(fileName.c_str());
-    if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
-    return table;
   } catch (const lang::Throwable& e) {
-    framework::Log::printf("WARN: No save file %s read: %s\n", fileName.c_str(), messageOf(e).c_str());
+    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", path.c_str(),
+                           messageOf(e).c_str());
   } catch (const std::exception& e) {
-    framework::Log::printf("WARN: No save file %s read: %s\n", fileName.c_str(), e.what());
+    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", path.c_str(), e.what());
   }
-  // A file that is there but did not open or read is kept as well when the game writes it anew.
-  if (present) unreadableSaves.insert(fileName.c_str());
+  // A file that is there but did not read (damaged, or no regular file, or unreadable) is flagged for the
+  // scripts, and kept aside when the game writes it anew.
   try {
+    if (present) {
+      unreadableSaves.insert(fileName.c_str());
+      if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
+    }
     return lua::LuaTable(state());
   } catch (...) {
     return lua::LuaTable();
@@ -228,9 +234,10 @@ void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tabl
     table.write(&text, 0, false);
     lang::Array<unsigned char> sealed;
     lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(userKey, text.array(), sealed);
-    const lang::String path = io::AppData_resolvePath(io::AppDataOutputStream::m_rootPath, fileName);
-    keepUnreadableSave(fileName, path);
-    SaveFile::replace(path, sealed.data(), sealed.size());
+    const io::AppDataPlace place = io::AppData_place(io::AppDataOutputStream::m_rootPath, fileName);
+    removeSaveTemporaries(fileName, place);
+    keepUnreadableSave(fileName, place);
+    SaveFile::replace(place, sealed.data(), sealed.size());
     return;
   }
   if (!isTable(tableName)) return;
@@ -241,13 +248,20 @@ void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tabl
   SaveFile::replace(app->path(fileName), text.array().data(), text.size());
 }
 
-void GameLua::keepUnreadableSave(const lang::String& fileName, const lang::String& path) {
+void GameLua::keepUnreadableSave(const lang::String& fileName, const io::AppDataPlace& place) {
   if (unreadableSaves.count(fileName.c_str()) == 0) return;
-  if (SaveFile::keepAside(path)) {
-    framework::Log::printf("WARN: The save file %s did not read; it is kept as %s%s and written anew\n", path.c_str(),
-                           path.c_str(), SaveFile::KEPT_SUFFIX);
+  const lang::String kept = SaveFile::keepAside(place);
+  if (!kept.isEmpty()) {
+    framework::Log::printf("WARN: The save file %s did not read; it is kept as %s and written anew\n",
+                           place.path.c_str(), kept.c_str());
   }
   unreadableSaves.erase(fileName.c_str());
+}
+
+void GameLua::removeSaveTemporaries(const lang::String& fileName, const io::AppDataPlace& place) {
+  // Only in the save directory of a game, which no other process writes (the shell locks it).
+  if (io::AppDataOutputStream::m_rootPath.isEmpty() || !tidiedSaves.insert(fileName.c_str()).second) return;
+  SaveFile::removeTemporaries(place);
 }
 
 void GameLua::printGlobals() {

@@ -23,8 +23,6 @@
 #include <lua/LuaState.h>
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -190,15 +188,11 @@ void GameLua::saveLevel(const lang::String& name) {
 
   // Written into the save directory, the one place the player's game may write; the level name chooses the
   // file there and nowhere else.
-  const lang::String path = io::AppData_resolvePath(io::AppDataOutputStream::m_rootPath, name + ".lua");
+  const io::AppDataPlace place = io::AppData_place(io::AppDataOutputStream::m_rootPath, name + ".lua");
   io::ByteArrayOutputStream text;
   level.write(&text, 0, false);
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path.c_str()).parent_path(), error);
-  if (error)
-    lang::throwError(io::IOException(lang::Format("Cannot make the folder of the level file {0}: {1}", path,
-                                                  lang::String(error.message().c_str()))));
-  SaveFile::replace(path, text.array().data(), text.size());
+  SaveFile::makeFolders(place);
+  SaveFile::replace(place, text.array().data(), text.size());
 }
 
 // --- Removing one object ---

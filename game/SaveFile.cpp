@@ -8,6 +8,7 @@
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,30 +55,51 @@ lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void
 /// Numbers the temporary files of this process.
 std::atomic<unsigned> g_temporaries{0};
 
-/// Creates a temporary file for path that no other writer has: named after this process and a number of its
-/// own. A file already there under that name (left by an earlier process of the same id) is not touched. The
-/// descriptor, or -1 with errno set; *temporary is its name.
-int createTemporary(const lang::String& path, lang::String* temporary) {
-  const std::string prefix = std::string(path.c_str()) + SaveFile::TEMPORARY_INFIX + std::to_string(getpid()) + ".";
+/// A name split at its last slash: the folder part (empty, or ending in '/') and the file's own name.
+struct Split {
+  std::string folder, file;
+  explicit Split(const lang::String& name) {
+    const std::string text = name.c_str();
+    const size_t slash = text.rfind('/');
+    folder = slash == std::string::npos ? "" : text.substr(0, slash + 1);
+    file = slash == std::string::npos ? text : text.substr(slash + 1);
+  }
+  /// The folder to open under the place's directory.
+  const char* openable() const { return folder.empty() ? "." : folder.c_str(); }
+};
+
+/// Creates a temporary file for the place that no other writer has: named after this process and a number of
+/// its own. A file already there under that name (left by an earlier process of the same id) is not touched.
+/// The descriptor, or -1 with errno set; *temporary is its name under the place's directory.
+int createTemporary(const io::AppDataPlace& place, std::string* temporary) {
+  const std::string prefix =
+      std::string(place.name.c_str()) + SaveFile::TEMPORARY_INFIX + std::to_string(getpid()) + ".";
   constexpr int TRIES = 100;
   for (int i = 0; i < TRIES; ++i) {
-    *temporary = (prefix + std::to_string(g_temporaries++)).c_str();
-    int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    *temporary = prefix + std::to_string(g_temporaries++);
+    int fd = ::openat(place.directory, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-/// Whether an entry name is that of a temporary file of replace: "<file>" TEMPORARY_INFIX "<digits>.<digits>".
-bool isTemporaryName(const std::string& name) {
-  const size_t infix = name.rfind(SaveFile::TEMPORARY_INFIX);
-  if (infix == std::string::npos || infix == 0) return false;
-  const std::string tail = name.substr(infix + strlen(SaveFile::TEMPORARY_INFIX));
+/// Whether an entry name is that of a temporary file of replace for the file: "<file>" TEMPORARY_INFIX
+/// "<digits>.<digits>".
+bool isTemporaryOf(const std::string& entry, const std::string& file) {
+  const std::string prefix = file + SaveFile::TEMPORARY_INFIX;
+  if (file.empty() || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string tail = entry.substr(prefix.size());
   const size_t dot = tail.find('.');
   auto digits = [](const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
   };
   return dot != std::string::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
+}
+
+/// The full path of a name under the place's directory, for messages: the place's path with its file's name
+/// replaced.
+std::string shownPath(const io::AppDataPlace& place, const std::string& name) {
+  return Split(place.path).folder + Split(lang::String(name.c_str())).file;
 }
 
 }  // namespace
@@ -104,10 +126,11 @@ lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, co
   return lua::LuaTable(state);
 }
 
-void SaveFile::replace(const lang::String& path, const void* data, int size) {
-  lang::String temporary;
-  int fd = createTemporary(path, &temporary);
-  if (fd < 0) fail(temporary, "creating", errno);
+void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
+  std::string temporary;
+  int fd = createTemporary(place, &temporary);
+  if (fd < 0) fail(shownPath(place, temporary).c_str(), "creating", errno);
+  const lang::String shownTemporary = shownPath(place, temporary).c_str();
   const char* bytes = static_cast<const char*>(data);
   int left = size;
   while (left > 0) {
@@ -116,8 +139,8 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
     if (written <= 0) {
       int error = written < 0 ? errno : EIO;
       ::close(fd);
-      ::unlink(temporary.c_str());
-      fail(temporary, "writing", error);
+      ::unlinkat(place.directory, temporary.c_str(), 0);
+      fail(shownTemporary, "writing", error);
     }
     bytes += written;
     left -= int(written);
@@ -125,50 +148,84 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
   if (::fsync(fd) != 0) {
     int error = errno;
     ::close(fd);
-    ::unlink(temporary.c_str());
-    fail(temporary, "syncing", error);
+    ::unlinkat(place.directory, temporary.c_str(), 0);
+    fail(shownTemporary, "syncing", error);
   }
   if (::close(fd) != 0) {
     int error = errno;
-    ::unlink(temporary.c_str());
-    fail(temporary, "closing", error);
+    ::unlinkat(place.directory, temporary.c_str(), 0);
+    fail(shownTemporary, "closing", error);
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::renameat(place.directory, temporary.c_str(), place.directory, place.name.c_str()) != 0) {
     int error = errno;
-    ::unlink(temporary.c_str());
-    fail(path, "renaming", error);
+    ::unlinkat(place.directory, temporary.c_str(), 0);
+    fail(place.path, "renaming", error);
   }
 
   // The rename is in place; syncing the directory makes it survive a power loss. The new file is already the
   // one every reader sees, so a failure here is reported in the log, not as a failed save.
-  int slash = path.lastIndexOf('/');
-  lang::String directory = slash < 0    ? lang::String(".")
-                           : slash == 0 ? lang::String("/")
-                                        : path.substring(0, unsigned(slash));
-  int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::openat(place.directory, Split(place.name).openable(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::fsync(dir) != 0)
-    framework::Log::printf("WARN: Saved %s, but syncing its directory failed with errno %d\n", path.c_str(), errno);
+    framework::Log::printf("WARN: Saved %s, but syncing its directory failed with errno %d\n", place.path.c_str(),
+                           errno);
   if (dir >= 0) ::close(dir);
 }
 
-bool SaveFile::keepAside(const lang::String& path) {
-  lang::String kept = path;
-  kept += KEPT_SUFFIX;
-  if (::rename(path.c_str(), kept.c_str()) == 0) return true;
-  if (errno == ENOENT) return false;
-  int error = errno;
-  lang::throwError(io::IOException(
-      lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", path, kept, error, strerror(error))));
+void SaveFile::replace(const lang::String& path, const void* data, int size) {
+  replace(io::AppDataPlace{AT_FDCWD, path, path}, data, size);
 }
 
-void SaveFile::removeTemporaries(const lang::String& directory) {
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return;
+lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
+  const std::string kept = std::string(place.name.c_str()) + KEPT_SUFFIX;
+  if (::renameat(place.directory, place.name.c_str(), place.directory, kept.c_str()) == 0)
+    return shownPath(place, kept).c_str();
+  int error = errno;
+  if (error == ENOENT) return lang::String();
+  // The name is taken by something a file cannot replace: the first free name after it.
+  constexpr int NUMBERED = 100;
+  for (int n = 1; n <= NUMBERED && (error == EISDIR || error == ENOTEMPTY || error == EEXIST || error == ENOTDIR);
+       ++n) {
+    const std::string numbered = kept + "." + std::to_string(n);
+    struct stat info;
+    if (::fstatat(place.directory, numbered.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
+    if (errno != ENOENT) {
+      error = errno;
+      break;
+    }
+    if (::renameat(place.directory, place.name.c_str(), place.directory, numbered.c_str()) == 0)
+      return shownPath(place, numbered).c_str();
+    error = errno;
+  }
+  lang::throwError(io::IOException(lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", place.path,
+                                                shownPath(place, kept).c_str(), error, strerror(error))));
+}
+
+void SaveFile::removeTemporaries(const io::AppDataPlace& place) {
+  const Split name(place.name);
+  int fd = ::openat(place.directory, name.openable(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
   while (const dirent* entry = ::readdir(dir)) {
-    if (!isTemporaryName(entry->d_name)) continue;
-    const std::string path = std::string(directory.c_str()) + "/" + entry->d_name;
-    if (::unlink(path.c_str()) == 0)
-      framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n", path.c_str());
+    if (!isTemporaryOf(entry->d_name, name.file)) continue;
+    const std::string temporary = name.folder + entry->d_name;
+    if (::unlinkat(place.directory, temporary.c_str(), 0) == 0)
+      framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n",
+                             shownPath(place, temporary).c_str());
   }
   ::closedir(dir);
+}
+
+void SaveFile::makeFolders(const io::AppDataPlace& place) {
+  const std::string name = place.name.c_str();
+  for (size_t slash = name.find('/', 1); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+    const std::string folder = name.substr(0, slash);
+    if (::mkdirat(place.directory, folder.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    int error = errno;
+    lang::throwError(io::IOException(lang::Format("Cannot make the folder of the level file {0}: errno {1} ({2})",
+                                                  place.path, error, strerror(error))));
+  }
 }

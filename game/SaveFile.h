@@ -5,6 +5,7 @@
 // one is whole on disk, writing it first under a temporary name of its own. A save that does not read is kept
 // beside its name before the game writes it anew.
 
+#include <io/AppDataPath.h>
 #include <lang/Array.h>
 #include <lang/String.h>
 #include <lua/LuaTable.h>
@@ -45,25 +46,35 @@ class SaveFile {
   static lua::LuaTable parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
                              const lang::Array<unsigned char>& key, bool* damaged);
 
-  /// Replaces the file at path with size bytes so that a crash or power loss at any moment leaves either the
-  /// old file or the new one whole: the bytes go to a new temporary file in the same directory, path +
-  /// TEMPORARY_INFIX + "<process id>.<number>" (a name that no other writer uses, so that a late write of another
-  /// process or thread never lands in this one's file), are flushed to the disk, and the temporary file is
-  /// renamed over path; then the directory is synced. Throws io::IOException naming the file when a step fails
-  /// before the rename; the old file is then untouched and the temporary file gone.
+  /// Replaces the file at place with size bytes so that a crash or power loss at any moment leaves either the
+  /// old file or the new one whole: the bytes go to a new temporary file in the same directory, the name +
+  /// TEMPORARY_INFIX + "<process id>.<number>" (a name that no other writer uses, so that a late write of
+  /// another process or thread never lands in this one's file), are flushed to the disk, and the temporary file
+  /// is renamed over the name; then the directory is synced. Every step goes by the place's directory
+  /// descriptor. Throws io::IOException naming the file when a step fails before the rename; the old file is
+  /// then untouched and the temporary file gone.
+  static void replace(const io::AppDataPlace& place, const void* data, int size);
+  /// The same for a file given by its path.
   static void replace(const lang::String& path, const void* data, int size);
 
   /// What stands between a file's name and the process id in the names of replace's temporary files.
   static const char* const TEMPORARY_INFIX;
 
-  /// Removes the temporary files of replace that a writer killed within a save left in the directory (names of
-  /// the form "<file>" + TEMPORARY_INFIX + "<digits>.<digits>"), logging each. Only for a directory that no
-  /// other process writes, such as the save directory of a running game (see framework::SaveDirectoryLock).
-  /// A directory that does not open is left alone.
-  static void removeTemporaries(const lang::String& directory);
+  /// Removes the temporary files of replace that a writer killed within a save of this file left beside it
+  /// (names of the form "<file name>" + TEMPORARY_INFIX + "<digits>.<digits>"), logging each; files of other
+  /// names stay whatever they are called. Only for a directory that no other process writes, such as the save
+  /// directory of a running game (see framework::SaveDirectoryLock). A directory that does not open is left
+  /// alone.
+  static void removeTemporaries(const io::AppDataPlace& place);
 
-  /// Moves the file at path to path + KEPT_SUFFIX, replacing a file kept there before, so that writing path
-  /// anew loses nothing. False when there is no file at path. Throws io::IOException naming the file when
-  /// the move fails otherwise; the file is then where it was.
-  static bool keepAside(const lang::String& path);
+  /// Moves the file at place to its name + KEPT_SUFFIX, replacing a file kept there before, so that writing
+  /// the name anew loses nothing. When that name is taken by something a file cannot replace (a directory, say),
+  /// the file is kept under the first free name + KEPT_SUFFIX + ".<n>" (n from 1) instead. Answers the full
+  /// path it is kept under; empty when there is no file at place. Throws io::IOException naming the file when
+  /// it cannot be kept; it is then where it was.
+  static lang::String keepAside(const io::AppDataPlace& place);
+
+  /// Makes the folders of the place's name that are missing (for a name such as "levels/custom.lua").
+  /// Throws io::IOException naming the file when one cannot be made.
+  static void makeFolders(const io::AppDataPlace& place);
 };

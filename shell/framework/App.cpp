@@ -2,6 +2,7 @@
 #include <framework/OSInterface.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <io/AppDataPath.h>
 #include <lang/GlobalStorage.h>
 
 namespace framework {
@@ -96,6 +97,7 @@ void App::deleteApp() {
       lang::GlobalStorage::sm_instance.app = nullptr;
       io::AppDataInputStream::setRootPath("");
       io::AppDataOutputStream::setRootPath("");
+      io::AppData_setRootDirectory(-1);
     }
   } reset;
   delete get();

@@ -18,6 +18,7 @@
 #include <hgr/DefaultResourceManager.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <io/AppDataPath.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 
@@ -103,6 +104,23 @@ SmartTVOSInterface::RecogniserOwner startRecogniser() {
   return owner;
 }
 
+/// The save directory of the save-data streams for one run: set once the game is configured, and gone again
+/// however the run ends, before the lock of the directory is given back.
+class SaveRoots {
+ public:
+  SaveRoots() = default;
+  SaveRoots(const SaveRoots&) = delete;
+  SaveRoots& operator=(const SaveRoots&) = delete;
+  ~SaveRoots() { set("", -1); }
+
+  /// The root path of both streams, and the open directory they go by (-1: by the path).
+  static void set(const lang::String& path, int directory) {
+    io::AppDataInputStream::setRootPath(path);
+    io::AppDataOutputStream::setRootPath(path);
+    io::AppData_setRootDirectory(directory);
+  }
+};
+
 /// Asks the GLES add-on for OpenGL ES 2, falling back to 1; either leads to the same OpenGL ES 2.0 context.
 void selectGlesVersion() {
   if (SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2) != -1) {
@@ -139,6 +157,7 @@ int play(char* dataDirectory, char* saveDirectory) {
   // Taken before anything starts and given back after the last of the teardown: a second game on the same
   // saves stops here, having touched nothing.
   SaveDirectoryLock saveLock{lang::String(saveDirectory)};
+  SaveRoots saveRoots;
 
   Log::printf("Qvane platform version number: %u\n", Get_Qvane_Platform_Version());
   Set_USE_QV_Pfm_VER(RUNTIME_INTERFACE_VERSION);
@@ -175,9 +194,8 @@ int play(char* dataDirectory, char* saveDirectory) {
 
   selectGlesVersion();
   configure(settings, os);
-  lang::String saveRoot(saveDirectory);
-  io::AppDataInputStream::setRootPath(saveRoot);
-  io::AppDataOutputStream::setRootPath(saveRoot);
+  // The saves go by the directory that is locked, wherever its path leads later.
+  saveRoots.set(lang::String(saveDirectory), saveLock.descriptor());
 
   Log::printf("INFO: Creating GLES2 context\n");
   try {

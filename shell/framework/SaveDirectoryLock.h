@@ -19,6 +19,10 @@ class SaveDirectoryLock {
   /// Gives the lock back.
   ~SaveDirectoryLock();
 
+  /// The open directory that is locked (the game's saves go by it, io::AppData_setRootDirectory); -1 when no
+  /// lock was taken.
+  int descriptor() const { return m_fd; }
+
   SaveDirectoryLock(const SaveDirectoryLock&) = delete;
   SaveDirectoryLock& operator=(const SaveDirectoryLock&) = delete;
 

@@ -12,9 +12,14 @@ lang::String AppDataInputStream::m_rootPath;
 
 void AppDataInputStream::setRootPath(lang::String const& path) { m_rootPath = path; }
 
-AppDataInputStream::AppDataInputStream(lang::String const& name)
-    : m_file(nullptr), m_name(AppData_resolvePath(m_rootPath, name)) {
-  m_file = FilePosition_openForReading(m_name.c_str());
+AppDataInputStream::AppDataInputStream(lang::String const& name) : m_file(nullptr) {
+  AppDataPlace place = AppData_place(m_rootPath, name);
+  m_name = place.path;
+  FilePosition_Opened opened = FilePosition_openForReading(place.directory, place.name.c_str());
+  m_file = opened.file;
+  if (!m_file && opened.error == 0)
+    lang::throwError(
+        IOException(lang::Format("Failed to open {0}: it is not a regular file", FileMessages_shownName(m_name))));
   if (!m_file) lang::throwError(IOException(lang::Format("Failed to open {0}", FileMessages_shownName(m_name))));
 }
 

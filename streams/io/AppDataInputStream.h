@@ -17,8 +17,10 @@ class AppDataInputStream : public InputStream {
   /// Replaces the save directory of input streams.
   static void setRootPath(lang::String const& path);
 
-  /// Opens the root joined with name for reading. Throws io::IOException when the name would leave the
-  /// save directory (an absolute path or a ".." component) or the file cannot be opened or is a directory.
+  /// Opens the root joined with name for reading (by the open save directory when one is given,
+  /// io::AppData_setRootDirectory), without waiting. Throws io::IOException when the name would leave the
+  /// save directory (an absolute path or a ".." component) or the file cannot be opened or is not a regular
+  /// file (a directory, a named pipe, a device).
   explicit AppDataInputStream(lang::String const& name);
   /// Closes the file.
   ~AppDataInputStream() override;

@@ -1,9 +1,11 @@
+#include <fcntl.h>
 #include <io/AppDataOutputStream.h>
 #include <io/AppDataPath.h>
 #include <io/FileMessages.h>
 #include <io/IOException.h>
 #include <lang/Format.h>
 #include <lang/throwError.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,9 +15,18 @@ lang::String AppDataOutputStream::m_rootPath;
 
 void AppDataOutputStream::setRootPath(lang::String const& path) { m_rootPath = path; }
 
-AppDataOutputStream::AppDataOutputStream(lang::String const& name)
-    : m_file(nullptr), m_name(AppData_resolvePath(m_rootPath, name)) {
-  m_file = fopen(m_name.c_str(), "wb");
+AppDataOutputStream::AppDataOutputStream(lang::String const& name) : m_file(nullptr) {
+  AppDataPlace place = AppData_place(m_rootPath, name);
+  m_name = place.path;
+  int fd = openat(place.directory, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+      int error = errno;
+      close(fd);
+      errno = error;
+    }
+  }
   if (!m_file) {
     int error = errno;
     lang::throwError(IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_name, error)));

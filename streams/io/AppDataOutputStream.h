@@ -17,7 +17,8 @@ class AppDataOutputStream : public OutputStream {
   /// Replaces the save directory of output streams.
   static void setRootPath(lang::String const& path);
 
-  /// Creates or truncates the root joined with name. Throws io::IOException when the name would leave the
+  /// Creates or truncates the root joined with name (by the open save directory when one is given,
+  /// io::AppData_setRootDirectory). Throws io::IOException when the name would leave the
   /// save directory (an absolute path or a ".." component; nothing is created then) or the file cannot be
   /// created.
   explicit AppDataOutputStream(lang::String const& name);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <io/FileMessages.h>
@@ -24,12 +25,14 @@ FileInputStream::FileInputStream(lang::String const& name)
     m_remaining = entry.size;
     m_slice = true;
   }
-  m_file = FilePosition_openForReading(path.c_str());
-  if (!m_file) {
-    int error = errno;
+  FilePosition_Opened opened = FilePosition_openForReading(AT_FDCWD, path.c_str());
+  m_file = opened.file;
+  if (!m_file && opened.error == 0)
     lang::throwError(
-        IOException(lang::Format("Failed to open {0} with errno {1}", FileMessages_shownName(m_name), error)));
-  }
+        IOException(lang::Format("Failed to open {0}: it is not a regular file", FileMessages_shownName(m_name))));
+  if (!m_file)
+    lang::throwError(
+        IOException(lang::Format("Failed to open {0} with errno {1}", FileMessages_shownName(m_name), opened.error)));
   // A slice must lie inside its pack file: one that runs past the end would read short, or read on into
   // whatever the file holds after an update, without anyone noticing.
   if (m_slice) {

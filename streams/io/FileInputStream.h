@@ -20,8 +20,9 @@ class FileInputStream : public InputStream {
   static FileBundle* sm_fileBundle;
 
   /// Opens the named file, or its slice when the registered pack lists the name byte for byte.
-  /// Throws io::IOException when the file (or the pack file) cannot be opened, is a directory (errno EISDIR),
-  /// or the slice runs past the end of its pack file or cannot be reached.
+  /// Only a regular file opens, without waiting: throws io::IOException when the file (or the pack file) cannot
+  /// be opened, is a directory (errno EISDIR) or any other file that is not regular (a named pipe, a device), or
+  /// the slice runs past the end of its pack file or cannot be reached.
   explicit FileInputStream(lang::String const& name);
   /// Closes the file.
   ~FileInputStream() override;

@@ -2,12 +2,14 @@
 
 // Position steps shared by the stdio-backed input streams.
 
+#include <fcntl.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
 #include <lang/String.h>
 #include <lang/throwError.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -15,18 +17,39 @@
 
 namespace io {
 
-/// Opens the path for binary reading like fopen, but refuses a directory with errno EISDIR: POSIX lets a
-/// directory open for reading, yet it has no bytes and no meaningful size. Null with errno set on failure.
-inline FILE* FilePosition_openForReading(char const* path) {
-  FILE* file = fopen(path, "rb");
-  if (!file) return nullptr;
-  struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    fclose(file);
-    errno = EISDIR;
-    return nullptr;
+/// A file opened for reading, or why it was not.
+struct FilePosition_Opened {
+  /// The file; null when it did not open.
+  FILE* file = nullptr;
+  /// Why not: the C library's error number (EISDIR for a directory), or 0 when the file is not regular.
+  int error = 0;
+};
+
+/// Opens name for binary reading, relative to the directory descriptor (AT_FDCWD: as a path). Only a regular
+/// file opens, and the open never waits: a named pipe without a writer or a device would block the game or
+/// read without end, and a directory opens under POSIX with no bytes and no meaningful size. They are refused
+/// before a byte is read.
+inline FilePosition_Opened FilePosition_openForReading(int directory, char const* name) {
+  FilePosition_Opened opened;
+  int fd = openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    opened.error = errno;
+    return opened;
   }
-  return file;
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    opened.error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    opened.error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+  } else {
+    // Reads of a regular file never wait anyway; the flag goes so that the file reads as any other.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    opened.file = fdopen(fd, "rb");
+    if (opened.file) return opened;
+    opened.error = errno;
+  }
+  close(fd);
+  return opened;
 }
 
 /// The size of an open file in bytes; -1 when it is not a regular file or cannot be asked.

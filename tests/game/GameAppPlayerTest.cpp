@@ -5,6 +5,7 @@
 #include <shell/PlayerRun.h>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -61,12 +62,13 @@ std::vector<unsigned char> seal(const GameSandbox& sandbox, const std::string& t
   return testsupport::readFile(sealed);
 }
 
-/// The text of a save file as openssl enc -d opens it with the tree's user key; empty when it does not.
-std::string openSave(const GameSandbox& sandbox, const std::string& name) {
+/// The text of a save file (of the save directory, or of another one) as openssl enc -d opens it with the tree's
+/// user key; empty when it does not.
+std::string openSave(const GameSandbox& sandbox, const std::string& name, const std::string& directory = "") {
   const std::string plain = sandbox.root + "/opened.txt";
   const gametest::CommandResult done =
       gametest::run("openssl enc -d -aes-256-cbc -nosalt -K " + userKeyHex(sandbox) + " -iv " + std::string(32, '0') +
-                    " -in " + sandbox.save + "/" + name + " -out " + plain);
+                    " -in " + (directory.empty() ? sandbox.save : directory) + "/" + name + " -out " + plain);
   return done.status == 0 ? gametest::readText(plain) : "";
 }
 
@@ -312,6 +314,24 @@ TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
   const std::string saved = openSave(sandbox, "settings.lua");
   EXPECT_NE(saved.find("volume = 0.5"), std::string::npos) << saved;
   EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
+}
+
+// A game's saves stay in the directory it locked: when the player moves the save directory away during play and
+// makes a new one under its name (where a second game may start), the teardown's save lands in the moved
+// directory and nothing in the new one.
+TEST(GameAppPlayer, TheSavesStayInTheLockedDirectoryWhenItIsMovedDuringPlay) {
+  GameSandbox sandbox;
+  ScopedEnv scenario("APPGAME_SCENARIO", "quiet");
+  shelltest::PlayerProcess player = sandbox.start({"--frames", "0"});
+  ASSERT_TRUE(player.waitForLog("INFO: Entering main loop"));
+  const std::string moved = sandbox.root + "/save.old";
+  std::filesystem::rename(sandbox.save, moved);
+  std::filesystem::create_directory(sandbox.save);
+  player.signal(SIGTERM);
+  const shelltest::PlayerResult run = player.finish();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(openSave(sandbox, "settings.lua", moved).find("scenario = \"quiet\""), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(sandbox.save));
 }
 
 // Script code that never ends, wherever the engine runs it, is stopped past the data tree's time setting

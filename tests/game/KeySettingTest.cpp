@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 #include <support/SharedTestSupport.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -36,6 +37,23 @@ TEST(KeySetting, OnlySixtyFourHexDigitsMakeAKey) {
       EXPECT_EQ(key[31], 0xFF);
     } else {
       EXPECT_EQ(key.size(), 0);
+    }
+  }
+}
+
+// A key setting that is a named pipe (no writer: the open would wait for good) or a device stops the start at
+// once with its name.
+TEST(KeySetting, AKeyThatIsNoRegularFileIsUnreadable) {
+  testsupport::TempDir dir("keys");
+  const std::string pipe = dir.file("user.key");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    try {
+      KeySetting::read(path.c_str(), "user.key");
+      ADD_FAILURE() << "accepted";
+    } catch (const lang::Exception& e) {
+      EXPECT_EQ(testsupport::messageOf(e), "Key setting user.key is missing or unreadable (" + path + ")");
     }
   }
 }

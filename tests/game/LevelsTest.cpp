@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 #include <shell/LogCapture.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -195,6 +196,26 @@ TEST_F(Levels, ALevelThatDoesNotNameItsOwnFileIsRefused) {
   EXPECT_EQ(eval("loadedObjects.theme"), "good");
 }
 
+// A level file that is a named pipe (which would hold the game for good) or a directory is refused at once, as a
+// level that does not load.
+TEST_F(Levels, ALevelFileThatIsNoRegularFileIsRefused) {
+  h.runLua("loadLevel('levels/1-1')");
+  for (const char* what : {"a named pipe", "a directory"}) {
+    SCOPED_TRACE(what);
+    const std::string path = sandbox.data("levels/2-1.lua");
+    std::filesystem::remove_all(path);
+    if (std::string(what) == "a directory")
+      std::filesystem::create_directory(path);
+    else
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    shelltest::LogCapture::clear();
+    EXPECT_EQ(luaError("loadLevel('levels/2-1')"), "");
+    EXPECT_TRUE(shelltest::LogCapture::has("Unable to load level."));
+    EXPECT_EQ(eval("loadedObjects.filename"), "1-1.lua");
+    EXPECT_FALSE(game.levelLoading);
+  }
+}
+
 TEST_F(Levels, ALevelUnderAnotherKeyIsRefused) {
   h.runLua("loadLevel('levels/1-1')");
   sandbox.pack("levels/2-1.lua", "filename = '2-1.lua'", std::string(64, '7'));
@@ -206,8 +227,8 @@ TEST_F(Levels, ALevelUnderAnotherKeyIsRefused) {
 
 TEST_F(Levels, LevelNamesStayInTheirDirectory) {
   loadAndBuild();
-  for (const char* name : {"../data/levels/1-1", "/levels/1-1", "levels/../../data/levels/1-1", "levels\\\\..\\\\..\\\\x",
-                           "c:levels/1-1", ".."}) {
+  for (const char* name : {"../data/levels/1-1", "/levels/1-1", "levels/../../data/levels/1-1",
+                           "levels\\\\..\\\\..\\\\x", "c:levels/1-1", ".."}) {
     SCOPED_TRACE(name);
     for (const char* function : {"loadLevel", "saveLevel"}) {
       const std::string message = luaError(std::string(function) + "('" + name + "')");

@@ -7,6 +7,7 @@
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +218,82 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
   EXPECT_TRUE(testsupport::readFile(sandbox.save("highscores.lua.unreadable")) == highscores);
 }
 
+// A save that is no regular file (a named pipe with no writer would hold the start for good; a directory reads
+// nothing) is damaged: the start goes on with the table empty, the name in `nuked` and a warning, and the
+// teardown's save keeps it aside and writes the settings.
+TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+    std::filesystem::file_type type;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       ": it is not a regular file", std::filesystem::file_type::fifo},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); }, "",
+       std::filesystem::file_type::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    const std::string path = sandbox.save("settings.lua");
+    c.make(path);
+    shelltest::LogCapture::clear();
+    {
+      Harness h(sandbox);
+      EXPECT_EQ(h.game->getTable("settings").size(), 0);
+      EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
+      EXPECT_TRUE(logHas("WARN: The save file " + path + " did not read (Failed to open " + path + c.reason +
+                         "); it reads as empty"));
+      h.runLua("settings.volume = 0.5");
+      h.destroyGame();
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(path + ".unreadable").type(), c.type);
+    EXPECT_TRUE(logHas("WARN: The save file " + path + " did not read; it is kept as " + path + ".unreadable"));
+    EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
+  }
+}
+
+// A damaged save whose kept name is taken by something a file cannot replace (a directory) is kept under the
+// next free name, and the game goes on saving; when no name is free, the save fails and the file stays.
+TEST(SaveFiles, ADamagedSaveIsKeptUnderTheNextFreeName) {
+  Sandbox sandbox;
+  const std::string path = sandbox.save("highscores.lua");
+  const std::vector<unsigned char> damaged = bytesOf("best = { 900, ");
+  writeBytes(path, damaged);
+  std::filesystem::create_directories(path + ".unreadable/old");
+  std::filesystem::create_directories(path + ".unreadable.1");
+  {
+    Harness h(sandbox);
+    shelltest::LogCapture::clear();
+    h.runLua("highscores.best = 1500");
+    h.game->saveLuaFile("highscores.lua", "highscores", true);
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable.2") == damaged);
+    EXPECT_TRUE(logHas("WARN: The save file " + path + " did not read; it is kept as " + path + ".unreadable.2"));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".unreadable/old"));
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".unreadable.1"));
+    EXPECT_NE(sandbox.openWithOpenssl("highscores.lua").find("1500"), std::string::npos);
+  }
+
+  // Every kept name taken: the save fails, naming the file, and the damaged file stays where it is.
+  const std::string settings = sandbox.save("settings.lua");
+  writeBytes(settings, damaged);
+  std::filesystem::create_directories(settings + ".unreadable/old");
+  for (int n = 1; n <= 100; ++n) std::filesystem::create_directories(settings + ".unreadable." + std::to_string(n));
+  Harness h(sandbox);
+  try {
+    h.game->saveLuaFile("settings.lua", "settings", true);
+    ADD_FAILURE() << "saved";
+  } catch (const io::IOException& e) {
+    EXPECT_NE(
+        testsupport::messageOf(e).find("Failed to keep the save file " + settings + " as " + settings + ".unreadable"),
+        std::string::npos)
+        << testsupport::messageOf(e);
+  }
+  EXPECT_TRUE(testsupport::readFile(settings) == damaged);
+}
+
 // A file larger than a save may be is not read at all (a text of spaces after a valid line would otherwise
 // read), counts as damaged, and is kept aside when the game saves; files beyond 2 GB included.
 TEST(SaveFiles, ASaveLargerThanASaveMayBeIsRefusedUnread) {
@@ -386,21 +463,39 @@ TEST(SaveFiles, TwoWritersOfOneSaveNeverShareATemporaryFile) {
   }
 }
 
-// The temporary files of saves that a kill cut off are removed when the game starts (it is the save
-// directory's only writer then); every other file stays.
-TEST(SaveFiles, TemporaryFilesOfUnfinishedSavesAreRemovedAtTheStart) {
+// The temporary files that a kill left of the game's own saves are removed (the game is the save directory's
+// only writer): those of the two saves it reads when it starts, and those of another save when it first writes
+// it. Every other file stays, whatever its name looks like.
+TEST(SaveFiles, TemporaryFilesOfUnfinishedSavesAreRemoved) {
   Sandbox sandbox;
-  const std::set<std::string> left = {"settings.lua.tmp.4711.0", "highscores.lua.tmp.17.12", "a.tmp.b.tmp.3.4"};
-  const std::set<std::string> kept = {
-      "settings.lua.tmp", "notes.tmp.txt",           "x.tmp.1",    "y.tmp.1.2.3", "z.tmp.1.a",
-      ".tmp.1.2",         "settings.lua.unreadable", "capture.png"};
+  const std::set<std::string> left = {"settings.lua.tmp.4711.0", "highscores.lua.tmp.17.12"};
+  const std::string laterSave = "a.tmp.b.tmp.3.4";
+  const std::set<std::string> kept = {"settings.lua.tmp",
+                                      "notes.tmp.txt",
+                                      "notes.tmp.1.2",
+                                      "x.tmp.1",
+                                      "y.tmp.1.2.3",
+                                      "z.tmp.1.a",
+                                      ".tmp.1.2",
+                                      "capture.png",
+                                      "settings.lua.unreadable",
+                                      "settings.lua.tmp.1.2.old"};
   for (const std::set<std::string>* names : {&left, &kept})
     for (const std::string& name : *names) gametest::writeText(sandbox.save(name), "bytes");
+  gametest::writeText(sandbox.save(laterSave), "bytes");
   shelltest::LogCapture::clear();
   Harness h(sandbox);
-  EXPECT_EQ(entriesOf(sandbox.save("")), kept);
+  std::set<std::string> expected = kept;
+  expected.insert(laterSave);
+  EXPECT_EQ(entriesOf(sandbox.save("")), expected);
   for (const std::string& name : left)
     EXPECT_TRUE(logHas("INFO: Removed " + sandbox.save(name) + ", left by a save that did not finish")) << name;
+
+  h.runLua("later = { n = 1 }");
+  h.game->saveLuaFile("a.tmp.b", "later", true);
+  expected.erase(laterSave);
+  expected.insert("a.tmp.b");
+  EXPECT_EQ(entriesOf(sandbox.save("")), expected);
 }
 
 // A child process saves two versions of the settings over and over and is killed at a random moment within

@@ -320,6 +320,21 @@ TEST(GameMainRun, ASecondGameOnTheSameSaveDirectoryIsRefused) {
   }
 }
 
+// The lock is given back only after the last of the teardown: the game's last save, written as the App goes,
+// is made while no other game can take the directory.
+TEST(GameMainRun, TheSaveDirectoryStaysLockedUntilTheLastSaveIsWritten) {
+  PlayerSandbox sandbox;
+  sandbox.configure("save destructor\n");
+  const PlayerResult run = sandbox.play({"--frames", "2"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::string why;
+  EXPECT_TRUE(run.loggedInOrder({"TEST: ~TestApp", "TEST: the last save is written; the save directory is locked",
+                                 "INFO: SDL_Quit()", "INFO: Game_Main2() -> 0"},
+                                &why))
+      << why;
+  EXPECT_TRUE(std::filesystem::exists(sandbox.save + "/last.sav"));
+}
+
 TEST(GameMainRun, SDLsReasonIsLoggedAndShownWhenVideoDoesNotStart) {
   PlayerSandbox sandbox;
   std::string log = sandbox.root + "/log.txt";

@@ -1,13 +1,16 @@
 // Save-data streams: files under the save directory root, their messages, and names that would leave the
 // directory.
+#include <fcntl.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
+#include <io/AppDataPath.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +47,7 @@ class AppData : public ::testing::Test {
     AppDataOutputStream::setRootPath(String(save.c_str()));
   }
   void TearDown() override {
+    io::AppData_setRootDirectory(-1);
     AppDataInputStream::setRootPath("");
     AppDataOutputStream::setRootPath("");
   }
@@ -135,6 +139,53 @@ TEST_F(AppData, OpenFailures) {
     const std::string full = joined(longName);
     ASSERT_GT(full.size(), 128u);
     EXPECT_EQ(message(e), "Failed to open ... " + full.substr(full.size() - 124));
+  }
+}
+
+// A save file that is a named pipe (with no writer, which would hold the open for good) or a device is refused at
+// once.
+TEST_F(AppData, OnlyARegularFileOpens) {
+  ASSERT_EQ(mkfifo((save + "/pipe.lua").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", (save + "/zero.lua").c_str()), 0);
+  for (const char* name : {"pipe.lua", "zero.lua"}) {
+    SCOPED_TRACE(name);
+    try {
+      AppDataInputStream in(name);
+      ADD_FAILURE() << "opened";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "Failed to open " + joined(name) + ": it is not a regular file");
+    }
+  }
+}
+
+// Given the open save directory, the streams go by it: when its path comes to name another directory (the
+// player moved the saves and made a new folder under the old name), the files are still read and written in
+// the directory that was given.
+TEST_F(AppData, WithTheOpenDirectoryTheFilesStayInIt) {
+  const int directory = open(save.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  io::AppData_setRootDirectory(directory);
+  filetest::writeFile(save + "/settings.lua", "old");
+  const std::string moved = scratch / "save.old";
+  std::filesystem::rename(save, moved);
+  std::filesystem::create_directory(save);
+  {
+    AppDataInputStream in("settings.lua");
+    EXPECT_EQ(readAll(in, 100), "old");
+    AppDataOutputStream out("sub/settings.lua");
+    out.write("new", 3);
+    EXPECT_EQ(out.toString(), String(joined("sub/settings.lua").c_str())) << "messages show the path given";
+  }
+  EXPECT_EQ(filetest::readFile(moved + "/sub/settings.lua"), "new");
+  EXPECT_TRUE(std::filesystem::is_empty(save));
+  // Without it, the path again.
+  io::AppData_setRootDirectory(-1);
+  close(directory);
+  try {
+    AppDataInputStream in("settings.lua");
+    ADD_FAILURE() << "opened in the new directory";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(message(e), "Failed to open " + joined("settings.lua"));
   }
 }
 

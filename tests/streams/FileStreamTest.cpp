@@ -1,10 +1,15 @@
 // Plain file input and output streams: reads, skips and seeks against files written by the C++ library, and
 // the messages of their failures.
+#include <fcntl.h>
+#include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <io/FileNotFoundException.h>
 #include <io/FileOutputStream.h>
 #include <io/IOException.h>
+#include <lang/Ptr.h>
 #include <lang/String.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -121,6 +126,33 @@ TEST(FileInputStream, DirectoryIsNoFile) {
       EXPECT_EQ(message(e), "Failed to open " + name + " with errno " + std::to_string(EISDIR));
     }
   }
+}
+
+// A named pipe or a device would hold the game in the open (a pipe without a writer) or feed it without end: only
+// a regular file opens, at once, also as the pack file of a listed name (whose message names the listed file).
+TEST(FileInputStream, OnlyARegularFileOpens) {
+  ScratchDir dir;
+  const std::string pipe = dir / "pipe.lua", heldPipe = dir / "held.lua";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(heldPipe.c_str(), 0600), 0);
+  // A writer holds the second pipe open, as a program feeding it would.
+  const int writer = open(heldPipe.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  const std::string listed = dir / "listed.lua";
+  lang::Ptr<io::FileBundle> bundle(new io::FileBundle);
+  bundle->addFile(String(listed.c_str()), String(pipe.c_str()), 0, 10);
+  for (const std::string& name : {pipe, heldPipe, std::string("/dev/zero"), listed}) {
+    SCOPED_TRACE(name);
+    io::FileInputStream::sm_fileBundle = name == listed ? bundle.ptr() : nullptr;
+    try {
+      FileInputStream in(String(name.c_str()));
+      ADD_FAILURE() << "opened";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "Failed to open " + name + ": it is not a regular file");
+    }
+  }
+  io::FileInputStream::sm_fileBundle = nullptr;
+  close(writer);
 }
 
 TEST(FileOutputStream, WritesAndTruncates) {

@@ -2,13 +2,17 @@
 
 #include <GLES2/gl2.h>
 #include <SDL_gles.h>
+#include <fcntl.h>
 #include <framework/Log.h>
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -30,6 +34,7 @@ TestGameSettings TestGameSettings::read(const std::string& path) {
     if (verb == "throw" && what == "init") settings.throwInInit = true;
     if (verb == "throw" && what == "activate") settings.throwInActivate = true;
     if (verb == "throw" && what == "destructor") settings.throwInDestructor = true;
+    if (verb == "save" && what == "destructor") settings.saveInDestructor = true;
     if (verb == "throw" && what == "update" && (words >> frame)) settings.throwInUpdate = frame;
     if (verb == "quit") settings.quitAt = atoi(what.c_str());
     if (verb == "signal") {
@@ -62,6 +67,15 @@ TestApp::TestApp(framework::OSInterface* os, gr::Context*, const TestGameSetting
 
 TestApp::~TestApp() noexcept(false) {
   Log::printf("TEST: ~TestApp\n");
+  if (m_settings.saveInDestructor) {
+    io::AppDataOutputStream save("last.sav");
+    save.write("last", 4);
+    // Another open of the directory cannot take its lock while this game holds it.
+    const int directory = open(io::AppDataOutputStream::m_rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool locked = directory >= 0 && flock(directory, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (directory >= 0) close(directory);
+    Log::printf("TEST: the last save is written; the save directory is %s\n", locked ? "locked" : "free");
+  }
   if (m_settings.throwInDestructor) lang::throwError(lang::Exception(lang::Format("The test game failed to save")));
 }
 

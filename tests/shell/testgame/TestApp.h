@@ -17,10 +17,13 @@ namespace shelltest {
 ///   quit N                                request quit in the update of frame N
 ///   signal N TERM|INT ...                 raise these signals, in order, in the update of frame N
 ///   signal init TERM|INT ...              raise them in the start-up, as the game's init hook begins
+///   save destructor                       write "last.sav" as the App goes, as a game's last save, and log
+///                                         whether the save directory is still locked then
 struct TestGameSettings {
   bool throwInInit = false;
   bool throwInActivate = false;
   bool throwInDestructor = false;
+  bool saveInDestructor = false;
   int throwInUpdate = 0;
   int quitAt = 0;
   int signalAt = 0;
