@@ -2,17 +2,15 @@
 
 #include <GLES2/gl2.h>
 #include <SDL_gles.h>
-#include <fcntl.h>
 #include <framework/Log.h>
 #include <framework/OSInterface.h>
+#include <framework/SaveDirectoryLock.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
+#include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -70,10 +68,13 @@ TestApp::~TestApp() noexcept(false) {
   if (m_settings.saveInDestructor) {
     io::AppDataOutputStream save("last.sav");
     save.write("last", 4);
-    // Another open of the directory cannot take its lock while this game holds it.
-    const int directory = open(io::AppDataOutputStream::m_rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool locked = directory >= 0 && flock(directory, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (directory >= 0) close(directory);
+    // A lock of its own cannot be taken while this game holds the directory.
+    bool locked = false;
+    try {
+      framework::SaveDirectoryLock probe(io::AppDataOutputStream::m_rootPath);
+    } catch (const io::IOException& e) {
+      locked = strstr(e.getMessage().format().c_str(), "is in use by another game") != nullptr;
+    }
     Log::printf("TEST: the last save is written; the save directory is %s\n", locked ? "locked" : "free");
   }
   if (m_settings.throwInDestructor) lang::throwError(lang::Exception(lang::Format("The test game failed to save")));
