@@ -12,7 +12,7 @@
 -- (and goes back); Exit asks whether to quit.
 
 local _G = _G
-local pairs, ipairs, type, tostring = _G.pairs, _G.ipairs, _G.type, _G.tostring
+local pairs, ipairs, next, type, tostring = _G.pairs, _G.ipairs, _G.next, _G.type, _G.tostring
 local math, string = _G.math, _G.string
 local res, particles = _G.res, _G.particles
 
@@ -25,6 +25,8 @@ g_menu_particle_scale = 1
 SOUNDS = {"launch", "hit_wood", "hit_stone", "hit_glass", "break_wood", "break_stone", "break_glass", "crystal",
   "click", "win", "fail", "wood_rolling", "rock_rolling", "light_rolling"}
 LOCALES = {"en_EN", "de_DE"}
+-- The stars a level earns at most (each level has as many star limits).
+STARS = 3
 
 screen = "title"
 pointerPresent = true
@@ -37,18 +39,113 @@ audioReady = false
 scoreTable = {blocks = {score = 0}}
 levelStats = {removed = 0, shots = 0}
 
--- Called once the game logic has run: the saved settings and scores get their defaults.
-function updateValues()
-  settings.volume = type(settings.volume) == "number" and settings.volume or 1
-  if settings.audioEnabled == nil then
-    settings.audioEnabled = true
+-- Saved values ------------------------------------------------------------------------------------------
+
+-- A save may hold whatever a Lua text can, so every value the game reads from one is checked by type and range
+-- before it is used. A missing value takes its default; one that fails its check takes it too, with a warning
+-- that names the entry, and the game goes on (the next save writes the default back).
+
+-- A number that is not NaN and not infinite.
+local function isNumber(x)
+  return type(x) == "number" and x == x and x > -math.huge and x < math.huge
+end
+
+-- A whole number from low up to high (up to any size when high is nil).
+local function isWhole(x, low, high)
+  return isNumber(x) and math.floor(x) == x and x >= low and (high == nil or x <= high)
+end
+
+local function isCount(x)
+  return isWhole(x, 0)
+end
+
+local function isTable(x)
+  return type(x) == "table"
+end
+
+-- A value as a warning shows it, on one line: a string quoted with its control characters escaped and cut
+-- after 40 characters, a table as such.
+local function shown(value)
+  local kind = type(value)
+  if kind == "string" then
+    local text = string.gsub(string.sub(value, 1, 40), '[%c"\\]', function(c)
+      return (c == '"' or c == "\\") and "\\" .. c or string.format("\\%03d", string.byte(c))
+    end)
+    return '"' .. text .. '"' .. (#value > 40 and "..." or "")
+  elseif kind == "table" then
+    return next(value) == nil and "an empty table" or "a table"
+  elseif kind == "number" and value ~= value then
+    return "nan"
   end
-  settings.level = type(settings.level) == "number" and settings.level or 1
-  settings.runs = (type(settings.runs) == "number" and settings.runs or 0) + 1
-  settings.playtime = type(settings.playtime) == "number" and settings.playtime or 0
-  highscores.levels = type(highscores.levels) == "table" and highscores.levels or {}
-  highscores.stats = type(highscores.stats) == "table" and highscores.stats or {}
-  stats = highscores.stats
+  return tostring(value)
+end
+
+-- The name of the entry key of the table named parent, as a Lua text would write it.
+local function entryName(parent, key)
+  if type(key) == "string" and string.find(key, "^[%a_][%w_]*$") then
+    return parent .. "." .. key
+  end
+  return parent .. "[" .. shown(key) .. "]"
+end
+
+-- The entry key of the table t (named parent) after its check: kept when valid(value) holds, else the default
+-- (a missing entry takes it quietly, a failing one with a warning saying what the entry should hold).
+local function checked(t, parent, key, valid, what, default)
+  local value = t[key]
+  if value ~= nil and not valid(value) then
+    _G.print(string.format("WARN: %s holds %s, which is not %s; it is %s", entryName(parent, key), shown(value),
+      what, default == nil and "removed" or shown(default)))
+    value = nil
+  end
+  if value == nil then
+    value = default
+    t[key] = value
+  end
+  return value
+end
+
+-- Called once the game logic has run: the saved settings and scores are checked and get their defaults. A nil
+-- default leaves the entry missing: the readers of the counts and the total count from 0, and without a saved
+-- language the start-up's stays. A level's entry takes the best score and stars of one just made.
+function updateValues()
+  checked(settings, "settings", "volume", function(x)
+    return isNumber(x) and x >= 0 and x <= 1
+  end, "a volume from 0 to 1", 1)
+  checked(settings, "settings", "audioEnabled", function(x)
+    return type(x) == "boolean"
+  end, "true or false", true)
+  checked(settings, "settings", "level", function(x)
+    return isWhole(x, 1, #levelList)
+  end, string.format("a level from 1 to %d", #levelList), 1)
+  settings.runs = checked(settings, "settings", "runs", isCount, "a count", 0) + 1
+  checked(settings, "settings", "playtime", function(x)
+    return isNumber(x) and x >= 0
+  end, "a playing time", 0)
+  checked(settings, "settings", "locale", function(x)
+    for _, code in ipairs(LOCALES) do
+      if x == code then
+        return true
+      end
+    end
+    return false
+  end, "a language of the game", nil)
+
+  local levels = checked(highscores, "highscores", "levels", isTable, "a table of levels' scores", {})
+  for name in pairs(levels) do
+    local entry = checked(levels, "highscores.levels", name, isTable, "a level's scores", nil)
+    if entry then
+      local parent = entryName("highscores.levels", name)
+      checked(entry, parent, "best", isCount, "a score", 0)
+      checked(entry, parent, "stars", function(x)
+        return isWhole(x, 0, STARS)
+      end, string.format("a number of stars from 0 to %d", STARS), 0)
+      checked(entry, parent, "removed", isCount, "a count", nil)
+    end
+  end
+  checked(highscores, "highscores", "total", isCount, "a score", nil)
+  stats = checked(highscores, "highscores", "stats", isTable, "a table of counts", {})
+  checked(stats, "highscores.stats", "shotsFired", isCount, "a count", nil)
+  checked(stats, "highscores.stats", "blocksDestroyed", isCount, "a count", nil)
 end
 
 -- Loaded before the first frame: the sheets (through the asset-profile handler), fonts, texts and sounds.
@@ -506,7 +603,7 @@ function drawResults()
   drawText(headingItem, heading, 960, 350)
   -- A text leaves the render state scaled as its item is; the stars are drawn at their own size.
   screenState()
-  for i = 1, 3 do
+  for i = 1, STARS do
     res.drawSprite(i <= resultStars and "STAR_FULL" or "STAR_EMPTY", 960 + (i - 2) * 96, 440)
   end
   drawNumber(resultScore, scoreTable.blocks.score, 960, 540)

@@ -9,6 +9,7 @@
 #include <png.h>
 #include <shell/PlayerRun.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -144,6 +145,9 @@ void copyDemoTree(const PlayerSandbox& sandbox) {
                         std::filesystem::copy_options::recursive);
 }
 
+/// The demo's user key (64 hex digits) from the sandbox's data tree.
+std::string userKey(const PlayerSandbox& sandbox) { return trim(readText(sandbox.data + "/data/user.key")); }
+
 /// Plays the demo game in the sandbox (its data tree already there) for the frames with the input script and
 /// any further options.
 PlayerResult playScript(const PlayerSandbox& sandbox, int frames, const std::string& input,
@@ -189,10 +193,9 @@ struct DemoRuns {
   /// the expressions.
   static std::vector<double> savedNumbers(const PlayerSandbox& sandbox, const std::string& save,
                                           const std::string& expressions) {
-    const std::string key = trim(readText(sandbox.data + "/data/user.key"));
     const std::string plain = sandbox.root + "/save-plain.lua";
-    runTool(
-        {"openssl", "enc", "-d", "-aes-256-cbc", "-K", key, "-iv", std::string(32, '0'), "-in", save, "-out", plain});
+    runTool({"openssl", "enc", "-d", "-aes-256-cbc", "-K", userKey(sandbox), "-iv", std::string(32, '0'), "-in", save,
+             "-out", plain});
     return luaNumbers(plain, expressions);
   }
 };
@@ -485,6 +488,177 @@ TEST(DemoGame, ALevelThatDoesNotLoadIsNotPlayedAndTheGameGoesOn) {
     const std::vector<double> saved = DemoRuns::savedNumbers(sandbox, sandbox.save + "/highscores.lua",
                                                              "lastGame and 1 or 0, levels.level1 and 1 or 0");
     EXPECT_EQ(saved, std::vector<double>({0, 0}));
+  }
+}
+
+/// Puts a save of the Lua text into the sandbox's save directory: plain, or encrypted by openssl with the demo's
+/// user key as the game writes its saves.
+void plantSave(const PlayerSandbox& sandbox, const std::string& name, const std::string& text, bool encrypted) {
+  const std::string save = sandbox.save + "/" + name;
+  if (!encrypted) {
+    std::ofstream(save, std::ios::binary) << text;
+    return;
+  }
+  const std::string plain = sandbox.write(name + ".plain", text);
+  runTool({"openssl", "enc", "-aes-256-cbc", "-nosalt", "-K", userKey(sandbox), "-iv", std::string(32, '0'), "-in",
+           plain, "-out", save});
+}
+
+/// The lines of the text that begin with one of the prefixes, sorted.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::vector<std::string>& prefixes) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    for (const std::string& prefix : prefixes)
+      if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Saves that read as good but hold values the demo cannot play with (of the wrong type, out of range, not whole,
+// NaN or infinite): each such value takes its default with a warning that names the entry, Play starts the level
+// the checked settings say, and the saves written at the end hold the defaults. Good values, at the ends of
+// their ranges, are kept without a word.
+TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
+  // OK on the title presses Play; Power comes while the level is played, and its score is recorded.
+  const char* const PLAY = "3 key down enter\n4 key up enter\n";
+  // What the settings saved at the end hold: the level, the volume, the runs, the sound, the language, and a
+  // playing time that is a time.
+  const char* const SETTINGS_BACK =
+      "level, volume, runs, audioEnabled and 1 or 0, locale == 'de_DE' and 1 or 0, "
+      "(playtime >= 0 and playtime < 1e999) and 1 or 0";
+  const std::vector<double> DEFAULTS_BACK = {1, 1, 1, 1, 0, 1};
+  const char* const DEFAULTS_START = "demo: run 1, volume 1.0, sound true, language en_EN, level 1, best total 0";
+  const std::string LONG(50, 'x');
+  const struct {
+    const char* values;
+    bool encrypted;
+    std::string settings, highscores;
+    std::vector<std::string> warnings;
+    std::string start;
+    int level;
+    std::vector<double> settingsBack;
+    std::string scoresBack;
+    std::vector<double> scoresExpected;
+  } table[] = {
+      {"numbers out of range",
+       false,
+       "level = 0\nvolume = 1.5\nruns = -5\nplaytime = -3\n",
+       "levels = {level1 = {best = -10, stars = 4, removed = 2.5}, level2 = {best = 700, stars = 9}}\n"
+       "stats = {shotsFired = -1, blocksDestroyed = 1.5}\ntotal = -1\n",
+       {"WARN: settings.level holds 0, which is not a level from 1 to 3; it is 1",
+        "WARN: settings.volume holds 1.5, which is not a volume from 0 to 1; it is 1",
+        "WARN: settings.runs holds -5, which is not a count; it is 0",
+        "WARN: settings.playtime holds -3, which is not a playing time; it is 0",
+        "WARN: highscores.levels.level1.best holds -10, which is not a score; it is 0",
+        "WARN: highscores.levels.level1.stars holds 4, which is not a number of stars from 0 to 3; it is 0",
+        "WARN: highscores.levels.level1.removed holds 2.5, which is not a count; it is removed",
+        "WARN: highscores.levels.level2.stars holds 9, which is not a number of stars from 0 to 3; it is 0",
+        "WARN: highscores.stats.shotsFired holds -1, which is not a count; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds 1.5, which is not a count; it is removed",
+        "WARN: highscores.total holds -1, which is not a score; it is removed"},
+       DEFAULTS_START,
+       1,
+       DEFAULTS_BACK,
+       // The second level's good best score stays, and counts in the total.
+       "levels.level2.best, levels.level2.stars, levels.level1.best, levels.level1.stars, levels.level1.removed, "
+       "total, stats.shotsFired or 0",
+       {700, 0, 0, 0, 0, 700, 0}},
+      {"numbers that are not whole, NaN or infinite",
+       false,
+       "level = 1.5\nvolume = 0/0\nruns = 1e999\nplaytime = -1e999\n",
+       "levels = {level3 = {best = 0/0, stars = 1.5, removed = -1e999}}\n"
+       "stats = {shotsFired = 1e999, blocksDestroyed = 0/0}\ntotal = 2.5\n",
+       {"WARN: settings.level holds 1.5, which is not a level from 1 to 3; it is 1",
+        "WARN: settings.volume holds nan, which is not a volume from 0 to 1; it is 1",
+        "WARN: settings.runs holds inf, which is not a count; it is 0",
+        "WARN: settings.playtime holds -inf, which is not a playing time; it is 0",
+        "WARN: highscores.levels.level3.best holds nan, which is not a score; it is 0",
+        "WARN: highscores.levels.level3.stars holds 1.5, which is not a number of stars from 0 to 3; it is 0",
+        "WARN: highscores.levels.level3.removed holds -inf, which is not a count; it is removed",
+        "WARN: highscores.stats.shotsFired holds inf, which is not a count; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds nan, which is not a count; it is removed",
+        "WARN: highscores.total holds 2.5, which is not a score; it is removed"},
+       DEFAULTS_START,
+       1,
+       DEFAULTS_BACK,
+       "levels.level3.best, levels.level3.stars, levels.level3.removed or 0, stats.shotsFired or 0, "
+       "stats.blocksDestroyed or 0, total",
+       {0, 0, 0, 0, 0, 0}},
+      {"values of the wrong type, encrypted as the game saves",
+       true,
+       "level = '2'\nvolume = 'loud'\naudioEnabled = 'yes'\nruns = {}\nplaytime = true\nlocale = 'fr_FR'\n",
+       "levels = {level1 = 5, level2 = {best = '100', stars = false, removed = {0}}, [1] = 'x'}\n"
+       "stats = {shotsFired = '3', blocksDestroyed = true}\ntotal = '600'\n",
+       {"WARN: settings.level holds \"2\", which is not a level from 1 to 3; it is 1",
+        "WARN: settings.volume holds \"loud\", which is not a volume from 0 to 1; it is 1",
+        "WARN: settings.audioEnabled holds \"yes\", which is not true or false; it is true",
+        "WARN: settings.runs holds an empty table, which is not a count; it is 0",
+        "WARN: settings.playtime holds true, which is not a playing time; it is 0",
+        "WARN: settings.locale holds \"fr_FR\", which is not a language of the game; it is removed",
+        "WARN: highscores.levels.level1 holds 5, which is not a level's scores; it is removed",
+        "WARN: highscores.levels.level2.best holds \"100\", which is not a score; it is 0",
+        "WARN: highscores.levels.level2.stars holds false, which is not a number of stars from 0 to 3; it is 0",
+        "WARN: highscores.levels.level2.removed holds a table, which is not a count; it is removed",
+        "WARN: highscores.levels[1] holds \"x\", which is not a level's scores; it is removed",
+        "WARN: highscores.stats.shotsFired holds \"3\", which is not a count; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds true, which is not a count; it is removed",
+        "WARN: highscores.total holds \"600\", which is not a score; it is removed"},
+       DEFAULTS_START,
+       1,
+       DEFAULTS_BACK,
+       // A string of digits would read back as a number here.
+       "levels.level1.best, levels.level2.best, levels.level2.stars, levels[1] and 1 or 0, stats.shotsFired or 0, "
+       "total",
+       {0, 0, 0, 0, 0, 0}},
+      {"whole tables of the wrong type, and strings shown on one line",
+       false,
+       "level = -3\naudioEnabled = 1\nlocale = 'de_DE\\n'\nvolume = '" + LONG + "'\n",
+       "levels = 'none'\nstats = 7\ntotal = {}\n",
+       {"WARN: settings.level holds -3, which is not a level from 1 to 3; it is 1",
+        "WARN: settings.audioEnabled holds 1, which is not true or false; it is true",
+        "WARN: settings.locale holds \"de_DE\\010\", which is not a language of the game; it is removed",
+        "WARN: settings.volume holds \"" + LONG.substr(0, 40) + "\"..., which is not a volume from 0 to 1; it is 1",
+        "WARN: highscores.levels holds \"none\", which is not a table of levels' scores; it is an empty table",
+        "WARN: highscores.stats holds 7, which is not a table of counts; it is an empty table",
+        "WARN: highscores.total holds an empty table, which is not a score; it is removed"},
+       DEFAULTS_START,
+       1,
+       DEFAULTS_BACK,
+       "levels.level1.best, stats.shotsFired or 0, total",
+       {0, 0, 0}},
+      {"good values at the ends of their ranges",
+       true,
+       "volume = 0\naudioEnabled = false\nlevel = 3\nruns = 0\nplaytime = 12.5\nlocale = 'de_DE'\n",
+       "levels = {level1 = {best = 4500, stars = 3, removed = 9}, level2 = {best = 0, stars = 0, removed = 0}}\n"
+       "stats = {shotsFired = 12, blocksDestroyed = 30}\ntotal = 4500\n",
+       {},
+       "demo: run 1, volume 0.0, sound false, language de_DE, level 3, best total 4500",
+       3,
+       {3, 0, 1, 0, 1, 1},
+       "levels.level1.best, levels.level1.stars, levels.level1.removed, levels.level2.best, levels.level2.stars, "
+       "stats.shotsFired, stats.blocksDestroyed, total",
+       {4500, 3, 9, 0, 0, 12, 30, 4500}},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.values);
+    PlayerSandbox sandbox;
+    copyDemoTree(sandbox);
+    plantSave(sandbox, "settings.lua", row.settings, row.encrypted);
+    plantSave(sandbox, "highscores.lua", row.highscores, row.encrypted);
+    const PlayerResult run = playScript(sandbox, 10, PLAY);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(sanitizerFinding(run.output), "");
+    std::vector<std::string> warnings = row.warnings;
+    std::sort(warnings.begin(), warnings.end());
+    EXPECT_EQ(linesStartingWith(run.output, {"WARN: settings", "WARN: highscores"}), warnings) << run.output;
+    EXPECT_NE(run.output.find(row.start + "\n"), std::string::npos) << row.start << "\n" << run.output;
+    const std::string level =
+        "demo: level " + std::to_string(row.level) + " (level" + std::to_string(row.level) + "), ";
+    EXPECT_NE(run.output.find(level), std::string::npos) << level << "\n" << run.output;
+    // The saves written at the end: the defaults in place of the bad values, the good values as they were.
+    EXPECT_EQ(DemoRuns::savedNumbers(sandbox, sandbox.save + "/settings.lua", SETTINGS_BACK), row.settingsBack);
+    EXPECT_EQ(DemoRuns::savedNumbers(sandbox, sandbox.save + "/highscores.lua", row.scoresBack), row.scoresExpected);
   }
 }
 
