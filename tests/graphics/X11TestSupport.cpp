@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,8 +34,12 @@ VirtualScreen::VirtualScreen(int depth) {
   close(ready[1]);
   // The number and a line end once the server is up; the end of the pipe when it gave up.
   std::string number;
-  char c = 0;
-  while (m_pid > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  for (char c = 0; m_pid > 0;) {
+    const ssize_t got = read(ready[0], &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1 || c == '\n') break;
+    number += c;
+  }
   close(ready[0]);
   if (!number.empty()) m_display = ":" + number;
 }
@@ -75,7 +80,6 @@ WindowVisual sdlWindowVisual() {
   visual.id = XVisualIDFromVisual(attributes.visual);
   visual.redMask = attributes.visual->red_mask;
   visual.greenMask = attributes.visual->green_mask;
-  visual.blueMask = attributes.visual->blue_mask;
   return visual;
 }
 

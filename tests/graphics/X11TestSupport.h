@@ -28,12 +28,11 @@ class VirtualScreen {
   std::string m_display;
 };
 
-/// The X visual of SDL's window: its id and the bits of each channel in a pixel value.
+/// The X visual of SDL's window: its id and the bits of red and of green in a pixel value.
 struct WindowVisual {
   unsigned long id = 0;
   unsigned long redMask = 0;
   unsigned long greenMask = 0;
-  unsigned long blueMask = 0;
 };
 
 /// The visual of SDL's X11 window; id 0 when SDL has no X11 window.
