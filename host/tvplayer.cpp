@@ -139,7 +139,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.s
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
-  // First of all, so that a signal at any moment of the start is the power key and not the end of the player.
+  // First of all: from here on a termination signal is the power key. One that comes earlier (while the loader
+  // works, or before a busy machine has run the process at all) ends the player as the signal's default does.
   catchTerminationSignals();
   player::PlayerOptions options;
   try {

@@ -691,16 +691,17 @@ void ImageReader::readPvrHeader() {
   }
   m_cubeMap = (flags & 0x1000) != 0;
 
-  // Sizes beyond 65535 pixels or 32 mip levels, and more surfaces than an int counts, are not textures.
+  // Sizes beyond 65535 pixels or 32 mip levels, and more surfaces than an int counts, are not textures. Each
+  // factor is bounded before it is multiplied: the sides and the levels first, then the surface count.
   const unsigned long long levels = (unsigned long long)mipMaps + 1;
-  const unsigned long long total = levels * surfaceCount;
-  const unsigned long long largest =
-      (unsigned long long)std::max(width, 16u) * std::max(height, 16u) * m_format.bitsPerPixel() / 8;
-  if (width > 0xFFFF || height > 0xFFFF || levels > 32 || total > (unsigned long long)INT_MAX || largest > INT_MAX)
+  const bool valid =
+      width <= 0xFFFF && height <= 0xFFFF && levels <= 32 && surfaceCount <= INT_MAX / levels &&
+      (unsigned long long)std::max(width, 16u) * std::max(height, 16u) * m_format.bitsPerPixel() / 8 <= INT_MAX;
+  if (!valid)
     fail(lang::Format("PVR texture {0} has an invalid size ({1} x {2}, {3} mip levels, {4} surfaces)", name,
                       double(width), double(height), double(levels), double(surfaceCount)));
   m_mipLevels = int(levels);
-  m_surfaces = int(total);
+  m_surfaces = int(levels * surfaceCount);
   m_width = int(width);
   m_height = int(height);
 
@@ -714,7 +715,11 @@ void ImageReader::readPvrHeader() {
     needed += m_format.getMemoryUsage(w, h);
     needed32 += (long long)w * h * 4;
   }
-  checkSize(m_width, m_height, std::max(needed, needed32) * surfaceCount);
+  // One surface is checked first: within the limits (which keep it within an int), its bytes times fewer
+  // surfaces than an int counts stay within 64 bits.
+  const long long surfaceBytes = std::max(needed, needed32);
+  if (surfaceCount > 0) checkSize(m_width, m_height, surfaceBytes);
+  checkSize(m_width, m_height, surfaceBytes * surfaceCount);
   if (left >= 0 && needed * surfaceCount > left)
     fail(lang::Format("Failed to read {0} bytes from {1}", double(needed * surfaceCount), name));
   for (int i = 0; i < m_surfaces; ++i) {

@@ -591,6 +591,8 @@ write("image_pvr", "abgr.pvr", pvr(3, 2, 0, 0x12, 32, 1, pixels(6, 4)))
 write("image_pvr", "etc1.pvr", pvr(4, 4, 0, 0x36, 4, 1, bytes([0xF8, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00, 0x00])))
 write("image_pvr", "pvrtc4.pvr", pvr(8, 8, 0, 0x19 | 0x8000, 4, 1, pixels(8, 4)))
 write("image_pvr", "cube-l8.pvr", pvr(2, 2, 0, 0x16 | 0x1000, 8, 6, pixels(24, 1)))
+# Found by fuzzing: sizes whose bytes over every surface go past 64 bits.
+write("image_pvr", "sizes-overflow.pvr", pvr(61447, 45056, 0, 0x19, 4, 864917770, bytes(10)))
 
 
 # --- effect files ----------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The SDL GLES add-on of this machine: the version attribute brings up an OpenGL ES 2.0 context, headless
-// on a pbuffer of the TV's screen size when SDL has no X11 window.
+// on a pbuffer of the TV's screen size when SDL has no X11 window, and on SDL's window of a virtual X server
+// (Xvfb) when it has one.
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -8,11 +9,14 @@
 #include <lang/Ptr.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Draw2DTestSupport.h"
+#include "X11TestSupport.h"
 
 namespace {
 
@@ -122,6 +126,94 @@ TEST(GLES2Platform, DummyVideoModeDrawsHeadless) {
   EXPECT_NE(glGetString(GL_RENDERER), nullptr);
   SDL_GLES_Quit();
   SDL_Quit();
+}
+
+/// Sets an environment variable for the scope and puts back what it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+    const char* old = getenv(name);
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (m_had)
+      setenv(m_name, m_old.c_str(), 1);
+    else
+      unsetenv(m_name);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* m_name;
+  bool m_had = false;
+  std::string m_old;
+};
+
+/// The value of one attribute of the config of the current context.
+EGLint currentConfigAttribute(EGLint attribute) {
+  EGLDisplay display = eglGetCurrentDisplay();
+  EGLint id = -1;
+  eglQueryContext(display, eglGetCurrentContext(), EGL_CONFIG_ID, &id);
+  const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  EGLint value = -1;
+  if (eglChooseConfig(display, byId, &config, 1, &count) && count == 1)
+    eglGetConfigAttrib(display, config, attribute, &value);
+  return value;
+}
+
+TEST(GLES2Platform, AWindowDrawsWithAConfigOfItsOwnVisual) {
+  // The window is SDL's, made as the game makes it. Mesa draws into it with the config of another visual as
+  // well, and lays the pixels out as that config has them; so the config must be one of the window's own
+  // visual. On Xvfb's screens:
+  // - 24 bits: SDL takes the DirectColor visual of the screen's depth, while EGL lists the configs of the
+  //   TrueColor visual, of the same 8 bits a channel, first.
+  // - 30 bits: the window has 10 bits a channel; the composite extension's 32-bit visual has configs of the
+  //   TV's 8 bits, which would otherwise come first, and show in wrong colours there.
+  const struct {
+    int depth;
+    int bits;  // of red, green and blue each
+  } screens[] = {{24, 8}, {30, 10}};
+  SDL_GLES_Quit();
+  for (const auto& row : screens) {
+    SCOPED_TRACE("a screen of depth " + std::to_string(row.depth));
+    x11test::VirtualScreen screen(row.depth);
+    if (!screen.spawned()) GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(screen.display().empty()) << "Xvfb did not come up";
+    ScopedVariable display("DISPLAY", screen.display());
+    ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // Down again before the server goes, however the case ends.
+    struct Video {
+      ~Video() {
+        SDL_GLES_Quit();
+        SDL_Quit();
+      }
+    } video;
+    ASSERT_NE(SDL_SetVideoMode(64, 64, 32, SDL_SWSURFACE), nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2), 0) << SDL_GetError();
+    ASSERT_TRUE(SDL_GLES_IsWindowSurface());
+
+    const x11test::WindowVisual visual = x11test::sdlWindowVisual();
+    EXPECT_EQ(currentConfigAttribute(EGL_NATIVE_VISUAL_ID), EGLint(visual.id));
+    EXPECT_EQ(int(std::bitset<32>(visual.redMask).count()), row.bits);
+    EXPECT_EQ(currentConfigAttribute(EGL_RED_SIZE), row.bits);
+    EXPECT_EQ(currentConfigAttribute(EGL_GREEN_SIZE), row.bits);
+    EXPECT_EQ(currentConfigAttribute(EGL_BLUE_SIZE), row.bits);
+    EXPECT_EQ(currentConfigAttribute(EGL_ALPHA_SIZE), 0);
+
+    // Yellow: red and green full, blue none, whatever the bits of a channel.
+    glClearColor(1.f, 1.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GLES_SwapBuffers();
+    unsigned long pixel = 0;
+    ASSERT_TRUE(x11test::sdlWindowPixel(32, 32, &pixel));
+    EXPECT_EQ(pixel, visual.redMask | visual.greenMask) << std::hex << pixel;
+  }
 }
 
 }  // namespace

@@ -312,6 +312,19 @@ TEST(ImageReaderPvrTest, RefusesWhatIsNotATexture) {
       {"mip levels", pvrHeader(4, 4, 40, 0x12, 32, 1),
        "PVR texture ByteArrayInputStream has an invalid size (4 x 4, 41 mip levels, 1 surfaces)"},
       {"data", pvrHeader(4, 4, 0, 0x12, 32, 2), "Failed to read 128 bytes from ByteArrayInputStream"},
+      // Sizes that pass each of the header's own checks but whose bytes over every level and surface go past
+      // 64 bits. The first is 62 bytes that fuzzing made: 864,917,770 surfaces of 61447 x 45056 pixels.
+      {"bytes of every surface",
+       [] {
+         Bytes f = pvrHeader(61447, 45056, 0, 0x19, 4, 864917770);
+         f.resize(62);
+         return f;
+       }(),
+       "Image ByteArrayInputStream is too large: 61447x45056 takes 11074224128 bytes, more than the 268435456 "
+       "allowed"},
+      {"bytes of every surface and mip level", pvrHeader(65535, 65535, 1, 0x36, 4, 1000000000),
+       "Image ByteArrayInputStream is too large: 65535x65535 takes 21474050056 bytes, more than the 268435456 "
+       "allowed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
