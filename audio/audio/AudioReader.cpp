@@ -346,10 +346,19 @@ int AudioReader::decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count) 
   int result = mpg123_decode(decoder.handle, nullptr, 0, out, size_t(count), &done);
   int total = int(done);
   unsigned char input[MP3_INPUT_BYTES];
-  // The decoder announces the format again after a restart; that announcement carries no data.
-  int announcements = 0;
+  // Where in its input the decoder stood when it last gave an answer that this call asked past.
+  off_t askedAt = -1;
   while (total < count) {
-    if (result == MPG123_NEW_FORMAT && ++announcements <= 2) {
+    // Two answers carry no data, and the decoder goes on when asked again: a new format (at the start, and
+    // where frames of another format follow), and an error where damage is longer than the decoder searches at
+    // once for the next frame. The call asks past both (past an error only while it has nothing yet: an error
+    // after some data ends it short), so that the data at an offset does not depend on where reads begin: a
+    // read that stopped at such an answer would give nothing, and the next read at the same place would go on.
+    // Each such answer passed over input; one that passed over none ends the call.
+    if (result == MPG123_NEW_FORMAT || (result == MPG123_ERR && total == 0)) {
+      const off_t at = mpg123_tell_stream(decoder.handle);
+      if (at <= askedAt) break;
+      askedAt = at;
       done = 0;
       result = mpg123_decode(decoder.handle, nullptr, 0, out + total, size_t(count - total), &done);
       total += int(done);
