@@ -1,4 +1,5 @@
 #include <audio/AudioMixer.h>
+#include <audio/AudioReader.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/Format.h>
@@ -32,8 +33,11 @@ AudioMixer::AudioMixer() : m_nextClipId(0), m_started(false) {
 }
 
 AudioMixer::~AudioMixer() {
-  lang::MutexLock hold(m_mutex);
-  stop();
+  {
+    lang::MutexLock hold(m_mutex);
+    stop();
+  }
+  AudioReader::logPlayWarnings();
 }
 
 void AudioMixer::start() {
@@ -96,6 +100,9 @@ int AudioMixer::playClip(AudioClip* clip, float volume, bool loop, int track) {
 
 template <class Action>
 void AudioMixer::forEachInstance(Action action) {
+  // Every control call passes here, on the host's thread, where the log may be written; not under the lock,
+  // which the audio thread waits for.
+  AudioReader::logPlayWarnings();
   lang::MutexLock hold(m_mutex);
   for (AudioClipInstance& instance : m_playing) action(instance);
   for (AudioClipInstance& instance : m_queued) action(instance);

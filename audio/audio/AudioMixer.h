@@ -23,7 +23,9 @@ namespace audio {
 /// which the audio thread holds only while it moves the queue into the playing list and drops stopped
 /// instances, never while it reads clips or adds samples. Gains are applied in integer fixed point and the
 /// sum, kept in 64 bits however many instances play, is clamped once per output sample; once the sample
-/// arrays have reached the callback's size, mixing allocates nothing.
+/// arrays have reached the callback's size, mixing allocates nothing. Mixing logs nothing: what plays met
+/// there for the log (a play beyond the decoders of an MP3 file, AudioReader::logPlayWarnings) is logged by
+/// the next control call, on the host's thread.
 ///
 /// Every clip of 1 or 2 channels and 8 or 16 bits plays at its pitch on whatever output the device granted:
 /// a mono clip on a stereo output sounds on both channels, a stereo clip on a mono output as the mean of its
@@ -36,7 +38,7 @@ class AudioMixer : public lang::Object {
 
   /// Stopped: plays are refused until start(). Every track at volume 1.0 without a limit.
   AudioMixer();
-  /// Stops, then releases every instance.
+  /// Stops, logs what the plays left for the log (see below), then releases every instance.
   ~AudioMixer() override;
 
   /// Accepts plays from now on (and starts the prefetch pump, when there is one).

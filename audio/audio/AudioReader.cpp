@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 extern "C" {
 /// The host's log channel (see framework::Log); weak, so that a host without it gets the trace alone.
@@ -21,11 +23,23 @@ int AudioReader::sm_refCount = 0;
 
 namespace {
 
-// A warning about a sound file, on the thread that reads its header: to the engine's trace, and to the host's
-// log when the host offers one (where the shell's log lines go as well).
+// A warning about a sound file, on the host's thread: to the engine's trace, and to the host's log when the host
+// offers one (where the shell's log lines go as well, without a lock).
 void warn(const lang::String& line) {
   lang::Debug::printf("%s", line.c_str());
   if (game_host_log) game_host_log(line.c_str());
+}
+
+// Warnings that reads of plays met, until the host's thread logs them.
+struct PlayWarnings {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  std::atomic<bool> pending{false};
+};
+
+PlayWarnings& playWarnings() {
+  static PlayWarnings warnings;
+  return warnings;
 }
 
 // Guards sm_refCount together with the library's initialisation and exit: readers are made on the host
@@ -55,7 +69,8 @@ AudioReader::AudioReader()
       m_reads(0),
       m_decoderUser(false),
       m_playDecoders(0),
-      m_generation(0) {}
+      m_generation(0),
+      m_playLimitMet(false) {}
 
 AudioReader::AudioReader(io::InputStream* stream, const AudioConfiguration& configuration) : AudioReader() {
   reset(stream, io::FILEFORMAT_UNKNOWN, configuration);
@@ -70,6 +85,7 @@ AudioReader::~AudioReader() { deinit_mp3(); }
 void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const AudioConfiguration& configuration) {
   deinit_mp3();
   ++m_generation;
+  m_playLimitMet = false;
   m_stream = stream;
   m_fileFormat = format;
   m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = m_bitsPerSample = 0;
@@ -140,6 +156,18 @@ int AudioReader::getUInt32LE(const void* buffer, int offset) {
 int AudioReader::decoderUsers() {
   std::lock_guard<std::mutex> hold(libraryLock());
   return sm_refCount;
+}
+
+void AudioReader::logPlayWarnings() {
+  PlayWarnings& warnings = playWarnings();
+  if (!warnings.pending.load(std::memory_order_acquire)) return;
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> hold(warnings.lock);
+    lines.swap(warnings.lines);
+    warnings.pending.store(false, std::memory_order_relaxed);
+  }
+  for (const std::string& line : lines) warn(line.c_str());
 }
 
 void AudioReader::throwUnsupported() const {
@@ -280,7 +308,23 @@ mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
 // A decoder for a play: the shared decoder that no read has used yet (the header's), else a new one; null
 // when the plays hold MP3_PLAY_DECODERS already or the library makes none.
 lang::Ptr<AudioReader::PlayDecoder> AudioReader::newPlayDecoder_mp3() {
-  if (m_playDecoders.load(std::memory_order_relaxed) >= MP3_PLAY_DECODERS) return nullptr;
+  if (m_playDecoders.load(std::memory_order_relaxed) >= MP3_PLAY_DECODERS) {
+    // Said once for the file, and logged later on the host's thread: this runs on the audio thread while a
+    // mixer plays the clip.
+    if (!m_playLimitMet.exchange(true)) {
+      const lang::String line =
+          lang::Format(
+              "WARN: The MP3 file {0} plays {1} times at once, as many as one file may: a further play of it ends at "
+              "once, silent\n",
+              m_stream->toString(), MP3_PLAY_DECODERS)
+              .format();
+      PlayWarnings& warnings = playWarnings();
+      std::lock_guard<std::mutex> hold(warnings.lock);
+      warnings.lines.push_back(line.c_str());
+      warnings.pending.store(true, std::memory_order_release);
+    }
+    return nullptr;
+  }
   lang::Ptr<PlayDecoder> play = new PlayDecoder(this);
   for (int i = 0; i < m_decoderCount; ++i) {
     if (m_decoders[i].lastUse == 0 && m_decoders[i].decodedPosition == 0) {
@@ -346,10 +390,19 @@ int AudioReader::decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count) 
   int result = mpg123_decode(decoder.handle, nullptr, 0, out, size_t(count), &done);
   int total = int(done);
   unsigned char input[MP3_INPUT_BYTES];
-  // The decoder announces the format again after a restart; that announcement carries no data.
-  int announcements = 0;
+  // Where in its input the decoder stood when it last gave an answer that this call asked past.
+  off_t askedAt = -1;
   while (total < count) {
-    if (result == MPG123_NEW_FORMAT && ++announcements <= 2) {
+    // Two answers carry no data, and the decoder goes on when asked again: a new format (at the start, and
+    // where frames of another format follow), and an error where damage is longer than the decoder searches at
+    // once for the next frame. The call asks past both (past an error only while it has nothing yet: an error
+    // after some data ends it short), so that the data at an offset does not depend on where reads begin: a
+    // read that stopped at such an answer would give nothing, and the next read at the same place would go on.
+    // Each such answer passed over input; one that passed over none ends the call.
+    if (result == MPG123_NEW_FORMAT || (result == MPG123_ERR && total == 0)) {
+      const off_t at = mpg123_tell_stream(decoder.handle);
+      if (at <= askedAt) break;
+      askedAt = at;
       done = 0;
       result = mpg123_decode(decoder.handle, nullptr, 0, out + total, size_t(count - total), &done);
       total += int(done);

@@ -98,6 +98,11 @@ class AudioReader : public lang::Object {
 
   /// The number of live MP3 readers that hold a decoder; libmpg123 is initialised while it is above 0.
   static int decoderUsers();
+  /// Logs, on the calling thread, what reads of plays left for the log: "WARN: The MP3 file NAME plays 64
+  /// times at once, as many as one file may: a further play of it ends at once, silent", once per reader. Plays
+  /// are read where they are mixed, on the audio thread, and the host takes its log lines on one thread; the
+  /// mixer calls this from its control operations, on the host's thread.
+  static void logPlayWarnings();
 
   AudioReader(const AudioReader&) = delete;
   AudioReader& operator=(const AudioReader&) = delete;
@@ -134,6 +139,8 @@ class AudioReader : public lang::Object {
   std::atomic<int> m_playDecoders;
   /// Counts the resets, so that a play's decoder of an earlier stream is not read on.
   int m_generation;
+  /// Whether a play found MP3_PLAY_DECODERS held since the last reset (the log says so once).
+  std::atomic<bool> m_playLimitMet;
 
   /// MP3 readers holding the library; guarded by a process-wide lock, since readers die on any thread.
   static int sm_refCount;

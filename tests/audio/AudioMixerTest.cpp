@@ -4,6 +4,7 @@
 
 #include <audio/AudioClip.h>
 #include <audio/AudioMixer.h>
+#include <audio/AudioReader.h>
 #include <gtest/gtest.h>
 #include <lang/Exception.h>
 #include <lang/Ptr.h>
@@ -390,6 +391,40 @@ TEST(MixerMp3Plays, EachPlayTakesInWhatOnePlayAloneDoes) {
   ASSERT_GT(perPlayPass[1], 0.0);
   for (int plays : {16, 17, 32})
     EXPECT_LE(perPlayPass[plays], 1.5 * perPlayPass[1]) << plays << " plays: MP3 bytes per play and pass";
+}
+
+// A play of an MP3 file that already plays as often as one file may ends at once. The log says so once for
+// the file, however many plays end so, and once for each other file; it says so when the host next controls
+// the mixer, never while the mixer mixes (on the audio thread, where nothing logs).
+TEST(MixerMp3Plays, PlaysBeyondTheDecoderLimitAreLoggedOncePerFile) {
+  audiotest::TempDir dir;
+  ASSERT_TRUE(dir.valid());
+  const Bytes mp3 = audiotest::encodedMp3(44100, 2, 0.5, "-b 128");
+  ASSERT_FALSE(mp3.empty());
+  const int limit = audio::AudioReader::MP3_PLAY_DECODERS;
+  audio::AudioMixer mixer;
+  mixer.setOutputConfiguration(STEREO16);
+  mixer.start();
+  audiotest::hostLogLines().clear();
+  std::vector<std::string> logged;
+  for (const char* name : {"first.mp3", "second.mp3"}) {
+    const std::string file = dir.file(name);
+    audiotest::writeFile(file, mp3);
+    Ptr<audio::AudioClip> clip = new audio::AudioClip(nullptr, lang::String(file.c_str()));
+    for (int p = 0; p < limit; ++p) ASSERT_GE(mixer.playClip(clip, 0.01f, true, 0), 0);
+    mix16(mixer, 256);
+    for (int round = 0; round < 3; ++round) {
+      const int beyond[] = {mixer.playClip(clip, 0.01f, false, 0), mixer.playClip(clip, 0.01f, true, 0)};
+      mix16(mixer, 256);
+      EXPECT_EQ(logged, audiotest::hostLogLines()) << name << ", round " << round << ": nothing logged while mixing";
+      for (int id : beyond) EXPECT_FALSE(mixer.isClipPlaying(id)) << name << ", round " << round;
+      if (round == 0)
+        logged.push_back("WARN: The MP3 file " + file + " plays " + std::to_string(limit) +
+                         " times at once, as many as one file may: a further play of it ends at once, silent\n");
+      EXPECT_EQ(logged, audiotest::hostLogLines()) << name << ", round " << round;
+    }
+    EXPECT_EQ(limit * int(logged.size()), mixer.getPlayingClipCount(0)) << name << ": the plays within the limit go on";
+  }
 }
 
 }  // namespace

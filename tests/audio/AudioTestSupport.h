@@ -35,6 +35,10 @@ using testsupport::put32;
 using testsupport::readFile;
 using testsupport::writeFile;
 
+/// The log lines that the library handed to the host so far, in order (test_audio is the host: it offers
+/// game_host_log and keeps them here).
+std::vector<std::string>& hostLogLines();
+
 /// Runs a shell command quietly; its exit status.
 inline int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 

@@ -3,10 +3,16 @@
 // crash, read or write out of bounds (the suite runs under AddressSanitizer and UndefinedBehaviorSanitizer),
 // hang, or report more data than the file holds.
 
+#include <audio/AudioClip.h>
+#include <audio/AudioClipCursor.h>
+#include <audio/AudioClipInstance.h>
 #include <audio/AudioReader.h>
+#include <audio/CompositeAudioClip.h>
 #include <gtest/gtest.h>
 #include <io/ByteArrayInputStream.h>
+#include <lang/Array.h>
 #include <lang/Exception.h>
+#include <lang/Ptr.h>
 
 #include <algorithm>
 #include <string>
@@ -59,6 +65,23 @@ Bytes smallWav() {
 }
 
 Bytes smallMp3() { return audiotest::encodedMp3(22050, 1, 0.25, "-b 32"); }
+
+// A stretch of an MP3 file overwritten.
+struct Damage {
+  const char* name;
+  size_t at, length;
+  int pattern;  // the byte written; -1 for a pseudo-random run
+
+  Bytes applyTo(const Bytes& file) const {
+    Bytes damaged = file;
+    unsigned seed = 12345;
+    for (size_t k = at; k < at + length && k < damaged.size(); ++k) {
+      seed = seed * 1103515245u + 12345u;
+      damaged[k] = static_cast<unsigned char>(pattern >= 0 ? pattern : int(seed >> 16));
+    }
+    return damaged;
+  }
+};
 
 TEST(DamagedAudio, WavCutAtEveryLength) {
   const Bytes wav = smallWav();
@@ -145,20 +168,10 @@ TEST(DamagedAudio, Mp3CutShortAndChanged) {
 TEST(DamagedAudio, Mp3ReadsAtAnyOffsetEqualReadsInOrder) {
   const Bytes mp3 = audiotest::encodedMp3(44100, 2, 1.5, "-b 128");
   ASSERT_GT(mp3.size(), 20000u);
-  struct Damage {
-    const char* name;
-    size_t at, length;
-    int pattern;  // the byte written; -1 for a pseudo-random run
-  };
   const size_t n = mp3.size();
   for (const Damage& d : {Damage{"zeros", n * 2 / 5, 600, 0}, Damage{"noise", n / 2, 300, -1},
                           Damage{"sync bytes", n / 3, 200, 0xFF}, Damage{"short noise", n * 3 / 5, 40, -1}}) {
-    Bytes damaged = mp3;
-    unsigned seed = 12345;
-    for (size_t k = d.at; k < d.at + d.length; ++k) {
-      seed = seed * 1103515245u + 12345u;
-      damaged[k] = static_cast<unsigned char>(d.pattern >= 0 ? d.pattern : int(seed >> 16));
-    }
+    const Bytes damaged = d.applyTo(mp3);
     io::ByteArrayInputStream whole(damaged.data(), int(damaged.size()));
     audio::AudioReader inOrder(&whole, io::FILEFORMAT_MP3);
     const Bytes expected = audiotest::readAll(inOrder);
@@ -189,6 +202,76 @@ TEST(DamagedAudio, Mp3ReadsAtAnyOffsetEqualReadsInOrder) {
         at += got;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Everything one play of the clip hears, read as the mixer reads it, in pieces of the given size; a looping
+// play stops after the given number of bytes.
+Bytes play(audio::AudioClip* clip, int piece, bool loop = false, size_t bytes = 0) {
+  audio::AudioClipInstance instance;
+  instance.clip = clip;
+  instance.cursor = new audio::AudioClipCursor();
+  instance.loop = loop;
+  Bytes heard, buffer(size_t(piece), 0);
+  while (!instance.stopped && (!loop || heard.size() < bytes)) {
+    const int got = instance.fetchData(buffer.data(), piece);
+    heard.insert(heard.end(), buffer.begin(), buffer.begin() + got);
+  }
+  if (loop) heard.resize(bytes);
+  return heard;
+}
+
+// Whether two plays heard the same bytes; if not, how long each was and where they part.
+::testing::AssertionResult sameBytes(const Bytes& expected, const Bytes& heard) {
+  if (expected == heard) return ::testing::AssertionSuccess();
+  const size_t common = std::min(expected.size(), heard.size());
+  const size_t at =
+      size_t(std::mismatch(expected.begin(), expected.begin() + long(common), heard.begin()).first - expected.begin());
+  return ::testing::AssertionFailure() << "heard " << heard.size() << " bytes where " << expected.size()
+                                       << " are due, the same up to byte " << at;
+}
+
+// The bytes given, over and over, cut to the length.
+Bytes repeated(const Bytes& once, size_t bytes) {
+  Bytes out;
+  while (out.size() < bytes) out.insert(out.end(), once.begin(), once.end());
+  out.resize(bytes);
+  return out;
+}
+
+// Where a damaged stretch is longer than the decoder's search for the next frame, the decoder reports an
+// error and finds the next frame when it is asked again. A play hears the same samples however its reads fall
+// on the damage: in other pieces, on the second round of a loop, and as the second part of a composite of
+// the clip twice, where it starts over on the decoder it played the first part with.
+TEST(DamagedAudio, Mp3PlaysHearTheSameSamplesHoweverTheyRead) {
+  const Bytes mp3 = audiotest::encodedMp3(44100, 2, 1.0, "-b 128");
+  ASSERT_GT(mp3.size(), 15000u);
+  const size_t n = mp3.size();
+  constexpr int PASS = 17640;  // a tenth of a second, as the device asks for it
+  for (const Damage& d : {Damage{"2500 zeros", n * 3 / 10, 2500, 0}, Damage{"2500 bytes of noise", n / 2, 2500, -1},
+                          Damage{"short noise", n * 3 / 5, 40, -1}}) {
+    const Bytes damaged = d.applyTo(mp3);
+    const auto clipOf = [&] {
+      return lang::Ptr<audio::AudioClip>(new audio::AudioClip(
+          nullptr, new io::ByteArrayInputStream(damaged.data(), int(damaged.size())), io::FILEFORMAT_MP3));
+    };
+    const Bytes fresh = play(clipOf(), PASS);
+    ASSERT_GT(fresh.size(), size_t(PASS)) << d.name;
+    for (int piece : {1000, 4096, 4 * PASS})
+      EXPECT_TRUE(sameBytes(fresh, play(clipOf(), piece))) << d.name << ", pieces of " << piece;
+
+    lang::Ptr<audio::AudioClip> clip = clipOf();
+    const size_t looped = fresh.size() * 5 / 2;
+    EXPECT_TRUE(sameBytes(repeated(fresh, looped), play(clip, PASS, true, looped))) << d.name << ", looping";
+    lang::Array<lang::Ptr<audio::AudioClip>> parts;
+    parts.add(clip);
+    parts.add(clip);
+    lang::Ptr<audio::CompositeAudioClip> twice = new audio::CompositeAudioClip(nullptr, parts);
+    EXPECT_TRUE(sameBytes(repeated(fresh, 2 * fresh.size()), play(twice, PASS))) << d.name << ", the clip twice";
   }
 }
 

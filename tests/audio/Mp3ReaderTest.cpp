@@ -275,6 +275,42 @@ TEST_F(Mp3Plays, PlaysBeyondTheDecoderLimitEndAndTakeNoDecoderInUse) {
   EXPECT_EQ(usersBefore, audio::AudioReader::decoderUsers());
 }
 
+// The frames of a CBR file that lame writes without its tag frame, each frameBytes long (rates and bit rates
+// whose frames need no padding byte); empty when a tool fails.
+std::vector<Bytes> lameFrames(int rate, int channels, int kbps, size_t frameBytes) {
+  const Bytes mp3 = audiotest::encodedMp3(rate, channels, 1.0, "-t --nores -b " + std::to_string(kbps));
+  std::vector<Bytes> frames;
+  for (size_t at = 0; at + frameBytes <= mp3.size(); at += frameBytes)
+    frames.push_back(Bytes(mp3.begin() + long(at), mp3.begin() + long(at + frameBytes)));
+  return frames;
+}
+
+// A file whose frames change format, as a spliced or damaged file may: every change makes the decoder
+// announce a new format, which carries no data, and the frame follows. A read that meets several
+// announcements goes on past all of them, so that reads in order reach the end of the file whatever their
+// size: ten frames of 48000 Hz stereo, mono frames of 8000 and 16000 Hz in turns, which change the format
+// every 1152 decoded bytes, and ten frames of 48000 Hz stereo again.
+TEST(Mp3Reader, ReadsGoOnWhereFramesChangeFormat) {
+  const std::vector<Bytes> wide = lameFrames(48000, 2, 128, 384), low = lameFrames(8000, 1, 8, 72),
+                           mid = lameFrames(16000, 1, 32, 144);
+  ASSERT_TRUE(wide.size() >= 20 && low.size() >= 8 && mid.size() >= 8);
+  Bytes spliced;
+  size_t due = 0;  // decoded bytes: 1152 samples a frame at 48000 Hz, 576 at the lower rates
+  const auto add = [&](const Bytes& frame, size_t bytes) {
+    spliced.insert(spliced.end(), frame.begin(), frame.end());
+    due += bytes;
+  };
+  for (int k = 0; k < 10; ++k) add(wide[size_t(k)], 1152 * 2 * 2);
+  for (int k = 0; k < 8; ++k) add(k % 2 ? mid[size_t(k)] : low[size_t(k)], 576 * 2);
+  for (int k = 10; k < 20; ++k) add(wide[size_t(k)], 1152 * 2 * 2);
+
+  for (int piece : {1000, 4096, 65536}) {
+    io::ByteArrayInputStream in(spliced.data(), int(spliced.size()));
+    audio::AudioReader reader(&in, io::FILEFORMAT_MP3);
+    EXPECT_EQ(due, audiotest::readAll(reader, piece).size()) << "pieces of " << piece;
+  }
+}
+
 TEST(Mp3Reader, CutFileEndsItsDataEarly) {
   const Bytes mp3 = shortMp3();
   ASSERT_GT(mp3.size(), 3000u);

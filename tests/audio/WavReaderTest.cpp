@@ -14,17 +14,13 @@
 
 #include "AudioTestSupport.h"
 
-namespace {
-
-std::vector<std::string>& hostLogLines() {
+std::vector<std::string>& audiotest::hostLogLines() {
   static std::vector<std::string> lines;
   return lines;
 }
 
-}  // namespace
-
 // The suite is the host: it takes the log lines that the library hands to the host.
-extern "C" void game_host_log(const char* line) { hostLogLines().push_back(line); }
+extern "C" void game_host_log(const char* line) { audiotest::hostLogLines().push_back(line); }
 
 namespace {
 
@@ -214,12 +210,13 @@ TEST(WavReader, CutFilePlaysWhatIsThereAndIsLogged) {
   };
   for (const Case& c : cases) {
     audiotest::writeFile(cutName, c.file);
-    hostLogLines().clear();
+    audiotest::hostLogLines().clear();
     io::FileInputStream in(cutName.c_str());
     audio::AudioReader reader(&in, io::FILEFORMAT_WAV);
     EXPECT_EQ(c.dataSize, reader.dataSize()) << c.name;
     EXPECT_EQ(Bytes(whole.begin() + 44, whole.begin() + 44 + c.dataSize), audiotest::readAll(reader)) << c.name;
-    EXPECT_EQ(c.logged.empty() ? std::vector<std::string>() : std::vector<std::string>{c.logged}, hostLogLines())
+    EXPECT_EQ(c.logged.empty() ? std::vector<std::string>() : std::vector<std::string>{c.logged},
+              audiotest::hostLogLines())
         << c.name;
   }
 }

@@ -18,11 +18,39 @@
 #include <lang/throwError.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/AudioTestSupport.h"
 #include "audio/DiskAudio.h"
+
+namespace {
+
+// A line the library handed to the host, and the thread that handed it.
+struct LoggedLine {
+  std::string text;
+  std::thread::id thread;
+};
+
+std::mutex& hostLogLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<LoggedLine>& hostLog() {
+  static std::vector<LoggedLine> lines;
+  return lines;
+}
+
+}  // namespace
+
+// The suite is the host: it takes the log lines that the library hands to the host.
+extern "C" void game_host_log(const char* line) {
+  std::lock_guard<std::mutex> hold(hostLogLock());
+  hostLog().push_back({line, std::this_thread::get_id()});
+}
 
 namespace {
 
@@ -175,6 +203,36 @@ TEST_F(AudioThreads, Mp3ReadersComeAndGoOnManyThreads) {
       threads.push_back(new lang::Thread(lang::Functor(&churn, &ReaderChurn::run), true));
   }
   EXPECT_EQ(0, audio::AudioReader::decoderUsers());
+}
+
+// The audio thread meets the decoder limit of an MP3 file when it mixes a play beyond it; the log says so
+// once, from the host's thread (the one that may log), when it next controls a play.
+TEST_F(AudioThreads, PlaysBeyondTheDecoderLimitAreLoggedOnTheHostThread) {
+  audiotest::DiskAudio disk(dir.file("device.raw"));
+  const std::string mp3 = dir.file("s.mp3");
+  audiotest::writeFile(mp3, audiotest::encodedMp3(44100, 2, 0.5, "-b 128"));
+  {
+    std::lock_guard<std::mutex> hold(hostLogLock());
+    hostLog().clear();
+  }
+  Ptr<audio::AudioOutput> output = new audio::AudioOutput(STEREO16);
+  output->startOutput();
+  Ptr<audio::AudioClip> clip = new audio::AudioClip(output, lang::String(mp3.c_str()));
+  // The plays join the mix in the order they start, and each takes a decoder at its first read.
+  for (int p = 0; p < audio::AudioReader::MP3_PLAY_DECODERS; ++p) ASSERT_GE(output->playClip(clip, 0.01f, true, 0), 0);
+  const int beyond[] = {output->playClip(clip, 0.01f, false, 0), output->playClip(clip, 0.01f, false, 0)};
+  for (int id : beyond) ASSERT_TRUE(audiotest::waitUntil([&] { return !output->isClipPlaying(id); }));
+  EXPECT_EQ(audio::AudioReader::MP3_PLAY_DECODERS, output->getPlayingClipCount(0));
+  output->stopClips();
+  ASSERT_FALSE(framework::audio_thread_failed);
+
+  std::lock_guard<std::mutex> hold(hostLogLock());
+  ASSERT_EQ(1u, hostLog().size());
+  EXPECT_EQ("WARN: The MP3 file " + mp3 +
+                " plays 64 times at once, as many as one file may: a further play of it "
+                "ends at once, silent\n",
+            hostLog()[0].text);
+  EXPECT_EQ(std::this_thread::get_id(), hostLog()[0].thread);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Clips of every common rate, WAV and MP3, mono and stereo, played on outputs of 22050, 44100 and 48000
 // samples per second through SDL's disk driver: each must sound at its pitch (the frequency of a sox sine,
-// measured in the device file) and last as long as it does at its own rate.
+// measured in the device file), last as long as it does at its own rate and be as loud as its own samples.
 
 #include <audio/AudioClip.h>
 #include <audio/AudioOutput.h>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <lang/Ptr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -25,8 +26,6 @@ using lang::Ptr;
 // The tones: the left (or only) channel, and the right channel of stereo clips.
 constexpr double LEFT_HZ = 1000.0, RIGHT_HZ = 1500.0;
 constexpr double SECONDS = 0.5;
-// sox's gain of the tones: about half of full scale.
-constexpr int PEAK = 16422;
 // A sample louder than this belongs to the clip.
 constexpr int HEARD = 1500;
 
@@ -83,7 +82,19 @@ struct Sound {
   std::string path;
   int rate, channels;
   bool mp3;
+  // The largest magnitude of the clip's own samples, as sox reads the WAV file and the mpg123 command decodes
+  // the MP3 file. The tones are about half of full scale, but lame's encoding of their abrupt start and end
+  // overshoots them, at times by more than a tenth, as the dither of each tone that sox makes falls.
+  int peak;
 };
+
+// The largest magnitude of 16-bit little-endian samples.
+int peakOf(const Bytes& samples) {
+  int peak = 0;
+  for (size_t k = 0; k + 1 < samples.size(); k += 2)
+    peak = std::max(peak, std::abs(int(short(samples[k] | samples[k + 1] << 8))));
+  return peak;
+}
 
 class ClipRates : public ::testing::TestWithParam<int> {
  protected:
@@ -101,10 +112,10 @@ class ClipRates : public ::testing::TestWithParam<int> {
     if (channels == 2) tones += " sine " + std::to_string(int(RIGHT_HZ));
     EXPECT_EQ(0, audiotest::run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" +
                                 wav + "' synth " + std::to_string(SECONDS) + " " + tones + " gain -6"));
-    if (!mp3) return {wav, rate, channels, false};
+    if (!mp3) return {wav, rate, channels, false, peakOf(audiotest::soxRaw(wav, dir.file("samples.raw")))};
     const std::string encoded = dir.file(name + ".mp3");
     EXPECT_EQ(0, audiotest::run("lame --quiet -b 64 '" + wav + "' '" + encoded + "'"));
-    return {encoded, rate, channels, true};
+    return {encoded, rate, channels, true, peakOf(audiotest::mpg123Raw(encoded, dir.file("samples.raw")))};
   }
 
   audiotest::TempDir dir;
@@ -141,7 +152,8 @@ TEST_P(ClipRates, EveryClipPlaysAtItsPitchAndLength) {
           const double rightHz = channels == 2 ? RIGHT_HZ : LEFT_HZ;
           EXPECT_NEAR(LEFT_HZ, heard.leftHz, LEFT_HZ * 0.002) << what;
           EXPECT_NEAR(rightHz, heard.rightHz, rightHz * 0.002) << what;
-          EXPECT_NEAR(PEAK, heard.peak, PEAK * 0.1) << what;
+          ASSERT_GT(sound.peak, HEARD) << what;
+          EXPECT_NEAR(sound.peak, heard.peak, sound.peak * 0.1) << what;
         }
       }
     }
