@@ -291,6 +291,9 @@ class LuaState : public lang::Object {
     /// The running budget's time in seconds, for the error message.
     double seconds = 0;
     bool timed = false;
+    /// The thread that the running budget started on: past a bound it stops at its next instruction, whichever
+    /// thread met the bound.
+    lua_State* thread = nullptr;
   };
 
   lua_State* m_lua;
