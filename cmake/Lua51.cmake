@@ -138,13 +138,14 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 #else
 /* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
    many instructions of Lua code, and may raise an error from here. Work that native code does while no
-   function runs on the thread is not a script's and is not counted (an error there would have no protected
-   call to go to). */
+   function runs on the thread never runs the hook (an error there would have no protected call to go to).
+   Most calls count nothing (short strings); of the others, most take the hook's count down, which nothing
+   reads while no count hook is set. */
 static inline void luaW_steps (lua_State *L, size_t n) {
-  if (n == 0 || !(L->hookmask & LUA_MASKCOUNT) || L->basehookcount <= 0 || L->ci == L->base_ci) return;
+  if (n == 0) return;
   if (L->hookcount > 0 && n < (size_t)L->hookcount)
     L->hookcount -= (int)n;
-  else {
+  else if ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
     resethookcount(L);
     luaD_callhook(L, LUA_HOOKCOUNT, -1);
   }
