@@ -7,9 +7,10 @@
 #    crash the game);
 #  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
 #    linear time;
-#  - library functions that work long inside one call (pattern matching, sorting, ...) count their steps as
-#    instructions, and a coroutine runs under the hook of the thread that resumes it, so that the count hook
-#    of the engine's limits stops whatever runs inside them;
+#  - library functions that work long inside one call (pattern matching, sorting, copying, comparing or
+#    scanning many bytes, a collection that a script asks for, ...) count their work as instructions, and a
+#    coroutine runs under the hook of the thread that resumes it (and its resumer takes over what the hook
+#    changed), so that the count hook of the engine's limits stops whatever runs inside them;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
@@ -24,8 +25,15 @@ set(_lua_dir "${CMAKE_BINARY_DIR}/deps/lua5.1")
 file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 # The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
-     "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c")
-file(COPY ${_lua_files} DESTINATION "${_lua_dir}")
+     "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
+     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c")
+# The others are copied the same way, so that a file that stops being patched has a new time and is compiled
+# again (a copy that kept the source's time would look older than the object built from the patched text).
+foreach(_file ${_lua_files})
+  get_filename_component(_name "${_file}" NAME)
+  file(READ "${_file}" _text)
+  game_write_file("${_lua_dir}/${_name}" "${_text}")
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_lua_src}/luaconf.h")
 
 # _lua_replace(VAR from to): replaces the text in the source held in VAR, which must contain it.
@@ -96,8 +104,13 @@ foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
 endforeach()
 
 # The count hook runs between instructions, so a library function that works long inside one call would run
-# beyond the engine's limits (a backtracking pattern search can take years). Such functions count their steps
-# as instructions with luaW_steps, and the hook runs as it would in a loop of Lua code.
+# beyond the engine's limits (a backtracking pattern search can take years, upper of 4 MB in a loop minutes).
+# Such functions count their work as instructions with luaW_steps, and the hook runs as it would in a loop of
+# Lua code: pattern items, comparisons and moved elements one step each, and the bytes that a call copies,
+# compares or scans one step per LUAW_BYTESTEP. The hook may raise an error wherever a step is counted, so
+# steps are counted only where an error can be raised already and the stack holds nothing the hook could move
+# (no stack pointer is used after the count). LUAW_UNCOUNTED leaves every count out (the benchmark's
+# reference build).
 game_write_file("${_lua_dir}/lwork.h" "/*
 ** Work of the library functions counted as instructions for the count hook (added by the engine's build).
 */
@@ -105,6 +118,7 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 #define lwork_h
 
 #include <stddef.h>
+#include <string.h>
 
 #include \"ldebug.h\"
 #include \"ldo.h\"
@@ -113,32 +127,91 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 /* recursion levels of the pattern matcher */
 #define LUAW_MAXMATCHDEPTH	200
 
-/* bytes that memcmp goes through in about the time of one step */
+/* Bytes copied, compared or scanned per step. A VM instruction takes 2.5 to 4 ns; memcpy, memcmp, memchr
+   and strcoll go through 30 to 80 bytes a ns, so 64 bytes cost about an instruction or less. Loops that
+   handle a byte at a time (upper, reverse, a replacement of gsub) take about 2 ns a byte, 40 instructions a
+   step; the hook still runs every 64 KB of their work, within a fraction of a millisecond. */
 #define LUAW_BYTESTEP	64
 
-/* Counts n steps of the running library function as n instructions: the count hook then runs as it does
-   after as many instructions of Lua code, and may raise an error from here. */
+#if defined(LUAW_UNCOUNTED)
+#define luaW_steps(L,n)	((void)0)
+#else
+/* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
+   many instructions of Lua code, and may raise an error from here. Work that native code does while no
+   function runs on the thread never runs the hook (an error there would have no protected call to go to).
+   Most calls count nothing (short strings); of the others, most take the hook's count down, which nothing
+   reads while no count hook is set. */
 static inline void luaW_steps (lua_State *L, size_t n) {
-  if (!(L->hookmask & LUA_MASKCOUNT) || L->basehookcount <= 0) return;
+  if (n == 0) return;
   if (L->hookcount > 0 && n < (size_t)L->hookcount)
     L->hookcount -= (int)n;
-  else {
+  else if ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
     resethookcount(L);
     luaD_callhook(L, LUA_HOOKCOUNT, -1);
   }
+}
+#endif
+
+/* The bytes at the start of l and r (n at most) that are alike, found in blocks of LUAW_BYTESTEP bytes and
+   more, each twice as long as the one before: more than half of them less a block. A comparison of the two
+   strings goes about as far. */
+static inline size_t luaW_sameprefix (const char *l, const char *r, size_t n) {
+  size_t same = 0, block = LUAW_BYTESTEP;
+  while (block <= n - same && memcmp(l + same, r + same, block) == 0) {
+    same += block;
+    block *= 2;
+  }
+  return same;
 }
 
 #endif
 ")
 _lua_replace(_lstrlib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
+# string.sub: the bytes of the substring it copies.
+_lua_replace(_lstrlib "  if (start <= end)
+    lua_pushlstring(L, s+start-1, end-start+1);"
+"  if (start <= end) {
+    luaW_steps(L, (size_t)(end-start+1) / LUAW_BYTESTEP);
+    lua_pushlstring(L, s+start-1, end-start+1);
+  }")
 # Every pattern item the matcher tries is a step, and so is every character a repetition or a balance scans.
+# A character class is scanned whenever the matcher looks for its end and whenever it tests a character
+# against it: its bytes count each time.
 _lua_replace(_lstrlib "  init: /* using goto's to optimize tail recursion */\n"
                       "  init: /* using goto's to optimize tail recursion */\n  luaW_steps(ms->L, 1);\n")
+_lua_replace(_lstrlib "    case '[': {
+      if (*p == '^') p++;
+      do {  /* look for a `]' */
+        if (*p == '\\0')
+          luaL_error(ms->L, \"malformed pattern (missing \" LUA_QL(\"]\") \")\");
+        if (*(p++) == L_ESC && *p != '\\0')
+          p++;  /* skip escapes (e.g. `%]') */
+      } while (*p != ']');
+      return p+1;"
+"    case '[': {
+      const char *first = p;
+      if (*p == '^') p++;
+      do {  /* look for a `]' */
+        if (*p == '\\0') {
+          luaW_steps(ms->L, (size_t)(p - first) / LUAW_BYTESTEP);
+          luaL_error(ms->L, \"malformed pattern (missing \" LUA_QL(\"]\") \")\");
+        }
+        if (*(p++) == L_ESC && *p != '\\0')
+          p++;  /* skip escapes (e.g. `%]') */
+      } while (*p != ']');
+      luaW_steps(ms->L, (size_t)(p - first) / LUAW_BYTESTEP);
+      return p+1;")
 _lua_replace(_lstrlib "    i++;
   /* keeps trying to match with the maximum repetitions */"
 "    i++;
-  luaW_steps(ms->L, (size_t)i);
+  luaW_steps(ms->L, (size_t)i * (1 + (size_t)(ep - p) / LUAW_BYTESTEP));
   /* keeps trying to match with the maximum repetitions */")
+_lua_replace(_lstrlib "    else if (s<ms->src_end && singlematch(uchar(*s), p, ep))
+      s++;  /* try with one more repetition */"
+"    else if (s<ms->src_end && singlematch(uchar(*s), p, ep)) {
+      luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
+      s++;  /* try with one more repetition */
+    }")
 _lua_replace(_lstrlib "    int cont = 1;
     while (++s < ms->src_end) {
       if (*s == e) {
@@ -165,15 +238,33 @@ _lua_replace(_lstrlib "  len = ms->capture[l].len;
 "  len = ms->capture[l].len;
   luaW_steps(ms->L, len / LUAW_BYTESTEP);
 ")
-# A plain search: every place where the first character matches is a step, its comparison more.
+# A plain search: every place where the first character matches is a step, its comparison more, and so are
+# the bytes that memchr went through to find it (or not) and those of the pattern looked at for specials.
 _lua_replace(_lstrlib "static const char *lmemfind (const char *s1, size_t l1,"
                       "static const char *lmemfind (lua_State *L, const char *s1, size_t l1,")
 _lua_replace(_lstrlib "      init++;   /* 1st char is already checked */
 "
 "      init++;   /* 1st char is already checked */
-      luaW_steps(L, 1 + l2 / LUAW_BYTESTEP);
+      luaW_steps(L, 1 + (size_t)(init - s1) / LUAW_BYTESTEP + l2 / LUAW_BYTESTEP);
+")
+_lua_replace(_lstrlib "    return NULL;  /* not found */
+"
+"    luaW_steps(L, l1 / LUAW_BYTESTEP);
+    return NULL;  /* not found */
 ")
 _lua_replace(_lstrlib "lmemfind(s+init, l1-init, p, l2)" "lmemfind(L, s+init, l1-init, p, l2)")
+_lua_replace(_lstrlib "      strpbrk(p, SPECIALS) == NULL)) {  /* or no special characters? */"
+                      "      nospecials(L, p, l2))) {  /* or no special characters? */")
+_lua_replace(_lstrlib "static int str_find_aux (lua_State *L, int find) {"
+"/* whether the pattern has no special characters */
+static int nospecials (lua_State *L, const char *p, size_t l) {
+  const char *special = strpbrk(p, SPECIALS);
+  luaW_steps(L, (special != NULL ? (size_t)(special - p) : l) / LUAW_BYTESTEP);
+  return special == NULL;
+}
+
+
+static int str_find_aux (lua_State *L, int find) {")
 # string.rep of an empty string grows nothing that the memory limit would stop.
 # The count is taken down only while it is positive: a count of -2^31 must not be decremented.
 _lua_replace(_lstrlib "  while (n-- > 0)
@@ -207,8 +298,9 @@ _lua_replace(_lstrlib "static const char *lmemfind ("
 
 static const char *lmemfind (")
 _lua_write(lstrlib.c _lstrlib)
-# table.sort: every comparison is a step (comparing numbers or strings runs no instruction); table.insert:
-# every element it moves (a position of -2^31 moves two billion).
+# table.sort: every comparison is a step (comparing numbers or strings runs no instruction); table.insert and
+# table.remove: every element they move (a position of -2^31 moves two billion); table.concat: every element
+# it joins (empty strings add no bytes to count); table.maxn: every entry it looks at.
 file(READ "${_lua_src}/ltablib.c" _ltablib)
 _lua_replace(_ltablib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_ltablib "static int sort_comp (lua_State *L, int a, int b) {
@@ -221,9 +313,26 @@ _lua_replace(_ltablib "      for (i = e; i > pos; i--) {  /* move up elements */
 "      for (i = e; i > pos; i--) {  /* move up elements */
         luaW_steps(L, 1);
 ")
+_lua_replace(_ltablib "  for ( ;pos<e; pos++) {
+"
+"  for ( ;pos<e; pos++) {
+    luaW_steps(L, 1);
+")
+_lua_replace(_ltablib "static void addfield (lua_State *L, luaL_Buffer *b, int i) {
+"
+"static void addfield (lua_State *L, luaL_Buffer *b, int i) {
+  luaW_steps(L, 1);
+")
+_lua_replace(_ltablib "    lua_pop(L, 1);  /* remove value */
+    if (lua_type(L, -1) == LUA_TNUMBER) {"
+"    lua_pop(L, 1);  /* remove value */
+    luaW_steps(L, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER) {")
 _lua_write(ltablib.c _ltablib)
 # A coroutine runs under the hook of the thread that resumes it: inside the engine's limits it is bounded
-# whoever created it, and outside them it runs free again.
+# whoever created it, and outside them it runs free again. A change that the hook makes to its count while the
+# coroutine runs holds for the resumer when the coroutine returns or yields: a hook that stops every
+# instruction once a limit is passed stops the resumer's next one too.
 file(READ "${_lua_src}/lbaselib.c" _lbaselib)
 _lua_replace(_lbaselib "  lua_setlevel(L, co);
   status = lua_resume(co, narg);"
@@ -231,7 +340,10 @@ _lua_replace(_lbaselib "  lua_setlevel(L, co);
   if (lua_gethook(co) != lua_gethook(L) || lua_gethookmask(co) != lua_gethookmask(L) ||
       lua_gethookcount(co) != lua_gethookcount(L))
     lua_sethook(co, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
-  status = lua_resume(co, narg);")
+  status = lua_resume(co, narg);
+  if (lua_gethook(co) == lua_gethook(L) && lua_gethookmask(co) == lua_gethookmask(L) &&
+      lua_gethookcount(co) != lua_gethookcount(L))
+    lua_sethook(L, lua_gethook(co), lua_gethookmask(co), lua_gethookcount(co));")
 # Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
 # the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
 # TV's player, so the library cannot count on the player to change that; each printed line is flushed.
@@ -256,8 +368,101 @@ _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
   }
   else {")
 _lua_write(lcode.c _lcode)
+# Concatenation (the operator, and what a library's buffer joins) counts the bytes of each string it makes,
+# after making it; comparing strings, the bytes alike at their start.
+file(READ "${_lua_src}/lvm.c" _lvm)
+_lua_replace(_lvm "#include \"lvm.h\"\n" "#include \"lvm.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_lvm "      setsvalue2s(L, top-n, luaS_newlstr(L, buffer, tl));
+"
+"      setsvalue2s(L, top-n, luaS_newlstr(L, buffer, tl));
+      luaW_steps(L, tl / LUAW_BYTESTEP);  /* top is not used after this */
+")
+_lua_replace(_lvm "static int l_strcmp (const TString *ls, const TString *rs) {
+  const char *l = getstr(ls);
+  size_t ll = ls->tsv.len;
+  const char *r = getstr(rs);
+  size_t lr = rs->tsv.len;
+"
+"static int l_strcmp (lua_State *L, const TString *ls, const TString *rs) {
+  const char *l = getstr(ls);
+  size_t ll = ls->tsv.len;
+  const char *r = getstr(rs);
+  size_t lr = rs->tsv.len;
+  luaW_steps(L, luaW_sameprefix(l, r, ll < lr ? ll : lr) / LUAW_BYTESTEP);
+")
+_lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsvalue(l), rawtsvalue(r))")
+_lua_write(lvm.c _lvm)
+# A library's buffer counts the bytes it puts into a string: upper, lower, reverse, rep, format, gsub and
+# table.concat build their results there. (The API's own pushes are not counted: native code, the engine's
+# error handler among it, pushes strings where the hook must not run.)
+file(READ "${_lua_src}/lauxlib.c" _lauxlib)
+_lua_replace(_lauxlib "#include \"lauxlib.h\"\n" "#include \"lauxlib.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_lauxlib "  else {
+    lua_pushlstring(B->L, B->buffer, l);"
+"  else {
+    luaW_steps(B->L, l / LUAW_BYTESTEP);
+    lua_pushlstring(B->L, B->buffer, l);")
+_lua_write(lauxlib.c _lauxlib)
+# A collection that a script asks for (collectgarbage "collect" or "step") counts the work of each step of the
+# collector, which is proportional to the bytes it marks and the objects it sweeps, so that the hook can stop
+# it. An error between two steps leaves the collector as an incremental collection leaves it between two
+# steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted.
+file(READ "${_lua_src}/lgc.c" _lgc)
+_lua_replace(_lgc "#include \"ltm.h\"\n" "#include \"ltm.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_lgc "void luaC_step (lua_State *L) {
+  global_State *g = G(L);"
+"#define countedwork(L,w)	luaW_steps(L, 1 + (size_t)(w) / LUAW_BYTESTEP)
+
+static void gcstep (lua_State *L, int counted) {
+  global_State *g = G(L);")
+_lua_replace(_lgc "    lim -= singlestep(L);
+"
+"    l_mem work = singlestep(L);
+    lim -= work;
+    if (counted) countedwork(L, work);
+")
+_lua_replace(_lgc "void luaC_fullgc (lua_State *L) {"
+"void luaC_step (lua_State *L) {
+  gcstep(L, 0);
+}
+
+
+void luaC_countedstep (lua_State *L) {
+  gcstep(L, 1);
+}
+
+
+void luaC_fullgc (lua_State *L) {")
+_lua_replace(_lgc "    singlestep(L);
+  }
+  markroot(L);
+  while (g->gcstate != GCSpause) {
+    singlestep(L);
+  }"
+"    l_mem work = singlestep(L);
+    countedwork(L, work);
+  }
+  markroot(L);
+  while (g->gcstate != GCSpause) {
+    l_mem work = singlestep(L);
+    countedwork(L, work);
+  }")
+_lua_write(lgc.c _lgc)
+file(READ "${_lua_src}/lgc.h" _lgch)
+_lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
+"LUAI_FUNC void luaC_fullgc (lua_State *L);
+LUAI_FUNC void luaC_countedstep (lua_State *L);
+")
+_lua_write(lgc.h _lgch)
+file(READ "${_lua_src}/lapi.c" _lapi)
+_lua_replace(_lapi "        luaC_step(L);
+        if (g->gcstate == GCSpause) {  /* end of cycle? */"
+"        luaC_countedstep(L);
+        if (g->gcstate == GCSpause) {  /* end of cycle? */")
+_lua_write(lapi.c _lapi)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c")
+  "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
+  "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

@@ -1,10 +1,19 @@
-// Library calls that work long inside one call (pattern matching, sorting) inside a LuaBudget, whose count
-// hook they run as they go, beside the same calls outside any budget, measured in the same run. Each
-// iteration runs the call once inside a budget whose time never runs out and once outside, one after the
-// other, so that machine noise hits both alike.
+// Library calls that work long inside one call, measured in the same run in two ways:
 //
-// Times are this thread's processor time. Counters: bounded_ms and free_ms per call; ratio: the bounded
-// call's time over the free one's (the cost of counting the steps and of the checks every 1000 of them).
+// BM_LibraryCallBoundedVsFree: calls (pattern matching, sorting) inside a LuaBudget, whose count hook they run
+// as they go, beside the same calls outside any budget. Each iteration runs the call once inside a budget
+// whose time never runs out and once outside, one after the other, so that machine noise hits both alike.
+// Counters: bounded_ms and free_ms per call; ratio: the bounded call's time over the free one's (the cost of
+// counting the steps and of the checks every 1000 of them).
+//
+// BM_CountedVsUncounted: the cost of counting the work of library calls as instructions. Each call runs in the
+// copy of the Lua build that counts (as the game's interpreter does) and in the copy without the counting,
+// both under the hook of a script limit (see LuaCopy.h); each iteration runs it once in each copy, one after
+// the other. The calls are those that count bytes, elements or a collection's work, and ordinary script work
+// beside them. Counters: counted_ms and uncounted_ms per call; ratio: the counted call's time over the
+// uncounted one's.
+//
+// Times are this thread's processor time.
 
 #include <benchmark/benchmark.h>
 #include <lauxlib.h>
@@ -13,7 +22,11 @@
 #include <lua/LuaState.h>
 
 #include <ctime>
+#include <exception>
+#include <memory>
 #include <string>
+
+#include "LuaCopy.h"
 
 namespace {
 
@@ -23,7 +36,8 @@ struct Case {
   char const* call;  // a function of no argument
 };
 
-Case const cases[] = {
+// The calls of BM_LibraryCallBoundedVsFree.
+Case const budgetCases[] = {
     {"backtracking find", "", "return function() return ('a'):rep(24):find(('a*'):rep(6) .. 'b') end"},
     {"gsub over words", "text = ('lorem ipsum dolor sit amet, consectetur adipiscing elit. '):rep(20000)",
      "return function() return text:gsub('%a+', '') end"},
@@ -48,8 +62,18 @@ double secondsOf(lua_State* lua) {
   return threadSeconds() - start;
 }
 
+// The milliseconds per call of the measured side and of its reference, and their ratio.
+void report(benchmark::State& bench, Case const& c, char const* measured, double measuredSeconds, char const* reference,
+            double referenceSeconds) {
+  double const calls = double(bench.iterations());
+  bench.counters[measured] = measuredSeconds / calls * 1e3;
+  bench.counters[reference] = referenceSeconds / calls * 1e3;
+  bench.counters["ratio"] = measuredSeconds / referenceSeconds;
+  bench.SetLabel(c.name);
+}
+
 void BM_LibraryCallBoundedVsFree(benchmark::State& bench) {
-  Case const& c = cases[bench.range(0)];
+  Case const& c = budgetCases[bench.range(0)];
   lua::LuaState state;
   lua_State* lua = state.interpreter();
   lua::LuaStackRestore restore(lua);
@@ -65,12 +89,71 @@ void BM_LibraryCallBoundedVsFree(benchmark::State& bench) {
     }
     free += secondsOf(lua);
   }
-  double const calls = double(bench.iterations());
-  bench.counters["bounded_ms"] = bounded / calls * 1e3;
-  bench.counters["free_ms"] = free / calls * 1e3;
-  bench.counters["ratio"] = bounded / free;
-  bench.SetLabel(c.name);
+  report(bench, c, "bounded_ms", bounded, "free_ms", free);
 }
-BENCHMARK(BM_LibraryCallBoundedVsFree)->DenseRange(0, int(sizeof(cases) / sizeof(cases[0])) - 1);
+BENCHMARK(BM_LibraryCallBoundedVsFree)->DenseRange(0, int(sizeof(budgetCases) / sizeof(budgetCases[0])) - 1);
+
+// The calls of BM_CountedVsUncounted.
+Case const countingCases[] = {
+    {"upper", "s = ('x'):rep(2^18)", "return function() return s:upper() end"},
+    {"lower", "s = ('X'):rep(2^18)", "return function() return s:lower() end"},
+    {"rep", "s = ('x'):rep(2^16)", "return function() return s:rep(4) end"},
+    {"reverse", "s = ('x'):rep(2^18)", "return function() return s:reverse() end"},
+    {"sub", "s = ('x'):rep(2^18)", "return function() return s:sub(2) end"},
+    {"format", "s = ('x'):rep(2^18)", "return function() return ('%q'):format(s) end"},
+    {"concat", "t = {} for i = 1, 256 do t[i] = ('x'):rep(2^10) end", "return function() return table.concat(t) end"},
+    {"concatenation", "s = ('x'):rep(2^18)", "return function() return s .. s end"},
+    {"gsub's replacements", "s = ('a'):rep(64) r = ('x'):rep(2^12)", "return function() return s:gsub('a', r) end"},
+    {"string comparison", "a = ('x'):rep(2^18) b = ('x'):rep(2^18 - 1) .. 'y'", "return function() return a < b end"},
+    {"plain find", "s = ('x'):rep(2^18)", "return function() return s:find('y', 1, true) end"},
+    {"a long character class", "s = ('b'):rep(2^10) class = '[' .. ('a'):rep(2^10) .. 'b]*'",
+     "return function() return s:match(class) end"},
+    {"remove and insert", "t = {} for i = 1, 20000 do t[i] = i end",
+     "return function() table.insert(t, 1, table.remove(t, 1)) end"},
+    {"full collection", "kept = {} for i = 1, 20000 do kept[i] = {} end",
+     "return function() collectgarbage('collect') end"},
+    // Ordinary script work.
+    {"script: short strings", "",
+     "return function() local t = {} for i = 1, 1000 do t[i] = ('item %d'):format(i) .. ':' .. i end "
+     "return table.concat(t, ',') end"},
+    {"script: sort of names", "names = {} for i = 1, 2000 do names[i] = 'name ' .. (i * 7919) % 2003 end",
+     "return function() local t = {} for i = 1, #names do t[i] = names[i] end table.sort(t) end"},
+    {"script: gsub over words", "text = ('lorem ipsum dolor sit amet, consectetur adipiscing elit. '):rep(2000)",
+     "return function() return text:gsub('%a+', string.upper) end"},
+    {"script: tables and arithmetic", "",
+     "return function() local t = {} for i = 1, 10000 do t[i] = {x = i, y = i * 2} end local s = 0 "
+     "for i = 1, #t do s = s + t[i].x * t[i].y end return s end"},
+};
+
+// The processor seconds of one call of the copy's function.
+double secondsOf(luacopy::Interpreter& interpreter) {
+  double start = threadSeconds();
+  interpreter.callOnce();
+  return threadSeconds() - start;
+}
+
+void BM_CountedVsUncounted(benchmark::State& bench) {
+  Case const& c = countingCases[bench.range(0)];
+  std::unique_ptr<luacopy::Interpreter> copies[] = {counted::newInterpreter(), uncounted::newInterpreter()};
+  for (auto& copy : copies) {
+    std::string error = copy->prepare(c.setup, c.call);
+    if (!error.empty()) {
+      bench.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  double counted = 0, uncounted = 0;
+  try {
+    for (auto _ : bench) {
+      counted += secondsOf(*copies[0]);
+      uncounted += secondsOf(*copies[1]);
+    }
+  } catch (std::exception const& e) {
+    bench.SkipWithError(e.what());
+    return;
+  }
+  report(bench, c, "counted_ms", counted, "uncounted_ms", uncounted);
+}
+BENCHMARK(BM_CountedVsUncounted)->DenseRange(0, int(sizeof(countingCases) / sizeof(countingCases[0])) - 1);
 
 }  // namespace

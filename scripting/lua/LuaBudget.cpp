@@ -43,7 +43,10 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
     }
     now.timed = true;
   }
-  if (now.counting || now.timed) lua_sethook(m_lua, checkBounds, LUA_MASKCOUNT, firstCount(now));
+  if (now.counting || now.timed) {
+    now.thread = m_lua;
+    lua_sethook(m_lua, checkBounds, LUA_MASKCOUNT, firstCount(now));
+  }
 }
 
 LuaBudget::~LuaBudget() {
@@ -62,14 +65,22 @@ LuaBudget::~LuaBudget() {
 
 void LuaBudget::bindThread(lua_State* thread) {
   LuaState::Accounting const* accounting = LuaState::accounting(thread);
-  if (accounting == nullptr || !(accounting->counting || accounting->timed) || lua_gethook(thread) == checkBounds) {
-    return;
+  if (accounting == nullptr || !(accounting->counting || accounting->timed)) return;
+  // Past a bound the thread stops at its first instruction, also one that an earlier resume bound.
+  if (passed(*accounting)) {
+    lua_sethook(thread, checkBounds, LUA_MASKCOUNT, 1);
+  } else if (lua_gethook(thread) != checkBounds) {
+    lua_sethook(thread, checkBounds, LUA_MASKCOUNT, firstCount(*accounting));
   }
-  lua_sethook(thread, checkBounds, LUA_MASKCOUNT, firstCount(*accounting));
 }
 
 int LuaBudget::firstCount(LuaState::Accounting const& accounting) {
   return int(accounting.counting ? std::min(STEP, std::max(accounting.instructionsLeft, 1LL)) : STEP);
+}
+
+bool LuaBudget::passed(LuaState::Accounting const& accounting) {
+  return (accounting.counting && accounting.instructionsLeft <= 0) ||
+         (accounting.timed && std::chrono::steady_clock::now() >= accounting.deadline);
 }
 
 long long LuaBudget::instructionsUsed() const {
@@ -85,7 +96,8 @@ bool LuaBudget::exceeded() const {
 
 // Runs every STEP instructions (fewer for the last ones of the budget). Once a bound is passed it runs on
 // every instruction and raises the error each time: a script that catches it with pcall meets it again at
-// its next instruction outside the protected call.
+// its next instruction outside the protected call. So does the budget's own thread, and a coroutine's
+// resumer takes the count over when the coroutine returns to it.
 void LuaBudget::checkBounds(lua_State* lua, lua_Debug*) {
   LuaState::Accounting* accounting = LuaState::accounting(lua);
   if (accounting == nullptr || !(accounting->counting || accounting->timed)) return;
@@ -107,6 +119,10 @@ void LuaBudget::checkBounds(lua_State* lua, lua_Debug*) {
     return;
   }
   lua_sethook(lua, checkBounds, LUA_MASKCOUNT, 1);
+  lua_State* thread = accounting->thread;
+  if (thread != nullptr && thread != lua && lua_gethook(thread) == checkBounds) {
+    lua_sethook(thread, checkBounds, LUA_MASKCOUNT, 1);
+  }
   lua_pushlstring(lua, error.c_str(), size_t(error.length()));
   lua_error(lua);
 }

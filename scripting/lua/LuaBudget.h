@@ -16,12 +16,17 @@ namespace lua {
 /// Instructions are counted on the state's thread and on every coroutine that runs inside the scope, whoever
 /// created it (one that script code resumes runs under the hook of the thread resuming it; one that native
 /// code resumes is bound by LuaState::resume), in steps of STEP. The library functions that can work long
-/// inside one call count their steps as instructions: each item that a pattern match tries and each character
-/// it scans, each comparison of table.sort, each element that table.insert moves, each repetition of
-/// string.rep. The time is looked at every STEP instructions and by LuaState::compile between pieces of a
-/// chunk it reads from a stream. Once a bound is passed, every further instruction fails, so script code
-/// cannot catch the error and carry on. Memory counts the whole interpreter. Scopes nest: the inner one never
-/// allows more than what the outer one has left, and what the inner one spends counts for the outer one too.
+/// inside one call count their work as instructions: each item that a pattern match tries and each character
+/// it scans, each comparison of table.sort, each element that table.insert or table.remove moves, table.concat
+/// joins or table.maxn looks at, each repetition of string.rep, every 64 bytes that a call copies, compares or
+/// scans (the strings that upper, lower, rep, reverse, format, gsub and table.concat build, string.sub,
+/// concatenation, string comparison, a plain find, a pattern's character class), and the work of a collection
+/// that a script asks for. The time is looked at every STEP instructions and by LuaState::compile between
+/// pieces of a chunk it reads from a stream. Once a bound is passed, every further instruction of every thread
+/// fails (a coroutine's resumer, the scope's own thread and a thread that native code resumes stop at their
+/// next one), so script code cannot catch the error and carry on. Memory counts the whole interpreter. Scopes
+/// nest: the inner one never allows more than what the outer one has left, and what the inner one spends
+/// counts for the outer one too.
 class LuaBudget {
  public:
   /// Granularity of the instruction count.
@@ -61,6 +66,8 @@ class LuaBudget {
   static void checkBounds(lua_State* lua, lua_Debug* ar);
   /// The instructions after which the hook first runs.
   static int firstCount(LuaState::Accounting const& accounting);
+  /// Whether the instructions or the time are used up.
+  static bool passed(LuaState::Accounting const& accounting);
 };
 
 }  // namespace lua

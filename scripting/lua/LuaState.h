@@ -72,7 +72,8 @@ class LuaState : public lang::Object {
   /// call that started the code as LuaException. LuaBudget sets a limit for a scope.
   size_t memoryLimit() const;
   void setMemoryLimit(size_t bytes);
-  /// A full garbage collection, run protected: a finalizer's error leaves as LuaException.
+  /// A full garbage collection, run protected: a finalizer's error leaves as LuaException. Inside a LuaBudget
+  /// it counts its work as script code does, and past a bound it stops with the bound's LuaException.
   void collectGarbage();
   /// "Lua code ran past its time limit of {0} seconds" when the time of a LuaBudget on the thread's
   /// interpreter is up; empty otherwise. Native code that works long without running script instructions
@@ -291,6 +292,9 @@ class LuaState : public lang::Object {
     /// The running budget's time in seconds, for the error message.
     double seconds = 0;
     bool timed = false;
+    /// The thread that the running budget started on: past a bound it stops at its next instruction, whichever
+    /// thread met the bound.
+    lua_State* thread = nullptr;
   };
 
   lua_State* m_lua;

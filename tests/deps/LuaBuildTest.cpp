@@ -1,8 +1,8 @@
 // The interpreter is built the way the engine needs it: float numbers written with six significant digits,
 // errors that travel through native frames as C++ exceptions, no loading of compiled modules, number to
 // integer conversions defined for every value, jump lists that compile as the stock interpreter's do,
-// library functions and coroutines that the count hook reaches wherever they work, and a print whose lines go
-// out as they are written.
+// library functions and coroutines that the count hook reaches wherever they work (the functions with the stock
+// interpreter's results), and a print whose lines go out as they are written.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -265,14 +266,11 @@ return table.concat(out, ' ')
 )lua";
 }
 
-TEST(LuaBuild, ConditionsGiveTheStockInterpretersResults) {
+// The program's result in the stock interpreter.
+std::string stockResult(const std::string& program, const char* name) {
   const char* const stock = "/usr/bin/lua5.1";
-  ASSERT_EQ(access(stock, X_OK), 0) << "the stock interpreter is installed by bootstrap.sh";
-  std::string program = conditionProgram();
-  State s;
-  std::string ours = s.run(program.c_str());
-
-  std::string path = testing::TempDir() + "conditions." + std::to_string(getpid()) + ".lua";
+  EXPECT_EQ(access(stock, X_OK), 0) << "the stock interpreter is installed by bootstrap.sh";
+  std::string path = testing::TempDir() + name + "." + std::to_string(getpid()) + ".lua";
   std::ofstream(path) << "io.write((function() " << program << " end)())";
   std::string theirs;
   if (FILE* pipe = popen((std::string(stock) + " " + path + " 2>&1").c_str(), "r")) {
@@ -282,8 +280,131 @@ TEST(LuaBuild, ConditionsGiveTheStockInterpretersResults) {
     EXPECT_EQ(pclose(pipe), 0) << theirs;
   }
   remove(path.c_str());
+  return theirs;
+}
+
+TEST(LuaBuild, ConditionsGiveTheStockInterpretersResults) {
+  std::string program = conditionProgram();
+  State s;
+  std::string ours = s.run(program.c_str());
   EXPECT_GT(ours.size(), 100000u);
-  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours, stockResult(program, "conditions"));
+}
+
+// Random calls of the library functions that count the bytes they copy, compare or scan, and of the table
+// functions that count elements, on strings of every byte (NUL included) and of lengths on both sides of the
+// counting's steps: each result and each error as text, strings in hexadecimal.
+std::string libraryCallProgram(int calls) {
+  unsigned seed = 4321;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto bytes = [&](unsigned length) {
+    static const char alphabet[] = "aaabbx%[]^-.()1\0\n\"\\\377";
+    std::string text;
+    for (unsigned i = 0; i < length; ++i) text += alphabet[next(sizeof(alphabet) - 1)];
+    return text;
+  };
+  auto quoted = [](const std::string& text) {
+    std::string literal = "\"";
+    for (unsigned char c : text) {
+      char escape[8];
+      snprintf(escape, sizeof escape, "\\%03u", c);
+      literal += (c >= 'a' && c <= 'z') ? std::string(1, char(c)) : escape;
+    }
+    return literal + "\"";
+  };
+  auto text = [&] { return quoted(bytes(next(4) == 0 ? next(300) : next(12))); };
+  auto number = [&](int low, int high) { return std::to_string(low + int(next(unsigned(high - low + 1)))); };
+  auto pattern = [&] {
+    static const char* const items[] = {"a",       "b",      ".",    "%a",  "%d", "%x", "%%", "[ab]", "[^a]",
+                                        "[a-c%]]", "%f[%w]", "%b()", "(a)", "()", "%1", "^",  "$",    "["};
+    std::string p;
+    for (unsigned i = next(5); i > 0; --i) {
+      p += next(8) == 0 ? "[" + bytes(next(100)) + "]" : items[next(sizeof(items) / sizeof(items[0]))];
+      if (next(4) == 0) p += "*+-?"[next(4)];
+    }
+    return quoted(p);
+  };
+  std::string program = R"lua(
+local out = {}
+local function hex(s) return (s:gsub('.', function(c) return ('%02x'):format(c:byte()) end)) end
+local function put(...)
+  local line = {}
+  for i = 1, select('#', ...) do
+    local v = select(i, ...)
+    line[i] = type(v) == 'string' and hex(v) or tostring(v)
+  end
+  out[#out + 1] = table.concat(line, ' ')
+end
+)lua";
+  for (int i = 0; i < calls; ++i) {
+    std::string a = text(), b = quoted(bytes(next(200)));
+    switch (next(12)) {
+      case 0:
+        program += "put(pcall(string." + std::string(next(2) ? "upper" : "lower") + ", " + a + "))\n";
+        break;
+      case 1:
+        program += "put(pcall(string.reverse, " + a + "), pcall(string.rep, " + a + ", " + number(-2, 5) + "))\n";
+        break;
+      case 2:
+        program += "put(pcall(string.sub, " + a + ", " + number(-310, 310) + ", " + number(-310, 310) + "))\n";
+        break;
+      case 3:
+        program += "put(pcall(string.format, '%q|%s|%5s', " + a + ", " + text() + ", " + text() + "))\n";
+        break;
+      case 4:
+        program += "put(pcall(table.concat, {" + a + ", " + text() + ", " + text() + "}, " + text() + ", " +
+                   number(-1, 3) + ", " + number(0, 4) + "))\n";
+        break;
+      case 5:
+        program += "put(pcall(string.gsub, " + a + ", " + pattern() + ", " +
+                   quoted(bytes(next(80)) + (next(2) ? "%0" : "%1")) + ", " + number(0, 4) + "))\n";
+        break;
+      case 6: {
+        // Strings alike up to a point, on either side of the counting's step and of NUL bytes.
+        std::string shared = bytes(next(200));
+        std::string l = quoted(shared + bytes(next(3))), r = quoted(shared + bytes(next(3)));
+        program +=
+            "put(" + l + " < " + r + ", " + l + " <= " + r + ", " + r + " < " + l + ", " + l + " == " + r + ")\n";
+        break;
+      }
+      case 7:
+        program += "put(pcall(string.find, " + a + ", " + (next(2) ? b : text()) + ", " + number(-5, 40) + ", " +
+                   (next(2) ? "true" : "nil") + "))\n";
+        break;
+      case 8:
+        program += "put(pcall(string.find, " + a + ", " + pattern() + "), pcall(string.match, " + a + ", " + pattern() +
+                   "))\n";
+        break;
+      case 9:
+        // An error raised inside the iteration names the chunk, which is not the same here and there.
+        program += "do local ok, r = pcall(function() local r = {} for m in (" + a + "):gmatch(" + pattern() +
+                   ") do r[#r + 1] = m if #r > 50 then break end end return table.concat(r, ',') end) "
+                   "put(ok, ok and r or r:gsub('^.-:%d+: ', '')) end\n";
+        break;
+      case 10:
+        program += "do local t = {" + text() + ", " + text() + ", " + text() + ", [" + number(-3, 9) +
+                   "] = 1} put(pcall(table.remove, t, " + number(-1, 5) + "), table.maxn(t), #t) end\n";
+        break;
+      default:
+        program += "put(" + a + " .. " + b + " .. " + text() + ")\n";
+        break;
+    }
+  }
+  return program + "return table.concat(out, '\\n')\n";
+}
+
+TEST(LuaBuild, CountedLibraryCallsGiveTheStockInterpretersResults) {
+  std::string program = libraryCallProgram(4000);
+  State s;
+  g_hookRuns = 0;
+  lua_sethook(s.L, countRuns, LUA_MASKCOUNT, 1000);
+  std::string ours = s.run(program.c_str());
+  EXPECT_GT(g_hookRuns, 100);
+  EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 3999) << ours.substr(0, 200);
+  EXPECT_EQ(ours, stockResult(program, "library"));
 }
 
 }  // namespace

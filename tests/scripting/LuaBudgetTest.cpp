@@ -42,7 +42,7 @@ TEST(LuaBudget, ScriptCodePastABoundFailsAndTheInterpreterCarriesOn) {
       {"caught by pcall", 100000, 0, 0, "while true do pcall(function() while true do end end) end",
        "Lua code ran past its budget of 100000 instructions"},
       {"coroutine made inside", 100000, 0, 0, "coroutine.wrap(function() while true do end end)()",
-       "test.lua\"]:1: Lua code ran past its budget of 100000 instructions"},
+       "Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n"},
       {"memory", 0, 1 << 20, 0, growBy(4 << 20),
        "Lua code needed more memory than its limit of 1048576 bytes (call stack not available)"},
       {"time", 0, 0, 0.05, "while true do end", "Lua code ran past its time limit of 0.05 seconds\nCall stack:\n"},
@@ -90,7 +90,7 @@ TEST(LuaBudget, LibraryCallsAndCoroutinesMadeBeforeTheScopeAreBounded) {
        "Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n(end)\n"},
       {"coroutine made before", 100000, 0,
        "local co = coroutine.wrap(function() for i = 1, 1000000 do end end) function work() co() end",
-       "[string \"test.lua\"]:1: Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n"},
+       "Lua code ran past its budget of 100000 instructions\nCall stack:\ntest.lua(1)\n(end)\n"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +125,164 @@ TEST(LuaBudget, LibraryCallsAndCoroutinesMadeBeforeTheScopeAreBounded) {
   }
   EXPECT_EQ(paused->resume(0), 0);
   EXPECT_EQ(std::string(paused->toString(-1)), "finished");
+}
+
+// Library calls that copy, compare or scan many bytes, or go through many elements or objects, in one call:
+// each work() runs a handful of instructions and one such call, which counts its work as the instructions it
+// is worth, so that the hook looks at the time inside it. The strings are 256 KB, the tables a few thousand
+// elements, the collections go through 20,000 tables from the start of a cycle: finite work, which a call that
+// counts nothing finishes without the hook ever running.
+TEST(LuaBudget, CallsThatCopyCompareOrScanManyBytesAreStoppedPastTheTime) {
+  struct {
+    char const* name;
+    char const* setup;
+    char const* work;
+  } const cases[] = {
+      {"upper", "s = ('x'):rep(2^18)", "return s:upper()"},
+      {"lower", "s = ('X'):rep(2^18)", "return s:lower()"},
+      {"rep", "s = ('x'):rep(2^16)", "return s:rep(4)"},
+      {"reverse", "s = ('x'):rep(2^18)", "return s:reverse()"},
+      {"sub", "s = ('x'):rep(2^18)", "return s:sub(2)"},
+      {"format", "s = ('x'):rep(2^18)", "return ('%q'):format(s)"},
+      {"concat", "t = {} for i = 1, 64 do t[i] = ('x'):rep(2^12) end", "return table.concat(t)"},
+      {"concat of empty strings", "t = {} for i = 1, 5000 do t[i] = '' end", "return table.concat(t)"},
+      {"concatenation", "s = ('x'):rep(2^18)", "return s .. s"},
+      {"gsub's replacements", "s = ('a'):rep(64) r = ('x'):rep(2^12)", "return s:gsub('a', r)"},
+      {"string comparison", "a = ('x'):rep(2^18) b = ('x'):rep(2^18 - 1) .. 'y'", "return a < b"},
+      {"plain find", "s = ('x'):rep(2^18)", "return s:find('y', 1, true)"},
+      {"find of a long pattern without specials", "p = ('y'):rep(2^18)", "return ('x'):find(p)"},
+      {"a long character class", "s = ('b'):rep(64) class = '[' .. ('a'):rep(2^12) .. 'b]*'", "return s:match(class)"},
+      {"remove", "t = {} for i = 1, 5000 do t[i] = i end", "return table.remove(t, 1)"},
+      {"maxn", "t = {} for i = 1, 5000 do t[i] = i end", "return table.maxn(t)"},
+      {"full collection", "kept = {} for i = 1, 20000 do kept[i] = {} end", "collectgarbage('collect')"},
+      {"collection by steps", "kept = {} for i = 1, 20000 do kept[i] = {} end collectgarbage()",
+       "collectgarbage('step', 2^20)"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    run(state, std::string(c.setup) + " function work() " + c.work + " end");
+    std::string message;
+    {
+      LuaBudget budget(&state, 0, 0, 1e-9);
+      message = luaError([&] {
+        state.globals().pushMember("work");
+        state.call(0, 0);
+      });
+      EXPECT_TRUE(budget.exceeded());
+    }
+    EXPECT_EQ(message.substr(0, 50), "Lua code ran past its time limit of 1e-09 seconds\n");
+    expectUnbounded(state);
+  }
+}
+
+// A native function that resumes the thread state in its upvalue and lets the thread's failure go, as
+// native code may.
+int resumeIgnoringFailure(lua_State* lua) {
+  auto* thread = static_cast<LuaState*>(lua_touserdata(lua, lua_upvalueindex(1)));
+  return LuaState::guardNative(lua, [thread] {
+    thread->globals().pushMember("spin");
+    try {
+      thread->resume(0);
+    } catch (lua::LuaException const&) {
+    }
+    return 0;
+  });
+}
+
+// Once the time is up, no thread of the interpreter runs on: a thread that catches the failure of a
+// coroutine that met the limit, or that a native call let go, stops at its next instruction. Each work()
+// would count to 300 well within the 1000 instructions after which its thread's hook would next look.
+TEST(LuaBudget, PastTheLimitNoThreadRunsOn) {
+  char const* const spin = "function spin() for i = 1, 100000 do end end ";
+  struct {
+    char const* name;
+    char const* work;
+  } const cases[] = {
+      {"coroutine.resume", "coroutine.resume(coroutine.create(spin))"},
+      {"pcall of coroutine.wrap", "pcall(coroutine.wrap(spin))"},
+      {"a coroutine's coroutine",
+       "coroutine.wrap(function() coroutine.resume(coroutine.create(spin)) for i = 1, 300 do progress = i end end)()"},
+      {"a native resume", "resumeIgnoringFailure()"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    std::unique_ptr<LuaState> thread(state.newThread());
+    lua_pushlightuserdata(state.interpreter(), thread.get());
+    lua_pushcclosure(state.interpreter(), resumeIgnoringFailure, 1);
+    lua_setglobal(state.interpreter(), "resumeIgnoringFailure");
+    run(state, std::string(spin) + "function work() " + c.work + " for i = 1, 300 do progress = i end end");
+    std::string message;
+    {
+      LuaBudget budget(&state, 0, 0, 1e-9);
+      message = luaError([&] {
+        state.globals().pushMember("work");
+        state.call(0, 0);
+      });
+    }
+    EXPECT_NE(message.find("Lua code ran past its time limit of 1e-09 seconds"), std::string::npos) << message;
+    EXPECT_EQ(global(state, "progress"), "nil");
+    expectUnbounded(state);
+  }
+
+  // A thread that native code resumed before the instructions ran out stops at its first instruction when it
+  // is resumed after.
+  LuaState state;
+  run(state, "function work() coroutine.yield() for i = 1, 300 do progress = i end end");
+  std::unique_ptr<LuaState> paused(state.newThread());
+  paused->globals().pushMember("work");
+  LuaBudget budget(&state, 100000, 0);
+  EXPECT_EQ(paused->resume(0), LUA_YIELD);
+  luaError([&] { run(state, "while true do end"); });
+  EXPECT_EQ(luaError([&] { paused->resume(0); }).substr(0, 51), "Lua code ran past its budget of 100000 instructions");
+  EXPECT_EQ(global(state, "progress"), "nil");
+}
+
+// A collection stopped between two of its steps leaves the collector as an incremental collection leaves
+// it: what the script holds stays whole, no finalizer runs for it, and the garbage goes later. Instruction
+// budgets of many sizes stop collections at many points of their marking, sweeping and finalizing (a full
+// collection of this heap counts about 70,000).
+TEST(LuaBudget, ACollectionStoppedHalfWayLeavesWhatTheScriptHoldsWhole) {
+  LuaState state;
+  run(state, R"lua(
+    finalized = {}
+    local function object(name)
+      local u = newproxy(true)
+      getmetatable(u).__gc = function() finalized[name] = true end
+      return {name = name, get = function() return name end, u = u, co = coroutine.create(function() end)}
+    end
+    held, weak = {}, setmetatable({}, {__mode = 'k'})
+    for i = 1, 2000 do held[i] = object('held ' .. i) end
+    function garbage(n) for i = 1, n do weak[object('garbage')] = true end end
+    function check()
+      for i, o in ipairs(held) do
+        assert(o.name == 'held ' .. i and o.get() == o.name and type(o.u) == 'userdata' and not finalized[o.name])
+        assert(coroutine.status(o.co) == 'suspended' and weak[o] == nil)
+      end
+      return #held
+    end
+  )lua");
+  for (long long instructions = 100; instructions < 150000; instructions += 2477) {
+    SCOPED_TRACE(instructions);
+    {
+      LuaBudget budget(&state, instructions, 0);
+      try {
+        run(state, "garbage(100) collectgarbage('collect') garbage(100) collectgarbage('step', 2^20)");
+      } catch (lua::LuaException const&) {
+      }
+    }
+    run(state, "held_now = check()");
+    EXPECT_EQ(global(state, "held_now"), "2000");
+  }
+  state.collectGarbage();
+  state.collectGarbage();
+  run(state, "left = 0 for _ in pairs(weak) do left = left + 1 end held_now = check()");
+  EXPECT_EQ(global(state, "left"), "0");
+  EXPECT_EQ(global(state, "held_now"), "2000");
+  EXPECT_EQ(global(state, "finalized"), "table");
+  run(state, "gone = finalized.garbage");
+  EXPECT_EQ(global(state, "gone"), "true");
 }
 
 TEST(LuaBudget, TellsAScriptStoppedByABoundFromOneThatFailedByItself) {
