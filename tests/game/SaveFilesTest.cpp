@@ -518,8 +518,7 @@ TEST(SaveFiles, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     }
   } removeAfterwards{inMemory, memoryDir};
   std::string saveDir = inMemory ? memoryDir : std::filesystem::path(sandbox.save("x")).parent_path().string();
-  io::AppDataInputStream::setRootPath(saveDir.c_str());
-  io::AppDataOutputStream::setRootPath(saveDir.c_str());
+  io::AppDataRoot::set(saveDir.c_str());
   std::string path = saveDir + "/settings.lua";
 
   h.runLua(R"(
