@@ -190,7 +190,8 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     if (::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       const int error = errno;
       if (error != ENOENT)
-        lang::throwError(io::IOException(lang::Format("Failed to look up {0} with errno {1}", place.path, error), error));
+        lang::throwError(
+            io::IOException(lang::Format("Failed to look up {0} with errno {1}", place.path, error), error));
       // The first run.
       removeSaveTemporaries(fileName, place);
       framework::Log::printf("INFO: No save file %s yet; it starts empty\n", place.path.c_str());

@@ -199,8 +199,9 @@ lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
     error = errno;
   }
   if (n > NUMBERED && taken(error))
-    lang::throwError(io::IOException(lang::Format("Failed to keep the save file {0} as {1}: no name from {1} to {1}.{2} is free",
-                                                  place.path, besides(place, KEPT_SUFFIX), NUMBERED)));
+    lang::throwError(
+        io::IOException(lang::Format("Failed to keep the save file {0} as {1}: no name from {1} to {1}.{2} is free",
+                                     place.path, besides(place, KEPT_SUFFIX), NUMBERED)));
   lang::throwError(io::IOException(lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", place.path,
                                                 besides(place, KEPT_SUFFIX), error, strerror(error))));
 }

@@ -34,8 +34,7 @@ AppDataOutputStream::AppDataOutputStream(lang::String const& name) : m_file(null
   }
   if (!m_file) {
     if (fd >= 0) close(fd);
-    lang::throwError(
-        IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_name, error), error));
+    lang::throwError(IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_name, error), error));
   }
 }
 

@@ -21,9 +21,7 @@ AppSandbox::AppSandbox() : m_dir("gameapp") {
   io::AppDataRoot::set(saveDirectory().c_str());
 }
 
-AppSandbox::~AppSandbox() {
-  io::AppDataRoot::reset();
-}
+AppSandbox::~AppSandbox() { io::AppDataRoot::reset(); }
 
 lang::Ptr<gr::Context> createContext() {
   EXPECT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2), 0);

@@ -72,8 +72,9 @@ TEST(CallbackLimits, ATimeSettingThatDoesNotOpenIsWarnedAbout) {
     c.make(path);
     shelltest::LogCapture::clear();
     EXPECT_EQ(CallbackLimits::readSeconds(path.c_str()), CallbackLimits::DEFAULT_SECONDS);
-    EXPECT_TRUE(shelltest::LogCapture::has("WARN: The setting script.seconds (" + path + ") did not read (Failed to open " +
-                                           path + c.reason + "); a script callback may run 10 seconds"));
+    EXPECT_TRUE(shelltest::LogCapture::has("WARN: The setting script.seconds (" + path +
+                                           ") did not read (Failed to open " + path + c.reason +
+                                           "); a script callback may run 10 seconds"));
   }
 }
 

@@ -7,9 +7,9 @@
 #include <GameLua.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
+#include <framework/SaveDirectoryLock.h>
 #include <game/LuaResources.h>
 #include <graphics/NullContext.h>
-#include <framework/SaveDirectoryLock.h>
 #include <io/AppDataRoot.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>

@@ -8,10 +8,8 @@
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,8 +307,8 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
 }
 
 // A save that is no regular file (a named pipe with no writer would hold the start for good; a directory reads
-// nothing; a socket, a loop of links or a link to nothing do not open) is damaged: the start goes on with the table empty, the name in `nuked` and a warning, and the
-// teardown's save keeps it aside and writes the settings.
+// nothing; a socket, a loop of links or a link to nothing do not open) is damaged: the start goes on with the table
+// empty, the name in `nuked` and a warning, and the teardown's save keeps it aside and writes the settings.
 TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
   struct Case {
     const char* what;
@@ -323,17 +321,7 @@ TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
        ": it is not a regular file", std::filesystem::file_type::fifo},
       {"a directory", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); },
        " with errno 21", std::filesystem::file_type::directory},
-      {"a socket",
-       [](const std::string& path) {
-         const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-         ASSERT_GE(listener, 0);
-         struct sockaddr_un address = {};
-         address.sun_family = AF_UNIX;
-         ASSERT_LT(path.size(), sizeof(address.sun_path));
-         std::strcpy(address.sun_path, path.c_str());
-         EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-         close(listener);
-       },
+      {"a socket", [](const std::string& path) { ASSERT_TRUE(testsupport::makeSocket(path)); },
        ": it is not a regular file", std::filesystem::file_type::socket},
       {"a loop of links", [](const std::string& path) { ASSERT_EQ(symlink("settings.lua", path.c_str()), 0); },
        ": it is not a regular file", std::filesystem::file_type::symlink},

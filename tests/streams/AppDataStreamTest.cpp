@@ -10,10 +10,9 @@
 #include <io/PathName.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <support/SharedTestSupport.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,7 +140,8 @@ TEST_F(AppData, OpenFailures) {
   } catch (const io::IOException& e) {
     const std::string full = joined(longName);
     ASSERT_GT(full.size(), 128u);
-    EXPECT_EQ(message(e), "Failed to open ... " + full.substr(full.size() - 124) + " with errno " + std::to_string(ENOENT));
+    EXPECT_EQ(message(e),
+              "Failed to open ... " + full.substr(full.size() - 124) + " with errno " + std::to_string(ENOENT));
   }
 }
 
@@ -298,14 +298,7 @@ TEST_F(AppData, AFailureSaysWhetherTheSystemOrTheFileIsItsCause) {
   std::filesystem::create_directory(save + "/folder.lua");
   ASSERT_EQ(mkfifo((save + "/pipe.lua").c_str(), 0600), 0);
   ASSERT_EQ(symlink("loop.lua", (save + "/loop.lua").c_str()), 0);
-  const std::string socketPath = save + "/socket.lua";
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  struct sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_TRUE(testsupport::makeSocket(save + "/socket.lua"));
   struct Case {
     const char* name;
     int openError, readError;  // injected
@@ -334,13 +327,12 @@ TEST_F(AppData, AFailureSaysWhetherTheSystemOrTheFileIsItsCause) {
       in.read(bytes, 5);
       ADD_FAILURE() << "read";
     } catch (const io::IOException& e) {
-      const std::string expected =
-          c.readError ? "Failed to read 5 bytes from " + joined(c.name) : "Failed to open " + joined(c.name) + c.message;
+      const std::string expected = c.readError ? "Failed to read 5 bytes from " + joined(c.name)
+                                               : "Failed to open " + joined(c.name) + c.message;
       EXPECT_EQ(message(e), expected);
       EXPECT_EQ(e.systemError(), c.systemError);
     }
   }
-  close(listener);
 }
 
 }  // namespace
