@@ -182,7 +182,7 @@ lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
   int error = errno;
   if (error == ENOENT) return lang::String();
   // The name is taken by something a file cannot replace: the first free name after it.
-  auto taken = [](int error) { return error == EISDIR || error == ENOTEMPTY || error == EEXIST || error == ENOTDIR; };
+  auto taken = [](int e) { return e == EISDIR || e == ENOTEMPTY || e == EEXIST || e == ENOTDIR; };
   constexpr int NUMBERED = 100;
   int n = 1;
   for (; n <= NUMBERED && taken(error); ++n) {
