@@ -1,10 +1,12 @@
 #include <CallbackLimits.h>
 #include <framework/Log.h>
 #include <io/FileInputStream.h>
+#include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lua/LuaState.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 const char* const CallbackLimits::SECONDS_SETTING = "script.seconds";
@@ -12,11 +14,21 @@ const char* const CallbackLimits::SECONDS_SETTING = "script.seconds";
 double CallbackLimits::readSeconds(const lang::String& path) {
   char text[64];
   int length = -1;
+  lang::String failure;
   try {
     io::FileInputStream in(path);
     int available = in.available();
     if (available >= 0 && available < int(sizeof(text))) length = in.read(text, available);
-  } catch (const lang::Exception&) {
+  } catch (const io::IOException& e) {
+    // No setting: the default. One that is there but does not open or read is worth a warning.
+    if (e.systemError() == ENOENT) return DEFAULT_SECONDS;
+    failure = e.getMessage().format();
+  } catch (const lang::Exception& e) {
+    failure = e.getMessage().format();
+  }
+  if (!failure.isEmpty()) {
+    framework::Log::printf("WARN: The setting %s (%s) did not read (%s); a script callback may run %g seconds\n",
+                           SECONDS_SETTING, path.c_str(), failure.c_str(), DEFAULT_SECONDS);
     return DEFAULT_SECONDS;
   }
   double seconds = 0;

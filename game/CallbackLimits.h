@@ -36,7 +36,8 @@ class CallbackLimits {
   static constexpr size_t TEARDOWN_ROOM = size_t(64) << 20;
 
   /// The seconds of the setting file at path; DEFAULT_SECONDS when there is none. A file that holds anything
-  /// else is logged and the default used.
+  /// else, or is there but does not open or read (a named pipe, a directory, an error of the system), is
+  /// logged and the default used.
   static double readSeconds(const lang::String& path);
 
   /// Runs body, which runs the script code of the callback, within the seconds. When the code meets a bound

@@ -333,10 +333,13 @@ class GameLua : public lua::LuaObject,
   int loadLuaFileToObject(lua::LuaState* state);
   /// Whether the data-relative file opens.
   bool checkForLuaFile(const lang::String& fileName);
-  /// Reads a save file into a new table; never throws. A missing file gives an empty table. A file that is
-  /// there but does not read (a damaged text, a file larger than SaveFile::MAX_FILE_BYTES, which is not read at
-  /// all, or one that is no regular file or cannot be read) gives an empty table and the entry true under the
-  /// name in `nuked`, and is kept aside when the game next saves it (saveLuaFile, SaveFile::keepAside).
+  /// Reads a save file into a new table. A missing file gives an empty table. A file that is there but
+  /// damaged (no bytes, a text that does not run, a file larger than SaveFile::MAX_FILE_BYTES, which is not read
+  /// at all, or one that is no regular file) gives an empty table and the entry true under the name in
+  /// `nuked`, and is kept aside when the game next saves it (saveLuaFile, SaveFile::keepAside). A file that the
+  /// system fails to look up, open or read (EIO, EACCES, EMFILE, ENOMEM, ...) may be whole: it is left as it
+  /// is, and io::IOException "The save file {0} did not read, errno {1} ({2}): ..." ends the start, before
+  /// anything is written over it.
   lua::LuaTable loadPersistentFile(const lang::String& fileName);
   /// Writes the game table's field tableName as Lua text: persistent, encrypted into the save directory,
   /// replacing the old file only once the new one is whole on disk (a file that did not read is first kept
@@ -824,8 +827,8 @@ class GameLua : public lua::LuaObject,
   /// Horizontal level limits (world units).
   int levelLimitLeft;
   int levelLimitRight;
-  /// Names of the save files that are there but did not read (damaged, too large, unreadable): each is kept
-  /// aside before the game writes it anew.
+  /// Names of the save files that are there but damaged (loadPersistentFile): each is kept aside before the
+  /// game writes it anew.
   std::set<std::string> unreadableSaves;
   /// Names of the save files whose leftover temporary files have been looked for in this run.
   std::set<std::string> tidiedSaves;
@@ -866,7 +869,7 @@ class GameLua : public lua::LuaObject,
   /// Reads a packaged file at the full path into the table (GameLuaFiles.cpp).
   void readPackagedFile(const lang::String& path, lua::LuaTable& table);
   /// Reads the bytes of a save file; false, reading nothing, when it is larger than SaveFile::MAX_FILE_BYTES.
-  /// A file that does not open or read throws.
+  /// A file that does not open or read throws io::IOException (with the systemError of the call that failed).
   bool readSaveBytes(const lang::String& fileName, lang::Array<unsigned char>& bytes);
   /// Before a save file is written: keeps the file aside when it did not read (SaveFile::keepAside).
   void keepUnreadableSave(const lang::String& fileName, const io::AppDataPlace& place);

@@ -13,8 +13,7 @@
 #include <game/Resources.h>
 #include <game/TextGroupSet.h>
 #include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/AppDataPath.h>
+#include <io/AppDataRoot.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
@@ -29,7 +28,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -46,6 +47,15 @@ bool climbsOut(const lang::String& name) {
 }
 
 lang::String messageOf(const lang::Throwable& e) { return e.getMessage().format(); }
+
+/// Ends the start with the save file at path, which the system failed to open or read with the error number
+/// (reason says how): the file is left as it is.
+[[noreturn]] void failUnreadSave(const lang::String& path, int error, const lang::String& reason) {
+  lang::throwError(io::IOException(
+      lang::Format("The save file {0} did not read, errno {1} ({2}): {3}; it is left as it is, and the game stops",
+                   path, error, strerror(error), reason),
+      error));
+}
 
 }  // namespace
 
@@ -171,16 +181,20 @@ bool GameLua::checkForLuaFile(const lang::String& fileName) {
 // --- Save files ---
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
-  bool present = false;
-  lang::String path = fileName;
+  io::AppDataPlace place{AT_FDCWD, fileName, fileName};
+  bool placed = false, present = false;
   try {
-    const io::AppDataPlace place = io::AppData_place(io::AppDataInputStream::m_rootPath, fileName);
-    path = place.path;
-    removeSaveTemporaries(fileName, place);
+    place = io::AppDataRoot::current().place(fileName);
+    placed = true;
     struct stat info;
-    if (::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+    if (::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      const int error = errno;
+      if (error != ENOENT)
+        lang::throwError(
+            io::IOException(lang::Format("Failed to look up {0} with errno {1}", place.path, error), error));
       // The first run.
-      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path.c_str());
+      removeSaveTemporaries(fileName, place);
+      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", place.path.c_str());
       return lua::LuaTable(state());
     }
     present = true;
@@ -189,19 +203,32 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     lua::LuaTable table =
         damaged ? lua::LuaTable(state()) : SaveFile::parse(state(), fileName, bytes, userKey, &damaged);
     if (!damaged) {
+      removeSaveTemporaries(fileName, place);
       unreadableSaves.erase(fileName.c_str());
       return table;
     }
-    framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", path.c_str());
+    framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", place.path.c_str());
+  } catch (const io::IOException& e) {
+    // The system failed to open or read a file that may well be whole: it stays as it is, and so that nothing
+    // is written over it, the start ends here. (A name that was found and then opens as no file is a link to
+    // nothing, what the directory holds: nothing else writes in it.)
+    const int error = e.systemError();
+    if (error != 0 && !(present && error == ENOENT)) failUnreadSave(place.path, error, messageOf(e));
+    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", place.path.c_str(),
+                           messageOf(e).c_str());
+  } catch (const std::bad_alloc&) {
+    failUnreadSave(place.path, ENOMEM, "out of memory");
   } catch (const lang::Throwable& e) {
-    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", path.c_str(),
+    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", place.path.c_str(),
                            messageOf(e).c_str());
   } catch (const std::exception& e) {
-    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", path.c_str(), e.what());
+    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", place.path.c_str(),
+                           e.what());
   }
-  // A file that is there but did not read (damaged, or no regular file, or unreadable) is flagged for the
-  // scripts, and kept aside when the game writes it anew.
+  // A file that is there but did not read for what it is or holds (damaged, or no regular file) is flagged
+  // for the scripts, and kept aside when the game writes it anew.
   try {
+    if (placed) removeSaveTemporaries(fileName, place);
     if (present) {
       unreadableSaves.insert(fileName.c_str());
       if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
@@ -234,7 +261,7 @@ void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tabl
     table.write(&text, 0, false);
     lang::Array<unsigned char> sealed;
     lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(userKey, text.array(), sealed);
-    const io::AppDataPlace place = io::AppData_place(io::AppDataOutputStream::m_rootPath, fileName);
+    const io::AppDataPlace place = io::AppDataRoot::current().place(fileName);
     removeSaveTemporaries(fileName, place);
     keepUnreadableSave(fileName, place);
     SaveFile::replace(place, sealed.data(), sealed.size());
@@ -260,7 +287,7 @@ void GameLua::keepUnreadableSave(const lang::String& fileName, const io::AppData
 
 void GameLua::removeSaveTemporaries(const lang::String& fileName, const io::AppDataPlace& place) {
   // Only in the save directory of a game, which no other process writes (the shell locks it).
-  if (io::AppDataOutputStream::m_rootPath.isEmpty() || !tidiedSaves.insert(fileName.c_str()).second) return;
+  if (!io::AppDataRoot::current().isLockedByGame() || !tidiedSaves.insert(fileName.c_str()).second) return;
   SaveFile::removeTemporaries(place);
 }
 

@@ -12,8 +12,7 @@
 #include <game/CompoSprite.h>
 #include <game/Sprite.h>
 #include <gr/Image.h>
-#include <io/AppDataOutputStream.h>
-#include <io/AppDataPath.h>
+#include <io/AppDataRoot.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
@@ -188,7 +187,7 @@ void GameLua::saveLevel(const lang::String& name) {
 
   // Written into the save directory, the one place the player's game may write; the level name chooses the
   // file there and nowhere else.
-  const io::AppDataPlace place = io::AppData_place(io::AppDataOutputStream::m_rootPath, name + ".lua");
+  const io::AppDataPlace place = io::AppDataRoot::current().place(name + ".lua");
   io::ByteArrayOutputStream text;
   level.write(&text, 0, false);
   SaveFile::makeFolders(place);

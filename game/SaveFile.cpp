@@ -96,10 +96,9 @@ bool isTemporaryOf(const std::string& entry, const std::string& file) {
   return dot != std::string::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
 }
 
-/// The full path of a name under the place's directory, for messages: the place's path with its file's name
-/// replaced.
-std::string shownPath(const io::AppDataPlace& place, const std::string& name) {
-  return Split(place.path).folder + Split(lang::String(name.c_str())).file;
+/// The full path of a file beside the place's, named as its name with the suffix, for messages.
+lang::String besides(const io::AppDataPlace& place, const std::string& suffix) {
+  return place.path + lang::String(suffix.c_str());
 }
 
 }  // namespace
@@ -129,8 +128,9 @@ lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, co
 void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
   std::string temporary;
   int fd = createTemporary(place, &temporary);
-  if (fd < 0) fail(shownPath(place, temporary).c_str(), "creating", errno);
-  const lang::String shownTemporary = shownPath(place, temporary).c_str();
+  const int createError = errno;
+  const lang::String shownTemporary = besides(place, temporary.substr(place.name.length()));
+  if (fd < 0) fail(shownTemporary, "creating", createError);
   const char* bytes = static_cast<const char*>(data);
   int left = size;
   while (left > 0) {
@@ -178,14 +178,16 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
 lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
   const std::string kept = std::string(place.name.c_str()) + KEPT_SUFFIX;
   if (::renameat(place.directory, place.name.c_str(), place.directory, kept.c_str()) == 0)
-    return shownPath(place, kept).c_str();
+    return besides(place, KEPT_SUFFIX);
   int error = errno;
   if (error == ENOENT) return lang::String();
   // The name is taken by something a file cannot replace: the first free name after it.
+  auto taken = [](int e) { return e == EISDIR || e == ENOTEMPTY || e == EEXIST || e == ENOTDIR; };
   constexpr int NUMBERED = 100;
-  for (int n = 1; n <= NUMBERED && (error == EISDIR || error == ENOTEMPTY || error == EEXIST || error == ENOTDIR);
-       ++n) {
-    const std::string numbered = kept + "." + std::to_string(n);
+  int n = 1;
+  for (; n <= NUMBERED && taken(error); ++n) {
+    const std::string suffix = std::string(KEPT_SUFFIX) + "." + std::to_string(n);
+    const std::string numbered = std::string(place.name.c_str()) + suffix;
     struct stat info;
     if (::fstatat(place.directory, numbered.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
     if (errno != ENOENT) {
@@ -193,11 +195,15 @@ lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
       break;
     }
     if (::renameat(place.directory, place.name.c_str(), place.directory, numbered.c_str()) == 0)
-      return shownPath(place, numbered).c_str();
+      return besides(place, suffix);
     error = errno;
   }
+  if (n > NUMBERED && taken(error))
+    lang::throwError(
+        io::IOException(lang::Format("Failed to keep the save file {0} as {1}: no name from {1} to {1}.{2} is free",
+                                     place.path, besides(place, KEPT_SUFFIX), NUMBERED)));
   lang::throwError(io::IOException(lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", place.path,
-                                                shownPath(place, kept).c_str(), error, strerror(error))));
+                                                besides(place, KEPT_SUFFIX), error, strerror(error))));
 }
 
 void SaveFile::removeTemporaries(const io::AppDataPlace& place) {
@@ -214,7 +220,7 @@ void SaveFile::removeTemporaries(const io::AppDataPlace& place) {
     const std::string temporary = name.folder + entry->d_name;
     if (::unlinkat(place.directory, temporary.c_str(), 0) == 0)
       framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n",
-                             shownPath(place, temporary).c_str());
+                             besides(place, entry->d_name + name.file.size()).c_str());
   }
   ::closedir(dir);
 }
@@ -225,7 +231,7 @@ void SaveFile::makeFolders(const io::AppDataPlace& place) {
     const std::string folder = name.substr(0, slash);
     if (::mkdirat(place.directory, folder.c_str(), 0777) == 0 || errno == EEXIST) continue;
     int error = errno;
-    lang::throwError(io::IOException(lang::Format("Cannot make the folder of the level file {0}: errno {1} ({2})",
-                                                  place.path, error, strerror(error))));
+    lang::throwError(io::IOException(
+        lang::Format("Failed to make the folders of {0}: errno {1} ({2})", place.path, error, strerror(error))));
   }
 }

@@ -2,8 +2,8 @@
 
 // The player's save files: Lua text (the table writer's form), AES-256 encrypted with the user key, in the
 // save directory. The reader also accepts the text unencrypted; the writer replaces a file only once the new
-// one is whole on disk, writing it first under a temporary name of its own. A save that does not read is kept
-// beside its name before the game writes it anew.
+// one is whole on disk, writing it first under a temporary name of its own. A damaged save is kept beside its
+// name before the game writes it anew.
 
 #include <io/AppDataPath.h>
 #include <lang/Array.h>
@@ -33,7 +33,7 @@ class SaveFile {
   /// damaged.
   static constexpr int MAX_FILE_BYTES = 16 << 20;
 
-  /// Ending of the name under which a save file that did not read is kept (see keepAside).
+  /// Ending of the name under which a damaged save file is kept (see keepAside).
   static const char* const KEPT_SUFFIX;
 
   /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
@@ -71,7 +71,8 @@ class SaveFile {
   /// the name anew loses nothing. When that name is taken by something a file cannot replace (a directory, say),
   /// the file is kept under the first free name + KEPT_SUFFIX + ".<n>" (n from 1) instead. Answers the full
   /// path it is kept under; empty when there is no file at place. Throws io::IOException naming the file when
-  /// it cannot be kept; it is then where it was.
+  /// it cannot be kept (with the error number, or saying that none of the 100 numbered names is free); it is
+  /// then where it was.
   static lang::String keepAside(const io::AppDataPlace& place);
 
   /// Makes the folders of the place's name that are missing (for a name such as "levels/custom.lua").

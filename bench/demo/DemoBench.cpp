@@ -46,8 +46,7 @@
 #include <framework/OSInterface.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLES2_Context.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 #include <lua/LuaState.h>
@@ -118,8 +117,7 @@ class DemoApp {
       std::exit(1);
     }
     m_context = gr::GLES2_createContext(1920, 1080, gr::Context::ORIENTATION_0);
-    io::AppDataInputStream::setRootPath(m_save.c_str());
-    io::AppDataOutputStream::setRootPath(m_save.c_str());
+    io::AppDataRoot::set(m_save.c_str());
     framework::App::Configuration settings;
     settings.width = 1920;
     settings.height = 1080;
@@ -129,8 +127,7 @@ class DemoApp {
   ~DemoApp() {
     m_app.reset();
     m_context = nullptr;
-    io::AppDataInputStream::setRootPath("");
-    io::AppDataOutputStream::setRootPath("");
+    io::AppDataRoot::reset();
     std::filesystem::remove_all(m_save);
   }
 

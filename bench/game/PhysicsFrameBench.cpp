@@ -14,8 +14,7 @@
 #include <game/LuaResources.h>
 #include <gr/Context.h>
 #include <gr/gles2/GLES2_Context.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 
@@ -90,8 +89,7 @@ struct Game {
     std::filesystem::create_directories(root + "/save");
     for (const char* setting : {GameLua::ASSET_KEY_SETTING, GameLua::USER_KEY_SETTING})
       std::ofstream(root + "/data/" + setting) << std::string(64, '7') << "\n";
-    io::AppDataInputStream::setRootPath((root + "/save").c_str());
-    io::AppDataOutputStream::setRootPath((root + "/save").c_str());
+    io::AppDataRoot::set((root + "/save").c_str());
 
     os.reset(new BenchOS(root));
     app.reset(new BenchApp(os.get()));

@@ -1,8 +1,6 @@
 #include <framework/App.h>
 #include <framework/OSInterface.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/AppDataPath.h>
+#include <io/AppDataRoot.h>
 #include <lang/GlobalStorage.h>
 
 namespace framework {
@@ -91,13 +89,11 @@ App* App::get() { return lang::GlobalStorage::sm_instance.app; }
 bool App::initialized() { return get() != nullptr; }
 
 void App::deleteApp() {
-  // Whatever the App's destructor does, no App is current afterwards and the save roots are reset.
+  // Whatever the App's destructor does, no App is current afterwards and the save directory is reset.
   struct Reset {
     ~Reset() {
       lang::GlobalStorage::sm_instance.app = nullptr;
-      io::AppDataInputStream::setRootPath("");
-      io::AppDataOutputStream::setRootPath("");
-      io::AppData_setRootDirectory(-1);
+      io::AppDataRoot::reset();
     }
   } reset;
   delete get();

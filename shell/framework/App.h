@@ -116,9 +116,9 @@ class App {
   static App* get();
   /// Whether there is a current App.
   static bool initialized();
-  /// Deletes the current App (if any), leaves no App current and resets the save directory of the save-data
-  /// streams to "". The slot and the roots are cleared also when the App's destructor throws; the exception
-  /// then passes on.
+  /// Deletes the current App (if any), leaves no App current and resets the save directory
+  /// (io::AppDataRoot::reset). The slot and the save directory are cleared also when the App's destructor
+  /// throws; the exception then passes on.
   static void deleteApp();
   /// The name of a key type ("A", "KEY_BACK", "0"); "" for a value outside 0..90.
   static const char* toString(KeyType key);

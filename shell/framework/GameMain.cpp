@@ -16,9 +16,7 @@
 #include <gr/GraphicsException.h>
 #include <gr/gles2/GLES2_Context.h>
 #include <hgr/DefaultResourceManager.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
-#include <io/AppDataPath.h>
+#include <io/AppDataRoot.h>
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 
@@ -104,21 +102,14 @@ SmartTVOSInterface::RecogniserOwner startRecogniser() {
   return owner;
 }
 
-/// The save directory of the save-data streams for one run: set once the game is configured, and gone again
-/// however the run ends, before the lock of the directory is given back.
-class SaveRoots {
+/// The save directory of one run (io::AppDataRoot): set once the game is configured, and reset however the
+/// run ends, before the lock of the directory is given back.
+class SaveRoot {
  public:
-  SaveRoots() = default;
-  SaveRoots(const SaveRoots&) = delete;
-  SaveRoots& operator=(const SaveRoots&) = delete;
-  ~SaveRoots() { set("", -1); }
-
-  /// The root path of both streams, and the open directory they go by (-1: by the path).
-  static void set(const lang::String& path, int directory) {
-    io::AppDataInputStream::setRootPath(path);
-    io::AppDataOutputStream::setRootPath(path);
-    io::AppData_setRootDirectory(directory);
-  }
+  SaveRoot() = default;
+  SaveRoot(const SaveRoot&) = delete;
+  SaveRoot& operator=(const SaveRoot&) = delete;
+  ~SaveRoot() { io::AppDataRoot::reset(); }
 };
 
 /// Asks the GLES add-on for OpenGL ES 2, falling back to 1; either leads to the same OpenGL ES 2.0 context.
@@ -157,7 +148,7 @@ int play(char* dataDirectory, char* saveDirectory) {
   // Taken before anything starts and given back after the last of the teardown: a second game on the same
   // saves stops here, having touched nothing.
   SaveDirectoryLock saveLock{lang::String(saveDirectory)};
-  SaveRoots saveRoots;
+  SaveRoot saveRoot;
 
   Log::printf("Qvane platform version number: %u\n", Get_Qvane_Platform_Version());
   Set_USE_QV_Pfm_VER(RUNTIME_INTERFACE_VERSION);
@@ -195,7 +186,7 @@ int play(char* dataDirectory, char* saveDirectory) {
   selectGlesVersion();
   configure(settings, os);
   // The saves go by the directory that is locked, wherever its path leads later.
-  saveRoots.set(lang::String(saveDirectory), saveLock.descriptor());
+  io::AppDataRoot::set(lang::String(saveDirectory), saveLock.descriptor());
 
   Log::printf("INFO: Creating GLES2 context\n");
   try {

@@ -19,7 +19,7 @@ class SaveDirectoryLock {
   /// Gives the lock back.
   ~SaveDirectoryLock();
 
-  /// The open directory that is locked (the game's saves go by it, io::AppData_setRootDirectory); -1 when no
+  /// The open directory that is locked (the game's saves go by it, io::AppDataRoot::set); -1 when no
   /// lock was taken.
   int descriptor() const { return m_fd; }
 

@@ -7,25 +7,28 @@
 
 namespace io {
 
-/// Reads a file of the save directory by its name relative to that directory. The resource pack never
-/// applies here.
+/// Reads a file of the save directory (io::AppDataRoot) by its name relative to that directory. The resource
+/// pack never applies here.
 class AppDataInputStream : public InputStream {
  public:
-  /// The directory under which input streams open their files; empty until the shell sets it.
-  static lang::String m_rootPath;
+  /// A step of the stream that calls the system, for sm_failure.
+  enum Step { STEP_OPEN, STEP_READ };
 
-  /// Replaces the save directory of input streams.
-  static void setRootPath(lang::String const& path);
+  /// For tests of what an error of the system does to the readers of saves: when set, it is asked before
+  /// each open and each read with the step and the file's full path, and an answer other than 0 makes that
+  /// step fail with the answer as its error number, as if the system call had failed. Null in the game.
+  static int (*sm_failure)(Step step, lang::String const& path);
 
-  /// Opens the root joined with name for reading (by the open save directory when one is given,
-  /// io::AppData_setRootDirectory), without waiting. Throws io::IOException when the name would leave the
-  /// save directory (an absolute path or a ".." component) or the file cannot be opened or is not a regular
-  /// file (a directory, a named pipe, a device).
+  /// Opens the root joined with name for reading (io::AppDataRoot::place), without waiting. Throws
+  /// io::IOException when the name would leave the save directory (an absolute path or a ".." component), the
+  /// file is not a regular file (a directory, a named pipe, a device) or the open fails ("Failed to open {0}
+  /// with errno {1}", the error number as its systemError).
   explicit AppDataInputStream(lang::String const& name);
   /// Closes the file.
   ~AppDataInputStream() override;
 
-  /// Reads at most count bytes; a failing read throws io::IOException.
+  /// Reads at most count bytes; a failing read throws io::IOException with the error number of the read as its
+  /// systemError.
   int read(void* data, int count) override;
   /// Moves from the start, the current position or the end; false when the move fails or the mode is unknown.
   bool seek(int offset, SeekMode mode) override;

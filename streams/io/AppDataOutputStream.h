@@ -7,20 +7,15 @@
 
 namespace io {
 
-/// Creates or truncates a file of the save directory, by its name relative to that directory, and writes to
-/// it. Every write reaches the file before it returns, so a full disk is reported and never lost at close.
+/// Creates or truncates a file of the save directory (io::AppDataRoot), by its name relative to that
+/// directory, and writes to it. Every write reaches the file before it returns, so a full disk is reported and
+/// never lost at close.
 class AppDataOutputStream : public OutputStream {
  public:
-  /// The directory under which output streams create their files; empty until the shell sets it.
-  static lang::String m_rootPath;
-
-  /// Replaces the save directory of output streams.
-  static void setRootPath(lang::String const& path);
-
-  /// Creates or truncates the root joined with name (by the open save directory when one is given,
-  /// io::AppData_setRootDirectory). Throws io::IOException when the name would leave the
-  /// save directory (an absolute path or a ".." component; nothing is created then) or the file cannot be
-  /// created.
+  /// Creates or truncates the root joined with name (io::AppDataRoot::place), without waiting. Throws
+  /// io::IOException when the name would leave the save directory (an absolute path or a ".." component;
+  /// nothing is created then), the file cannot be created (its error number as the systemError), or it is not
+  /// a regular file (a named pipe, which fails with ENXIO when no reader holds it, a device).
   explicit AppDataOutputStream(lang::String const& name);
   /// Closes the file.
   ~AppDataOutputStream() override;

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <io/AppDataPath.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
@@ -24,23 +23,12 @@ bool leavesDirectory(lang::String const& name) {
   return false;
 }
 
-/// The open save directory; -1 when none is set.
-int g_rootDirectory = -1;
-
 }  // namespace
 
 lang::String AppData_resolvePath(lang::String const& root, lang::String const& name) {
   if (leavesDirectory(name))
     lang::throwError(IOException(lang::Format("Save-data name \"{0}\" leaves the save directory", name)));
   return PathName(root, name).fullPath();
-}
-
-void AppData_setRootDirectory(int descriptor) { g_rootDirectory = descriptor; }
-
-AppDataPlace AppData_place(lang::String const& root, lang::String const& name) {
-  lang::String path = AppData_resolvePath(root, name);
-  if (g_rootDirectory < 0) return AppDataPlace{AT_FDCWD, path, path};
-  return AppDataPlace{g_rootDirectory, PathName(name).fullPath(), path};
 }
 
 }  // namespace io

@@ -27,12 +27,7 @@ FileInputStream::FileInputStream(lang::String const& name)
   }
   FilePosition_Opened opened = FilePosition_openForReading(AT_FDCWD, path.c_str());
   m_file = opened.file;
-  if (!m_file && opened.error == 0)
-    lang::throwError(
-        IOException(lang::Format("Failed to open {0}: it is not a regular file", FileMessages_shownName(m_name))));
-  if (!m_file)
-    lang::throwError(
-        IOException(lang::Format("Failed to open {0} with errno {1}", FileMessages_shownName(m_name), opened.error)));
+  if (!m_file) FilePosition_throwOpenFailure(opened, m_name);
   // A slice must lie inside its pack file: one that runs past the end would read short, or read on into
   // whatever the file holds after an update, without anyone noticing.
   if (m_slice) {
@@ -58,9 +53,7 @@ FileInputStream::~FileInputStream() {
 int FileInputStream::read(void* data, int count) {
   if (m_slice && count > m_remaining) count = m_remaining;
   if (count <= 0) return 0;
-  int got = int(fread(data, 1, size_t(count), m_file));
-  if (got < count && ferror(m_file))
-    lang::throwError(IOException(lang::Format("Failed to read {1} bytes from {0}", m_name, FileMessages_count(count))));
+  int got = FilePosition_read(m_file, data, count, m_name);
   if (m_slice) m_remaining -= got;
   return got;
 }

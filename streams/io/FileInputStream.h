@@ -21,13 +21,15 @@ class FileInputStream : public InputStream {
 
   /// Opens the named file, or its slice when the registered pack lists the name byte for byte.
   /// Only a regular file opens, without waiting: throws io::IOException when the file (or the pack file) cannot
-  /// be opened, is a directory (errno EISDIR) or any other file that is not regular (a named pipe, a device), or
-  /// the slice runs past the end of its pack file or cannot be reached.
+  /// be opened ("with errno {1}", the error number also as its systemError), is a directory (errno EISDIR,
+  /// systemError 0) or any other file that is not regular (a named pipe, a device, a socket, a loop of links),
+  /// or the slice runs past the end of its pack file or cannot be reached.
   explicit FileInputStream(lang::String const& name);
   /// Closes the file.
   ~FileInputStream() override;
 
-  /// Reads at most count bytes, never past the end of a slice. A failing read throws io::IOException.
+  /// Reads at most count bytes, never past the end of a slice. A failing read throws io::IOException (with the
+  /// error number of the read as its systemError).
   int read(void* data, int count) override;
   /// Passes over at most count bytes, never past the end of the file or slice.
   int skip(int count) override;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Position steps shared by the stdio-backed input streams.
+// Steps shared by the stdio-backed file streams: opening only regular files, reads and positions.
 
 #include <fcntl.h>
+#include <io/FileMessages.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Format.h>
@@ -21,9 +22,18 @@ namespace io {
 struct FilePosition_Opened {
   /// The file; null when it did not open.
   FILE* file = nullptr;
-  /// Why not: the C library's error number (EISDIR for a directory), or 0 when the file is not regular.
+  /// Why not: the error number of the call of the system that failed; EISDIR for a directory and 0 for any
+  /// other file that is not regular.
   int error = 0;
+  /// Whether the file is there but not a regular file (a directory, a named pipe, a device): its kind, not an
+  /// error of the system.
+  bool irregular = false;
 };
+
+/// Whether an open that failed with the error number found something that is not a regular file rather than
+/// failing as a call of the system: a socket or a device without its driver (ENXIO, ENODEV; also a named pipe
+/// opened for writing without a reader) or a loop of symbolic links (ELOOP).
+inline bool FilePosition_isIrregular(int error) { return error == ENXIO || error == ENODEV || error == ELOOP; }
 
 /// Opens name for binary reading, relative to the directory descriptor (AT_FDCWD: as a path). Only a regular
 /// file opens, and the open never waits: a named pipe without a writer or a device would block the game or
@@ -34,12 +44,17 @@ inline FilePosition_Opened FilePosition_openForReading(int directory, char const
   int fd = openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     opened.error = errno;
+    if (FilePosition_isIrregular(opened.error)) {
+      opened.error = 0;
+      opened.irregular = true;
+    }
     return opened;
   }
   struct stat info;
   if (fstat(fd, &info) != 0) {
     opened.error = errno;
   } else if (!S_ISREG(info.st_mode)) {
+    opened.irregular = true;
     opened.error = S_ISDIR(info.st_mode) ? EISDIR : 0;
   } else {
     // Reads of a regular file never wait anyway; the flag goes so that the file reads as any other.
@@ -50,6 +65,34 @@ inline FilePosition_Opened FilePosition_openForReading(int directory, char const
   }
   close(fd);
   return opened;
+}
+
+/// Throws the io::IOException of a file that did not open for reading (FilePosition_openForReading), naming
+/// it as FileMessages_shownName shows name: "Failed to open {0}: it is not a regular file", or "Failed to
+/// open {0} with errno {1}" (EISDIR for a directory). Its systemError is the error number of the call that
+/// failed, 0 for a file of the wrong kind.
+[[noreturn]] inline void FilePosition_throwOpenFailure(FilePosition_Opened const& opened, lang::String const& name) {
+  lang::String shown = FileMessages_shownName(name);
+  if (opened.irregular && opened.error == 0)
+    lang::throwError(IOException(lang::Format("Failed to open {0}: it is not a regular file", shown)));
+  lang::throwError(IOException(lang::Format("Failed to open {0} with errno {1}", shown, opened.error),
+                               opened.irregular ? 0 : opened.error));
+}
+
+/// Throws the io::IOException of a read of count bytes from the file of the given name that failed with the
+/// error number: "Failed to read {1} bytes from {0}".
+[[noreturn]] inline void FilePosition_throwReadFailure(lang::String const& name, int count, int error) {
+  lang::throwError(
+      IOException(lang::Format("Failed to read {1} bytes from {0}", name, FileMessages_count(count)), error));
+}
+
+/// Reads at most count bytes; a failing read throws (FilePosition_throwReadFailure). Fewer bytes at the end of
+/// the file are no failure.
+inline int FilePosition_read(FILE* file, void* data, int count, lang::String const& name) {
+  errno = 0;
+  int got = int(fread(data, 1, size_t(count), file));
+  if (got < count && ferror(file)) FilePosition_throwReadFailure(name, count, errno != 0 ? errno : EIO);
+  return got;
 }
 
 /// The size of an open file in bytes; -1 when it is not a regular file or cannot be asked.
@@ -76,13 +119,15 @@ inline bool FilePosition_seek(FILE* file, int offset, InputStream::SeekMode mode
 
 /// Bytes between the file's position and its end (at most INT_MAX), leaving the position where it was.
 /// Each of the four position steps is checked, so a failed position query never yields a made-up count;
-/// a failure throws io::IOException "Failed to seek {0}" with the given name.
+/// a failure throws io::IOException "Failed to seek {0}" with the given name and the error number of the step.
 inline int FilePosition_available(FILE* file, lang::String const& name) {
+  errno = 0;
   long position = ftell(file);
   bool ok = position >= 0 && fseek(file, 0, SEEK_END) == 0;
   long end = ok ? ftell(file) : -1;
   ok = ok && end >= 0 && fseek(file, position, SEEK_SET) == 0;
-  if (!ok || ferror(file)) lang::throwError(IOException(lang::Format("Failed to seek {0}", name)));
+  if (!ok || ferror(file))
+    lang::throwError(IOException(lang::Format("Failed to seek {0}", name), errno != 0 ? errno : EIO));
   long left = end - position;
   if (left < 0) return 0;
   return left > INT_MAX ? INT_MAX : int(left);

@@ -4,10 +4,12 @@
 #include <GameApp.h>
 #include <GameLua.h>
 #include <gtest/gtest.h>
+#include <io/AppDataInputStream.h>
 #include <io/FileInputStream.h>
 #include <lang/GlobalStorage.h>
 #include <shell/LogCapture.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,6 +172,46 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
     EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
     EXPECT_EQ(io::FileInputStream::sm_fileBundle, nullptr);
   }
+}
+
+int failingSettingsOpen(io::AppDataInputStream::Step step, const lang::String& path) {
+  const std::string text = path.c_str();
+  const bool settings = text.size() >= 13 && text.compare(text.size() - 13, 13, "/settings.lua") == 0;
+  return settings && step == io::AppDataInputStream::STEP_OPEN ? EIO : 0;
+}
+
+// A save that the system fails to read stops the start as what the game cannot load does, with the file and
+// the error named (the shell logs it and ends the run with 1); no save is written on the way out. The next
+// start without the fault reads the save as it was.
+TEST(GameAppStartup, ASaveTheSystemCannotReadStopsTheStartAndIsLeftAsItIs) {
+  AppSandbox sandbox;
+  const std::string path = sandbox.save("settings.lua");
+  std::ofstream(path) << "volume = 0.3\n";
+  {
+    AppRun run(sandbox);
+    io::AppDataInputStream::sm_failure = failingSettingsOpen;
+    try {
+      run.start();
+      ADD_FAILURE() << "the start-up went on";
+    } catch (const lang::Throwable& e) {
+      EXPECT_EQ(testsupport::messageOf(e).rfind("The save file " + path + " did not read, errno " +
+                                                    std::to_string(EIO) + " (" + strerror(EIO) + "): Failed to open " +
+                                                    path + " with errno " + std::to_string(EIO),
+                                                0),
+                0u)
+          << testsupport::messageOf(e);
+    }
+    io::AppDataInputStream::sm_failure = nullptr;
+    EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
+  }
+  EXPECT_EQ(gametest::readText(path), "volume = 0.3\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sandbox.saveDirectory()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  AppRun run(sandbox);
+  run.start();
+  EXPECT_FLOAT_EQ(run.app().getVolume(), 0.3f);
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <framework/GameHooks.h>
 #include <gr/gles2/GLES2_Context.h>
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <lua/LuaState.h>
 #include <png.h>
 
@@ -19,14 +18,10 @@ namespace apptest {
 AppSandbox::AppSandbox() : m_dir("gameapp") {
   std::filesystem::copy(APP_TEST_TREE, root(), std::filesystem::copy_options::recursive);
   std::filesystem::create_directories(saveDirectory());
-  io::AppDataInputStream::setRootPath(saveDirectory().c_str());
-  io::AppDataOutputStream::setRootPath(saveDirectory().c_str());
+  io::AppDataRoot::set(saveDirectory().c_str());
 }
 
-AppSandbox::~AppSandbox() {
-  io::AppDataInputStream::setRootPath("");
-  io::AppDataOutputStream::setRootPath("");
-}
+AppSandbox::~AppSandbox() { io::AppDataRoot::reset(); }
 
 lang::Ptr<gr::Context> createContext() {
   EXPECT_EQ(SDL_GLES_SetAttribute(SDL_GLES_VERSION, 2), 0);

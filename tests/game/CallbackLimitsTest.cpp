@@ -6,8 +6,11 @@
 #include <scripting/LuaStateTesting.h>
 #include <shell/LogCapture.h>
 #include <support/SharedTestSupport.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -45,6 +48,33 @@ TEST(CallbackLimits, TheTimeSettingIsANumberOfSecondsElseTheDefault) {
                                          ") is not a number of seconds above 0 and at most 3600; a script callback "
                                          "may run 10 seconds"),
               refused);
+  }
+}
+
+// A setting that is there but does not open (a named pipe, which is not waited for, or a directory) gives the
+// default with a warning that says why, as a setting of no valid number does.
+TEST(CallbackLimits, ATimeSettingThatDoesNotOpenIsWarnedAbout) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       ": it is not a regular file"},
+      {"a directory", [](const std::string& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); },
+       " with errno 21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::string path = dir.file(CallbackLimits::SECONDS_SETTING);
+    c.make(path);
+    shelltest::LogCapture::clear();
+    EXPECT_EQ(CallbackLimits::readSeconds(path.c_str()), CallbackLimits::DEFAULT_SECONDS);
+    EXPECT_TRUE(shelltest::LogCapture::has("WARN: The setting script.seconds (" + path +
+                                           ") did not read (Failed to open " + path + c.reason +
+                                           "); a script callback may run 10 seconds"));
   }
 }
 

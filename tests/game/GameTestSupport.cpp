@@ -54,14 +54,11 @@ void writeText(const std::string& path, const std::string& text) {
 Sandbox::Sandbox() : m_dir("game") {
   std::filesystem::copy(GAME_TEST_TREE, root(), std::filesystem::copy_options::recursive);
   std::filesystem::create_directories(m_dir.file("save"));
-  io::AppDataInputStream::setRootPath(m_dir.file("save").c_str());
-  io::AppDataOutputStream::setRootPath(m_dir.file("save").c_str());
+  m_lock.reset(new framework::SaveDirectoryLock(m_dir.file("save").c_str()));
+  io::AppDataRoot::set(m_dir.file("save").c_str(), m_lock->descriptor());
 }
 
-Sandbox::~Sandbox() {
-  io::AppDataInputStream::setRootPath("");
-  io::AppDataOutputStream::setRootPath("");
-}
+Sandbox::~Sandbox() { io::AppDataRoot::reset(); }
 
 void Sandbox::pack(const std::string& name, const std::string& text, const std::string& keyHex) {
   std::string source = m_dir.file("source.lua");

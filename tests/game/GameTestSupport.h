@@ -7,10 +7,10 @@
 #include <GameLua.h>
 #include <framework/App.h>
 #include <framework/OSInterface.h>
+#include <framework/SaveDirectoryLock.h>
 #include <game/LuaResources.h>
 #include <graphics/NullContext.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <lang/Ptr.h>
 #include <lua/LuaState.h>
 #include <support/SharedTestSupport.h>
@@ -93,7 +93,8 @@ class TestApp : public framework::App {
 };
 
 /// A data tree (root/data, a copy of the packed test tree) and a save directory (root/save), both removed
-/// at the end; the save-data streams use the save directory while it lives.
+/// at the end; while it lives, the save directory is locked and the save-data root, as the shell sets it for a
+/// game.
 class Sandbox {
  public:
   Sandbox();
@@ -116,6 +117,7 @@ class Sandbox {
 
  private:
   testsupport::TempDir m_dir;
+  std::unique_ptr<framework::SaveDirectoryLock> m_lock;
 };
 
 /// The game object over a fresh interpreter and asset binding, on the sandbox's tree.

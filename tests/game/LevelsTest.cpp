@@ -411,6 +411,10 @@ TEST_F(SavedLevels, FailuresReachTheScripts) {
   h.runLua("objects.world = {}");
   writeText(sandbox.save("blocked"), "a file where the folder should be");
   EXPECT_NE(luaError("saveLevel('blocked/level')").find("blocked"), std::string::npos);
+  const std::string inner = luaError("saveLevel('blocked/inner/level')");
+  EXPECT_NE(inner.find("Failed to make the folders of " + sandbox.save("blocked/inner/level.lua") + ": errno 20"),
+            std::string::npos)
+      << inner;
   h.runLua("objects.counts = {} objects.counts.self = objects.counts");
   EXPECT_NE(luaError("saveLevel('cyclic')"), "");
   EXPECT_FALSE(std::filesystem::exists(sandbox.save("cyclic.lua")));

@@ -4,6 +4,7 @@
 
 #include <SaveFile.h>
 #include <gtest/gtest.h>
+#include <io/AppDataInputStream.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
@@ -15,8 +16,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -174,6 +177,91 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
   }
 }
 
+/// The files of a directory and their bytes.
+std::map<std::string, std::vector<unsigned char>> contentsOf(const std::string& directory) {
+  std::map<std::string, std::vector<unsigned char>> files;
+  for (const std::string& name : entriesOf(directory)) files[name] = testsupport::readFile(directory + "/" + name);
+  return files;
+}
+
+/// The failure the save streams are made to meet: the step, the error number and the file's name.
+struct InjectedFailure {
+  io::AppDataInputStream::Step step;
+  int error;
+  std::string file;
+};
+InjectedFailure g_failure;
+
+int injectedFailure(io::AppDataInputStream::Step step, const lang::String& path) {
+  const std::string text = path.c_str();
+  const bool named = text.size() >= g_failure.file.size() &&
+                     text.compare(text.size() - g_failure.file.size(), std::string::npos, g_failure.file) == 0;
+  return named && step == g_failure.step ? g_failure.error : 0;
+}
+
+/// Sets the save streams' failure for the life of the object.
+struct ScopedFailure {
+  explicit ScopedFailure(const InjectedFailure& failure) {
+    g_failure = failure;
+    io::AppDataInputStream::sm_failure = injectedFailure;
+  }
+  ~ScopedFailure() { io::AppDataInputStream::sm_failure = nullptr; }
+};
+
+// A save that the system fails to open or read (a card that fails, a file the game may not open, no
+// descriptor or memory left) may well be whole: it is not damaged. The start stops with the file and the error
+// named, before anything is written; the file stays as it is, nothing is kept aside and nothing else in the
+// save directory changes. The next start without the fault reads both saves as they were.
+TEST(SaveFiles, ASaveTheSystemCannotReadIsLeftAsItIsAndTheStartStops) {
+  const struct {
+    io::AppDataInputStream::Step step;
+    int error;
+  } faults[] = {
+      {io::AppDataInputStream::STEP_OPEN, EACCES}, {io::AppDataInputStream::STEP_OPEN, EIO},
+      {io::AppDataInputStream::STEP_OPEN, EMFILE}, {io::AppDataInputStream::STEP_OPEN, ENFILE},
+      {io::AppDataInputStream::STEP_READ, EIO},    {io::AppDataInputStream::STEP_READ, ENOMEM},
+  };
+  for (const char* file : {"highscores.lua", "settings.lua"}) {
+    for (bool encrypted : {true, false}) {
+      for (const auto& fault : faults) {
+        SCOPED_TRACE(std::string(file) + (encrypted ? " encrypted" : " plain") +
+                     (fault.step == io::AppDataInputStream::STEP_OPEN ? " open " : " read ") + strerror(fault.error));
+        Sandbox sandbox;
+        const std::string settings = "volume = 0.25\nlevel = '2-3'\n", highscores = "best = 900\n";
+        writeBytes(sandbox.save("settings.lua"), encrypted ? sandbox.sealWithOpenssl(settings) : bytesOf(settings));
+        writeBytes(sandbox.save("highscores.lua"),
+                   encrypted ? sandbox.sealWithOpenssl(highscores) : bytesOf(highscores));
+        // What a save of the file cut off by a kill left stays too.
+        gametest::writeText(sandbox.save(std::string(file) + ".tmp.17.3"), "left by a kill");
+        const auto before = contentsOf(sandbox.save(""));
+        shelltest::LogCapture::clear();
+        {
+          ScopedFailure failure({fault.step, fault.error, file});
+          try {
+            Harness h(sandbox);
+            ADD_FAILURE() << "the start went on";
+          } catch (const io::IOException& e) {
+            const std::string reason = testsupport::messageOf(e);
+            EXPECT_EQ(reason.rfind("The save file " + sandbox.save(file) + " did not read, errno " +
+                                       std::to_string(fault.error) + " (" + strerror(fault.error) + "): ",
+                                   0),
+                      0u)
+                << reason;
+            EXPECT_NE(reason.find("it is left as it is"), std::string::npos) << reason;
+            EXPECT_EQ(e.systemError(), fault.error);
+          }
+        }
+        EXPECT_TRUE(contentsOf(sandbox.save("")) == before);
+        EXPECT_FALSE(logHas("damaged"));
+
+        Harness h(sandbox);
+        EXPECT_EQ(h.evalLua("settings.level .. ' ' .. highscores.best"), "2-3 900");
+        EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+      }
+    }
+  }
+}
+
 // A save file that is there but did not read is kept beside its name, byte for byte, the first time the game
 // writes that save anew (replacing a file kept before); later saves replace the new file as always.
 TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
@@ -219,8 +307,8 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
 }
 
 // A save that is no regular file (a named pipe with no writer would hold the start for good; a directory reads
-// nothing) is damaged: the start goes on with the table empty, the name in `nuked` and a warning, and the
-// teardown's save keeps it aside and writes the settings.
+// nothing; a socket, a loop of links or a link to nothing do not open) is damaged: the start goes on with the table
+// empty, the name in `nuked` and a warning, and the teardown's save keeps it aside and writes the settings.
 TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
   struct Case {
     const char* what;
@@ -231,8 +319,14 @@ TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
   const Case cases[] = {
       {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
        ": it is not a regular file", std::filesystem::file_type::fifo},
-      {"a directory", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); }, "",
-       std::filesystem::file_type::directory},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); },
+       " with errno 21", std::filesystem::file_type::directory},
+      {"a socket", [](const std::string& path) { ASSERT_TRUE(testsupport::makeSocket(path)); },
+       ": it is not a regular file", std::filesystem::file_type::socket},
+      {"a loop of links", [](const std::string& path) { ASSERT_EQ(symlink("settings.lua", path.c_str()), 0); },
+       ": it is not a regular file", std::filesystem::file_type::symlink},
+      {"a link to nothing", [](const std::string& path) { ASSERT_EQ(symlink("absent.lua", path.c_str()), 0); },
+       " with errno 2", std::filesystem::file_type::symlink},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,10 +380,9 @@ TEST(SaveFiles, ADamagedSaveIsKeptUnderTheNextFreeName) {
     h.game->saveLuaFile("settings.lua", "settings", true);
     ADD_FAILURE() << "saved";
   } catch (const io::IOException& e) {
-    EXPECT_NE(
-        testsupport::messageOf(e).find("Failed to keep the save file " + settings + " as " + settings + ".unreadable"),
-        std::string::npos)
-        << testsupport::messageOf(e);
+    EXPECT_EQ(testsupport::messageOf(e), "Failed to keep the save file " + settings + " as " + settings +
+                                             ".unreadable: no name from " + settings + ".unreadable to " + settings +
+                                             ".unreadable.100 is free");
   }
   EXPECT_TRUE(testsupport::readFile(settings) == damaged);
 }
@@ -518,8 +611,7 @@ TEST(SaveFiles, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     }
   } removeAfterwards{inMemory, memoryDir};
   std::string saveDir = inMemory ? memoryDir : std::filesystem::path(sandbox.save("x")).parent_path().string();
-  io::AppDataInputStream::setRootPath(saveDir.c_str());
-  io::AppDataOutputStream::setRootPath(saveDir.c_str());
+  io::AppDataRoot::set(saveDir.c_str());
   std::string path = saveDir + "/settings.lua";
 
   h.runLua(R"(

@@ -3,7 +3,7 @@
 #include <gr/Context.h>
 #include <gr/GraphicsException.h>
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
+#include <io/AppDataRoot.h>
 #include <io/IOException.h>
 #include <io/InputStream.h>
 #include <lang/Ptr.h>
@@ -160,13 +160,13 @@ TEST(Context, CreatesImagesFromFiles) {
   EXPECT_THROW(context.createImage(lang::String((dir + "gr_no_such_image.tga").c_str())), io::IOException);
 
   // Under the save directory, by a name relative to it.
-  const lang::String oldRoot = io::AppDataInputStream::m_rootPath;
-  io::AppDataInputStream::setRootPath(dir.c_str());
+  const io::AppDataRoot oldRoot = io::AppDataRoot::current();
+  io::AppDataRoot::set(dir.c_str());
   context.createImageFromAppData("gr_context_image.tga");
   EXPECT_EQ(c->decodedName, "gr_context_image.tga");
   EXPECT_EQ(c->decodedBytes, "pixels");
   EXPECT_THROW(context.createImageFromAppData("gr_no_such_image.tga"), io::IOException);
-  io::AppDataInputStream::setRootPath(oldRoot);
+  io::AppDataRoot::set(oldRoot.path(), oldRoot.directory());
   std::remove(path.c_str());
 }
 

@@ -2,8 +2,7 @@
 // App, deleting it, data paths, and the OS interface's fixed answers and teardown order.
 #include <framework/SmartTVOSInterface.h>
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
@@ -130,17 +129,17 @@ class FailingApp : public RecordingApp {
 };
 
 TEST_F(AppBase, DeleteAppClearsTheSlotAndTheSaveRootsEvenWhenTheAppThrows) {
-  io::AppDataInputStream::setRootPath("/save");
-  io::AppDataOutputStream::setRootPath("/save");
+  io::AppDataRoot::set("/save", 7);
   new FailingApp(&os);
   EXPECT_THROW(App::deleteApp(), lang::Exception);
   EXPECT_FALSE(App::initialized());
-  EXPECT_EQ(io::AppDataInputStream::m_rootPath, "");
-  EXPECT_EQ(io::AppDataOutputStream::m_rootPath, "");
+  EXPECT_EQ(io::AppDataRoot::current().path(), "");
+  EXPECT_EQ(io::AppDataRoot::current().directory(), -1);
 
-  io::AppDataInputStream::setRootPath("/save");
+  io::AppDataRoot::set("/save", 7);
   App::deleteApp();  // without an App
-  EXPECT_EQ(io::AppDataInputStream::m_rootPath, "");
+  EXPECT_EQ(io::AppDataRoot::current().path(), "");
+  EXPECT_FALSE(io::AppDataRoot::current().isLockedByGame());
 }
 
 TEST_F(AppBase, PathJoinsTheDataDirectoryTheDataPathAndTheName) {

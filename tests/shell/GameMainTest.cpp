@@ -6,8 +6,7 @@
 #include <framework/SaveDirectoryLock.h>
 #include <framework/SmartTVOSInterface.h>
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
-#include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <lang/GlobalStorage.h>
 #include <player/FrameDriver.h>
 #include <support/SharedTestSupport.h>
@@ -52,8 +51,8 @@ TEST(GameMain, NullDirectoriesBecomeEmptyPathsAndTheRunGoesOn) {
   EXPECT_TRUE(LogCapture::has("INFO: Game_Main2() -> 0"));
   // Nothing of the run is left registered, and the save directory is reset.
   EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
-  EXPECT_EQ(io::AppDataInputStream::m_rootPath, "");
-  EXPECT_EQ(io::AppDataOutputStream::m_rootPath, "");
+  EXPECT_EQ(io::AppDataRoot::current().path(), "");
+  EXPECT_EQ(io::AppDataRoot::current().directory(), -1);
   // The scene graph's resource manager keeps the graphics context for the rest of the process.
   EXPECT_NE(lang::GlobalStorage::sm_instance.sceneGlobals, nullptr);
 }

@@ -3,17 +3,21 @@
 #include <fcntl.h>
 #include <io/AppDataInputStream.h>
 #include <io/AppDataOutputStream.h>
-#include <io/AppDataPath.h>
+#include <io/AppDataRoot.h>
 #include <io/FileBundle.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Ptr.h>
 #include <lang/String.h>
+#include <support/SharedTestSupport.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <string>
 
 #include "FileTestSupport.h"
@@ -43,13 +47,11 @@ class AppData : public ::testing::Test {
   void SetUp() override {
     save = scratch / "save";
     std::filesystem::create_directories(save + "/sub");
-    AppDataInputStream::setRootPath(String(save.c_str()));
-    AppDataOutputStream::setRootPath(String(save.c_str()));
+    io::AppDataRoot::set(String(save.c_str()));
   }
   void TearDown() override {
-    io::AppData_setRootDirectory(-1);
-    AppDataInputStream::setRootPath("");
-    AppDataOutputStream::setRootPath("");
+    AppDataInputStream::sm_failure = nullptr;
+    io::AppDataRoot::reset();
   }
   std::string joined(const std::string& name) const {
     return io::PathName(String(save.c_str()), String(name.c_str())).fullPath();
@@ -113,7 +115,7 @@ TEST_F(AppData, OpenFailures) {
     AppDataInputStream in("missing.lua");
     FAIL();
   } catch (const io::IOException& e) {
-    EXPECT_EQ(message(e), "Failed to open " + joined("missing.lua"));
+    EXPECT_EQ(message(e), "Failed to open " + joined("missing.lua") + " with errno " + std::to_string(ENOENT));
   }
   // A directory under the save name is no save file.
   std::filesystem::create_directory(save + "/folder.lua");
@@ -121,7 +123,7 @@ TEST_F(AppData, OpenFailures) {
     AppDataInputStream in("folder.lua");
     FAIL() << "opened a directory";
   } catch (const io::IOException& e) {
-    EXPECT_EQ(message(e), "Failed to open " + joined("folder.lua"));
+    EXPECT_EQ(message(e), "Failed to open " + joined("folder.lua") + " with errno " + std::to_string(EISDIR));
   }
   try {
     AppDataOutputStream out("no-dir/x.lua");
@@ -138,7 +140,8 @@ TEST_F(AppData, OpenFailures) {
   } catch (const io::IOException& e) {
     const std::string full = joined(longName);
     ASSERT_GT(full.size(), 128u);
-    EXPECT_EQ(message(e), "Failed to open ... " + full.substr(full.size() - 124));
+    EXPECT_EQ(message(e),
+              "Failed to open ... " + full.substr(full.size() - 124) + " with errno " + std::to_string(ENOENT));
   }
 }
 
@@ -164,7 +167,7 @@ TEST_F(AppData, OnlyARegularFileOpens) {
 TEST_F(AppData, WithTheOpenDirectoryTheFilesStayInIt) {
   const int directory = open(save.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
-  io::AppData_setRootDirectory(directory);
+  io::AppDataRoot::set(String(save.c_str()), directory);
   filetest::writeFile(save + "/settings.lua", "old");
   const std::string moved = scratch / "save.old";
   std::filesystem::rename(save, moved);
@@ -179,13 +182,13 @@ TEST_F(AppData, WithTheOpenDirectoryTheFilesStayInIt) {
   EXPECT_EQ(filetest::readFile(moved + "/sub/settings.lua"), "new");
   EXPECT_TRUE(std::filesystem::is_empty(save));
   // Without it, the path again.
-  io::AppData_setRootDirectory(-1);
+  io::AppDataRoot::set(String(save.c_str()));
   close(directory);
   try {
     AppDataInputStream in("settings.lua");
     ADD_FAILURE() << "opened in the new directory";
   } catch (const io::IOException& e) {
-    EXPECT_EQ(message(e), "Failed to open " + joined("settings.lua"));
+    EXPECT_EQ(message(e), "Failed to open " + joined("settings.lua") + " with errno " + std::to_string(ENOENT));
   }
 }
 
@@ -216,8 +219,7 @@ TEST_F(AppData, NamesThatLeaveTheDirectoryAreRefused) {
 }
 
 TEST_F(AppData, EmptyRootResolvesAgainstTheWorkingDirectory) {
-  AppDataInputStream::setRootPath("");
-  AppDataOutputStream::setRootPath("");
+  io::AppDataRoot::reset();
   char previous[4096];
   ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
   ASSERT_EQ(chdir(save.c_str()), 0);
@@ -237,16 +239,99 @@ TEST_F(AppData, EmptyRootResolvesAgainstTheWorkingDirectory) {
   EXPECT_EQ(filetest::readFile(save + "/bare.lua"), "xy");
 }
 
-TEST_F(AppData, FullDiskIsReportedByTheWrite) {
-  if (!filetest::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  // A save far smaller than the C library's buffer: its loss would only show when the file is closed.
-  AppDataOutputStream::setRootPath("/dev");
-  AppDataOutputStream out("full");
+// A write that fails as on a full card is reported by the write itself: a save far smaller than the C library's
+// buffer would show its loss only when the file is closed. A file size limit of 4 bytes makes the write fail.
+TEST_F(AppData, AFailedWriteIsReportedByTheWrite) {
+  AppDataOutputStream out("limited.lua");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  void (*oldSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old;
+  limit.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   try {
     out.write("0123456789", 10);
-    FAIL() << "a write to a full device succeeded";
+    ADD_FAILURE() << "a write past the limit succeeded";
   } catch (const io::IOException& e) {
-    EXPECT_EQ(message(e), "Failed to write 10 bytes to /dev/full");
+    EXPECT_EQ(message(e), "Failed to write 10 bytes to " + joined("limited.lua"));
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldSignal);
+}
+
+// Only a regular file is written, and the open never waits: a named pipe without a reader would hold the game
+// in the open for good, one with a reader or a device would swallow the bytes. Nothing is written to them.
+TEST_F(AppData, OnlyARegularFileIsWritten) {
+  ASSERT_EQ(mkfifo((save + "/pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((save + "/held.png").c_str(), 0600), 0);
+  // A reader holds the second pipe open, as a program draining it would.
+  const int reader = open((save + "/held.png").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(symlink("/dev/null", (save + "/null.png").c_str()), 0);
+  for (const char* name : {"pipe.png", "held.png", "null.png"}) {
+    SCOPED_TRACE(name);
+    try {
+      AppDataOutputStream out(name);
+      ADD_FAILURE() << "opened";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(message(e), "Failed to open " + joined(name) + " for writing: it is not a regular file");
+      EXPECT_EQ(e.systemError(), 0);
+    }
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0) << "a byte reached the pipe";
+  close(reader);
+  EXPECT_EQ(std::filesystem::symlink_status(save + "/pipe.png").type(), std::filesystem::file_type::fifo);
+}
+
+int g_openError = 0;
+int g_readError = 0;
+
+int failing(AppDataInputStream::Step step, const String&) {
+  return step == AppDataInputStream::STEP_OPEN ? g_openError : g_readError;
+}
+
+// A failure says whether the system failed a call (its error number, as systemError: the same file may read
+// later) or the file is of a kind that is refused (systemError 0). The failures of the system are injected.
+TEST_F(AppData, AFailureSaysWhetherTheSystemOrTheFileIsItsCause) {
+  filetest::writeFile(save + "/good.lua", "volume = 1");
+  std::filesystem::create_directory(save + "/folder.lua");
+  ASSERT_EQ(mkfifo((save + "/pipe.lua").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop.lua", (save + "/loop.lua").c_str()), 0);
+  ASSERT_TRUE(testsupport::makeSocket(save + "/socket.lua"));
+  struct Case {
+    const char* name;
+    int openError, readError;  // injected
+    std::string message;       // after the path
+    int systemError;
+  };
+  const std::string notRegular = ": it is not a regular file";
+  const Case cases[] = {
+      {"missing.lua", 0, 0, " with errno " + std::to_string(ENOENT), ENOENT},
+      {"good.lua", EACCES, 0, " with errno " + std::to_string(EACCES), EACCES},
+      {"good.lua", EMFILE, 0, " with errno " + std::to_string(EMFILE), EMFILE},
+      {"good.lua", 0, EIO, "", EIO},
+      {"folder.lua", 0, 0, " with errno " + std::to_string(EISDIR), 0},
+      {"pipe.lua", 0, 0, notRegular, 0},
+      {"socket.lua", 0, 0, notRegular, 0},
+      {"loop.lua", 0, 0, notRegular, 0},
+  };
+  AppDataInputStream::sm_failure = failing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.openError) + " " + std::to_string(c.readError));
+    g_openError = c.openError;
+    g_readError = c.readError;
+    try {
+      AppDataInputStream in(c.name);
+      char bytes[5];
+      in.read(bytes, 5);
+      ADD_FAILURE() << "read";
+    } catch (const io::IOException& e) {
+      const std::string expected = c.readError ? "Failed to read 5 bytes from " + joined(c.name)
+                                               : "Failed to open " + joined(c.name) + c.message;
+      EXPECT_EQ(message(e), expected);
+      EXPECT_EQ(e.systemError(), c.systemError);
+    }
   }
 }
 

@@ -4,8 +4,12 @@
 // writes, little-endian writers for hand-made files, and the text of an engine exception.
 
 #include <lang/Throwable.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -50,6 +54,19 @@ inline std::vector<unsigned char> readFile(const std::string& path) {
 inline void writeFile(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+/// Leaves a UNIX socket file at path (one that is there but opens as no file); false when it cannot.
+inline bool makeSocket(const std::string& path) {
+  struct sockaddr_un address = {};
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (listener < 0) return false;
+  const bool bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(listener);
+  return bound;
 }
 
 /// Appends a little-endian 16-bit value.

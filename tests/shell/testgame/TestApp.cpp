@@ -7,6 +7,7 @@
 #include <framework/SaveDirectoryLock.h>
 #include <gr/Context.h>
 #include <io/AppDataOutputStream.h>
+#include <io/AppDataRoot.h>
 #include <io/IOException.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
@@ -57,7 +58,7 @@ TestApp::TestApp(framework::OSInterface* os, gr::Context*, const TestGameSetting
   glGetIntegerv(GL_ALPHA_BITS, &alpha);
   Log::printf("TEST: %s screen, bits red %d green %d blue %d alpha %d\n",
               SDL_GLES_IsWindowSurface() ? "window" : "headless", red, green, blue, alpha);
-  if (io::AppDataOutputStream::m_rootPath.isEmpty()) return;  // no save directory: nothing to leave behind
+  if (io::AppDataRoot::current().path().isEmpty()) return;  // no save directory: nothing to leave behind
   io::AppDataOutputStream save("testapp.sav");
   const char text[] = "saved by the test game\n";
   save.write(text, int(strlen(text)));
@@ -71,7 +72,7 @@ TestApp::~TestApp() noexcept(false) {
     // A lock of its own cannot be taken while this game holds the directory.
     bool locked = false;
     try {
-      framework::SaveDirectoryLock probe(io::AppDataOutputStream::m_rootPath);
+      framework::SaveDirectoryLock probe(io::AppDataRoot::current().path());
     } catch (const io::IOException& e) {
       locked = strstr(e.getMessage().format().c_str(), "is in use by another game") != nullptr;
     }
