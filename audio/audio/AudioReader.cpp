@@ -51,6 +51,34 @@ std::mutex& libraryLock() {
 
 bool sameId(const unsigned char* chunk, const char* id) { return memcmp(chunk, id, 4) == 0; }
 
+// Two frames of silence, MPEG-1 Layer III at 32 kbit/s and 44100 Hz in stereo (104 bytes each: the header,
+// side information and main data all zero but for the header's sync, version, layer and rate bits). The decoder
+// takes a frame once it has seen the next one's header, so the first of the two is decoded.
+struct SilentFrames {
+  static constexpr int FRAME_BYTES = 104;
+  unsigned char bytes[2 * FRAME_BYTES];
+  constexpr SilentFrames() : bytes() {
+    for (int f = 0; f < 2; ++f) {
+      bytes[f * FRAME_BYTES] = 0xFF;
+      bytes[f * FRAME_BYTES + 1] = 0xFB;
+      bytes[f * FRAME_BYTES + 2] = 0x10;
+    }
+  }
+};
+constexpr SilentFrames SILENT_FRAMES;
+
+// Opens the decoder's feed at the start of a stream, in the state that every start of every decoder shares.
+// libmpg123 keeps Layer III working arrays that neither mpg123_new nor mpg123_open_feed sets, and where frames
+// are damaged it reads parts that the frame did not write: what a decoder gives there would depend on what the
+// heap held when the decoder was made, or on what it decoded before it was started over. One frame of stereo
+// silence writes those arrays whole, with zeros, and the feed is then opened again for the stream's own bytes.
+bool startFeed(mpg123_handle* handle) {
+  if (mpg123_open_feed(handle) != MPG123_OK) return false;
+  int result = mpg123_decode(handle, SILENT_FRAMES.bytes, sizeof SILENT_FRAMES.bytes, nullptr, 0, nullptr);
+  if (result == MPG123_NEW_FORMAT) result = mpg123_decode(handle, nullptr, 0, nullptr, 0, nullptr);
+  return result == MPG123_OK && mpg123_open_feed(handle) == MPG123_OK;
+}
+
 }  // namespace
 
 AudioReader::AudioReader()
@@ -299,7 +327,7 @@ mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
         io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString())));
   }
   mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  if (mpg123_open_feed(handle) == MPG123_OK) return handle;
+  if (startFeed(handle)) return handle;
   mpg123_delete(handle);
   if (!report) return nullptr;
   lang::throwError(io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
@@ -361,7 +389,9 @@ void AudioReader::readHeader_mp3() {
     const int result =
         got > 0 ? mpg123_decode(decoder.handle, input, size_t(got), nullptr, 0, nullptr) : int(MPG123_ERR);
     if (got > 0) m_streamPosition = decoder.inputPosition += got;
-    if (result == MPG123_NEW_FORMAT) break;
+    // The first frame's format is new to the decoder unless it is the one the decoder started in: then the
+    // frame is decoded at once, and kept for the first read.
+    if (result == MPG123_NEW_FORMAT || result == MPG123_OK) break;
     if (result != MPG123_NEED_MORE)
       lang::throwError(
           io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString())));
@@ -429,9 +459,9 @@ int AudioReader::decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count) 
   return total;
 }
 
-// Starts the decoder over at the first byte of the stream.
+// Starts the decoder over at the first byte of the stream, as a new decoder starts.
 bool AudioReader::restart_mp3(Mp3Decoder& decoder) {
-  if (mpg123_open_feed(decoder.handle) != MPG123_OK) return false;
+  if (!startFeed(decoder.handle)) return false;
   decoder.decodedPosition = 0;
   decoder.inputPosition = 0;
   return true;
