@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
-#include <vector>
 
 extern "C" {
 /// The host's log channel (see framework::Log); weak, so that a host without it gets the trace alone.
@@ -19,7 +17,15 @@ void game_host_log(const char* line) __attribute__((weak));
 
 namespace audio {
 
+// The file's name for the line that the log writes, and the link of the list of marks left.
+struct AudioReader::PlayLimitMark : public lang::Object {
+  explicit PlayLimitMark(const lang::String& name_) : name(name_) {}
+  const lang::String name;
+  PlayLimitMark* next = nullptr;
+};
+
 int AudioReader::sm_refCount = 0;
+std::atomic<AudioReader::PlayLimitMark*> AudioReader::sm_playLimitMarks{nullptr};
 
 namespace {
 
@@ -28,18 +34,6 @@ namespace {
 void warn(const lang::String& line) {
   lang::Debug::printf("%s", line.c_str());
   if (game_host_log) game_host_log(line.c_str());
-}
-
-// Warnings that reads of plays met, until the host's thread logs them.
-struct PlayWarnings {
-  std::mutex lock;
-  std::vector<std::string> lines;
-  std::atomic<bool> pending{false};
-};
-
-PlayWarnings& playWarnings() {
-  static PlayWarnings warnings;
-  return warnings;
 }
 
 // Guards sm_refCount together with the library's initialisation and exit: readers are made on the host
@@ -114,6 +108,7 @@ void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const Au
   deinit_mp3();
   ++m_generation;
   m_playLimitMet = false;
+  m_playLimitMark = nullptr;
   m_stream = stream;
   m_fileFormat = format;
   m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = m_bitsPerSample = 0;
@@ -187,15 +182,37 @@ int AudioReader::decoderUsers() {
 }
 
 void AudioReader::logPlayWarnings() {
-  PlayWarnings& warnings = playWarnings();
-  if (!warnings.pending.load(std::memory_order_acquire)) return;
-  std::vector<std::string> lines;
-  {
-    std::lock_guard<std::mutex> hold(warnings.lock);
-    lines.swap(warnings.lines);
-    warnings.pending.store(false, std::memory_order_relaxed);
+  PlayLimitMark* marks = sm_playLimitMarks.exchange(nullptr, std::memory_order_acquire);
+  // The marks stand newest first; the log takes them in the order they were left.
+  PlayLimitMark* inOrder = nullptr;
+  while (marks) {
+    PlayLimitMark* next = marks->next;
+    marks->next = inOrder;
+    inOrder = marks;
+    marks = next;
   }
-  for (const std::string& line : lines) warn(line.c_str());
+  while (inOrder) {
+    PlayLimitMark* mark = inOrder;
+    inOrder = mark->next;
+    warn(lang::Format("WARN: The MP3 file {0} plays {1} times at once, as many as one file may: a further play of it "
+                      "ends at once, silent\n",
+                      mark->name, MP3_PLAY_DECODERS)
+             .format());
+    mark->release();
+  }
+}
+
+// Leaves the mark of a play that found MP3_PLAY_DECODERS held, once for the reader. This runs on the audio
+// thread, which neither allocates nor logs: the mark, made with the header, joins the list that
+// logPlayWarnings() takes, and holds a reference to itself until then, however soon the reader goes.
+void AudioReader::markPlayLimit() {
+  if (m_playLimitMet.exchange(true) || !m_playLimitMark) return;
+  PlayLimitMark* mark = m_playLimitMark;
+  mark->addReference();
+  PlayLimitMark* head = sm_playLimitMarks.load(std::memory_order_relaxed);
+  do {
+    mark->next = head;
+  } while (!sm_playLimitMarks.compare_exchange_weak(head, mark, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void AudioReader::throwUnsupported() const {
@@ -339,18 +356,7 @@ lang::Ptr<AudioReader::PlayDecoder> AudioReader::newPlayDecoder_mp3() {
   if (m_playDecoders.load(std::memory_order_relaxed) >= MP3_PLAY_DECODERS) {
     // Said once for the file, and logged later on the host's thread: this runs on the audio thread while a
     // mixer plays the clip.
-    if (!m_playLimitMet.exchange(true)) {
-      const lang::String line =
-          lang::Format(
-              "WARN: The MP3 file {0} plays {1} times at once, as many as one file may: a further play of it ends at "
-              "once, silent\n",
-              m_stream->toString(), MP3_PLAY_DECODERS)
-              .format();
-      PlayWarnings& warnings = playWarnings();
-      std::lock_guard<std::mutex> hold(warnings.lock);
-      warnings.lines.push_back(line.c_str());
-      warnings.pending.store(true, std::memory_order_release);
-    }
+    markPlayLimit();
     return nullptr;
   }
   lang::Ptr<PlayDecoder> play = new PlayDecoder(this);
@@ -376,6 +382,7 @@ AudioReader::PlayDecoder::~PlayDecoder() {
 }
 
 void AudioReader::readHeader_mp3() {
+  m_playLimitMark = new PlayLimitMark(m_stream->toString());
   Mp3Decoder& decoder = m_decoders[0];
   decoder = Mp3Decoder();
   decoder.handle = newDecoder_mp3(true);
