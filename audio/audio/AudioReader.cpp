@@ -45,32 +45,28 @@ std::mutex& libraryLock() {
 
 bool sameId(const unsigned char* chunk, const char* id) { return memcmp(chunk, id, 4) == 0; }
 
-// Two frames of silence, MPEG-1 Layer III at 32 kbit/s and 44100 Hz in stereo (104 bytes each: the header,
-// side information and main data all zero but for the header's sync, version, layer and rate bits). The decoder
-// takes a frame once it has seen the next one's header, so the first of the two is decoded.
-struct SilentFrames {
-  static constexpr int FRAME_BYTES = 104;
-  unsigned char bytes[2 * FRAME_BYTES];
-  constexpr SilentFrames() : bytes() {
-    for (int f = 0; f < 2; ++f) {
-      bytes[f * FRAME_BYTES] = 0xFF;
-      bytes[f * FRAME_BYTES + 1] = 0xFB;
-      bytes[f * FRAME_BYTES + 2] = 0x10;
-    }
+// Writes two frames of silence into out (room for 288 bytes) and returns their length: MPEG Layer III in stereo at
+// the sample rate (44100 Hz for a rate that MPEG does not have) and the lowest bit rate, the header's sync,
+// version, layer and rate bits set and the side information and main data all zero. The decoder takes a frame
+// once it has seen the next one's header, so the first of the two is decoded.
+int silentFrames(unsigned char* out, int sampleRate) {
+  // The rates of MPEG-1, MPEG-2 and MPEG-2.5, in the order of the header's rate index; the second header byte
+  // of each version (sync, version, layer III, no checksum).
+  static const int RATES[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+  static const unsigned char VERSION_BYTES[3] = {0xFB, 0xF3, 0xE3};
+  int version = 0, index = 0;
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 3; ++i)
+      if (RATES[v][i] == sampleRate) version = v, index = i;
+  // Bit rate index 1: 32 kbit/s for MPEG-1 (1152 samples a frame), 8 kbit/s for the others (576).
+  const int frameBytes = version == 0 ? 144 * 32000 / RATES[0][index] : 72 * 8000 / RATES[version][index];
+  memset(out, 0, size_t(2 * frameBytes));
+  for (int f = 0; f < 2; ++f) {
+    out[f * frameBytes] = 0xFF;
+    out[f * frameBytes + 1] = VERSION_BYTES[version];
+    out[f * frameBytes + 2] = static_cast<unsigned char>(0x10 | index << 2);
   }
-};
-constexpr SilentFrames SILENT_FRAMES;
-
-// Opens the decoder's feed at the start of a stream, in the state that every start of every decoder shares.
-// libmpg123 keeps Layer III working arrays that neither mpg123_new nor mpg123_open_feed sets, and where frames
-// are damaged it reads parts that the frame did not write: what a decoder gives there would depend on what the
-// heap held when the decoder was made, or on what it decoded before it was started over. One frame of stereo
-// silence writes those arrays whole, with zeros, and the feed is then opened again for the stream's own bytes.
-bool startFeed(mpg123_handle* handle) {
-  if (mpg123_open_feed(handle) != MPG123_OK) return false;
-  int result = mpg123_decode(handle, SILENT_FRAMES.bytes, sizeof SILENT_FRAMES.bytes, nullptr, 0, nullptr);
-  if (result == MPG123_NEW_FORMAT) result = mpg123_decode(handle, nullptr, 0, nullptr, 0, nullptr);
-  return result == MPG123_OK && mpg123_open_feed(handle) == MPG123_OK;
+  return 2 * frameBytes;
 }
 
 }  // namespace
@@ -332,6 +328,26 @@ void AudioReader::init_mp3() {
   m_decoderUser = true;
 }
 
+// Opens the decoder's feed at the start of the stream, in the state that every start of every decoder shares.
+// libmpg123 keeps Layer III working arrays that neither mpg123_new nor mpg123_open_feed sets, and where frames
+// are damaged it reads parts that the frame did not write: what a decoder gives there would depend on what the
+// heap held when the decoder was made, or on what it decoded before it was started over. A frame of stereo
+// silence writes those arrays whole, with zeros, before the feed is opened again for the stream's own bytes.
+// Once the header is known the silence has the stream's rate and, mixed down for a mono stream, its channel
+// count, so that the decoder's output buffer keeps its size and a restart on the audio thread allocates no more
+// than the stream itself makes the library allocate.
+bool AudioReader::startFeed_mp3(mpg123_handle_struct* handle) {
+  unsigned char silence[2 * 144];
+  const int bytes = silentFrames(silence, m_sampleRate);
+  const bool mono = m_channels == 1;
+  if (mpg123_open_feed(handle) != MPG123_OK) return false;
+  if (mono) mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_MONO_MIX, 0);
+  int result = mpg123_decode(handle, silence, size_t(bytes), nullptr, 0, nullptr);
+  if (result == MPG123_NEW_FORMAT) result = mpg123_decode(handle, nullptr, 0, nullptr, 0, nullptr);
+  if (mono) mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_MONO_MIX, 0);
+  return result == MPG123_OK && mpg123_open_feed(handle) == MPG123_OK;
+}
+
 // A decoder on the feed interface, quiet: the library's own notes about damaged frames would go to standard
 // error without naming the file. When the library cannot make one: null, or with report an exception.
 mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
@@ -344,7 +360,7 @@ mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
         io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString())));
   }
   mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  if (startFeed(handle)) return handle;
+  if (startFeed_mp3(handle)) return handle;
   mpg123_delete(handle);
   if (!report) return nullptr;
   lang::throwError(io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
@@ -468,7 +484,7 @@ int AudioReader::decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count) 
 
 // Starts the decoder over at the first byte of the stream, as a new decoder starts.
 bool AudioReader::restart_mp3(Mp3Decoder& decoder) {
-  if (!startFeed(decoder.handle)) return false;
+  if (!startFeed_mp3(decoder.handle)) return false;
   decoder.decodedPosition = 0;
   decoder.inputPosition = 0;
   return true;

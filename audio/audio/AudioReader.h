@@ -160,6 +160,7 @@ class AudioReader : public lang::Object {
   int readData_wav(void* buffer, int offset, int count);
   int readData_mp3(void* buffer, int offset, int count);
   void deinit_mp3();
+  bool startFeed_mp3(mpg123_handle_struct* handle);
   mpg123_handle_struct* newDecoder_mp3(bool report);
   lang::Ptr<PlayDecoder> newPlayDecoder_mp3();
   void markPlayLimit();
