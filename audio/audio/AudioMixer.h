@@ -23,9 +23,12 @@ namespace audio {
 /// which the audio thread holds only while it moves the queue into the playing list and drops stopped
 /// instances, never while it reads clips or adds samples. Gains are applied in integer fixed point and the
 /// sum, kept in 64 bits however many instances play, is clamped once per output sample; once the sample
-/// arrays have reached the callback's size, mixing allocates nothing. Mixing logs nothing: what plays met
-/// there for the log (a play beyond the decoders of an MP3 file, AudioReader::logPlayWarnings) is logged by
-/// the next control call, on the host's thread.
+/// arrays have reached the callback's size and the playing list its largest length, mixing allocates nothing,
+/// except in the MP3 decoding of a streamed clip: a play makes its decoder at its first read, and libmpg123
+/// allocates a little where a decoder starts over (a loop's next round: the file's seek table) or meets frames
+/// of another format. Mixing logs nothing: what plays met there for the log (a play beyond the decoders of an
+/// MP3 file, which only leaves a mark, AudioReader::logPlayWarnings) is logged by the next control call, on
+/// the host's thread.
 ///
 /// Every clip of 1 or 2 channels and 8 or 16 bits plays at its pitch on whatever output the device granted:
 /// a mono clip on a stereo output sounds on both channels, a stereo clip on a mono output as the mean of its

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
-#include <vector>
 
 extern "C" {
 /// The host's log channel (see framework::Log); weak, so that a host without it gets the trace alone.
@@ -19,7 +17,15 @@ void game_host_log(const char* line) __attribute__((weak));
 
 namespace audio {
 
+// The file's name for the line that the log writes, and the link of the list of marks left.
+struct AudioReader::PlayLimitMark : public lang::Object {
+  explicit PlayLimitMark(const lang::String& name_) : name(name_) {}
+  const lang::String name;
+  PlayLimitMark* next = nullptr;
+};
+
 int AudioReader::sm_refCount = 0;
+std::atomic<AudioReader::PlayLimitMark*> AudioReader::sm_playLimitMarks{nullptr};
 
 namespace {
 
@@ -30,18 +36,6 @@ void warn(const lang::String& line) {
   if (game_host_log) game_host_log(line.c_str());
 }
 
-// Warnings that reads of plays met, until the host's thread logs them.
-struct PlayWarnings {
-  std::mutex lock;
-  std::vector<std::string> lines;
-  std::atomic<bool> pending{false};
-};
-
-PlayWarnings& playWarnings() {
-  static PlayWarnings warnings;
-  return warnings;
-}
-
 // Guards sm_refCount together with the library's initialisation and exit: readers are made on the host
 // thread and may die on the audio thread.
 std::mutex& libraryLock() {
@@ -50,6 +44,30 @@ std::mutex& libraryLock() {
 }
 
 bool sameId(const unsigned char* chunk, const char* id) { return memcmp(chunk, id, 4) == 0; }
+
+// Writes two frames of silence into out (room for 288 bytes) and returns their length: MPEG Layer III in stereo at
+// the sample rate (44100 Hz for a rate that MPEG does not have) and the lowest bit rate, the header's sync,
+// version, layer and rate bits set and the side information and main data all zero. The decoder takes a frame
+// once it has seen the next one's header, so the first of the two is decoded.
+int silentFrames(unsigned char* out, int sampleRate) {
+  // The rates of MPEG-1, MPEG-2 and MPEG-2.5, in the order of the header's rate index; the second header byte
+  // of each version (sync, version, layer III, no checksum).
+  static const int RATES[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+  static const unsigned char VERSION_BYTES[3] = {0xFB, 0xF3, 0xE3};
+  int version = 0, index = 0;
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 3; ++i)
+      if (RATES[v][i] == sampleRate) version = v, index = i;
+  // Bit rate index 1: 32 kbit/s for MPEG-1 (1152 samples a frame), 8 kbit/s for the others (576).
+  const int frameBytes = version == 0 ? 144 * 32000 / RATES[0][index] : 72 * 8000 / RATES[version][index];
+  memset(out, 0, size_t(2 * frameBytes));
+  for (int f = 0; f < 2; ++f) {
+    out[f * frameBytes] = 0xFF;
+    out[f * frameBytes + 1] = VERSION_BYTES[version];
+    out[f * frameBytes + 2] = static_cast<unsigned char>(0x10 | index << 2);
+  }
+  return 2 * frameBytes;
+}
 
 }  // namespace
 
@@ -86,6 +104,7 @@ void AudioReader::reset(io::InputStream* stream, io::FileFormat format, const Au
   deinit_mp3();
   ++m_generation;
   m_playLimitMet = false;
+  m_playLimitMark = nullptr;
   m_stream = stream;
   m_fileFormat = format;
   m_audioFormat = m_channels = m_sampleRate = m_byteRate = m_blockAlign = m_bitsPerSample = 0;
@@ -159,15 +178,37 @@ int AudioReader::decoderUsers() {
 }
 
 void AudioReader::logPlayWarnings() {
-  PlayWarnings& warnings = playWarnings();
-  if (!warnings.pending.load(std::memory_order_acquire)) return;
-  std::vector<std::string> lines;
-  {
-    std::lock_guard<std::mutex> hold(warnings.lock);
-    lines.swap(warnings.lines);
-    warnings.pending.store(false, std::memory_order_relaxed);
+  PlayLimitMark* marks = sm_playLimitMarks.exchange(nullptr, std::memory_order_acquire);
+  // The marks stand newest first; the log takes them in the order they were left.
+  PlayLimitMark* inOrder = nullptr;
+  while (marks) {
+    PlayLimitMark* next = marks->next;
+    marks->next = inOrder;
+    inOrder = marks;
+    marks = next;
   }
-  for (const std::string& line : lines) warn(line.c_str());
+  while (inOrder) {
+    PlayLimitMark* mark = inOrder;
+    inOrder = mark->next;
+    warn(lang::Format("WARN: The MP3 file {0} plays {1} times at once, as many as one file may: a further play of it "
+                      "ends at once, silent\n",
+                      mark->name, MP3_PLAY_DECODERS)
+             .format());
+    mark->release();
+  }
+}
+
+// Leaves the mark of a play that found MP3_PLAY_DECODERS held, once for the reader. This runs on the audio
+// thread, which neither allocates nor logs: the mark, made with the header, joins the list that
+// logPlayWarnings() takes, and holds a reference to itself until then, however soon the reader goes.
+void AudioReader::markPlayLimit() {
+  if (m_playLimitMet.exchange(true) || !m_playLimitMark) return;
+  PlayLimitMark* mark = m_playLimitMark;
+  mark->addReference();
+  PlayLimitMark* head = sm_playLimitMarks.load(std::memory_order_relaxed);
+  do {
+    mark->next = head;
+  } while (!sm_playLimitMarks.compare_exchange_weak(head, mark, std::memory_order_release, std::memory_order_relaxed));
 }
 
 void AudioReader::throwUnsupported() const {
@@ -287,6 +328,26 @@ void AudioReader::init_mp3() {
   m_decoderUser = true;
 }
 
+// Opens the decoder's feed at the start of the stream, in the state that every start of every decoder shares.
+// libmpg123 keeps Layer III working arrays that neither mpg123_new nor mpg123_open_feed sets, and where frames
+// are damaged it reads parts that the frame did not write: what a decoder gives there would depend on what the
+// heap held when the decoder was made, or on what it decoded before it was started over. A frame of stereo
+// silence writes those arrays whole, with zeros, before the feed is opened again for the stream's own bytes.
+// Once the header is known the silence has the stream's rate and, mixed down for a mono stream, its channel
+// count, so that the decoder's output buffer keeps its size and a restart on the audio thread allocates no more
+// than the stream itself makes the library allocate.
+bool AudioReader::startFeed_mp3(mpg123_handle_struct* handle) {
+  unsigned char silence[2 * 144];
+  const int bytes = silentFrames(silence, m_sampleRate);
+  const bool mono = m_channels == 1;
+  if (mpg123_open_feed(handle) != MPG123_OK) return false;
+  if (mono) mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_MONO_MIX, 0);
+  int result = mpg123_decode(handle, silence, size_t(bytes), nullptr, 0, nullptr);
+  if (result == MPG123_NEW_FORMAT) result = mpg123_decode(handle, nullptr, 0, nullptr, 0, nullptr);
+  if (mono) mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_MONO_MIX, 0);
+  return result == MPG123_OK && mpg123_open_feed(handle) == MPG123_OK;
+}
+
 // A decoder on the feed interface, quiet: the library's own notes about damaged frames would go to standard
 // error without naming the file. When the library cannot make one: null, or with report an exception.
 mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
@@ -299,7 +360,7 @@ mpg123_handle_struct* AudioReader::newDecoder_mp3(bool report) {
         io::IOException(lang::Format("Failed to allocate MPG123 while reading {0}", m_stream->toString())));
   }
   mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-  if (mpg123_open_feed(handle) == MPG123_OK) return handle;
+  if (startFeed_mp3(handle)) return handle;
   mpg123_delete(handle);
   if (!report) return nullptr;
   lang::throwError(io::IOException(lang::Format("Failed to open MPG123 feed while reading {0}", m_stream->toString())));
@@ -311,18 +372,7 @@ lang::Ptr<AudioReader::PlayDecoder> AudioReader::newPlayDecoder_mp3() {
   if (m_playDecoders.load(std::memory_order_relaxed) >= MP3_PLAY_DECODERS) {
     // Said once for the file, and logged later on the host's thread: this runs on the audio thread while a
     // mixer plays the clip.
-    if (!m_playLimitMet.exchange(true)) {
-      const lang::String line =
-          lang::Format(
-              "WARN: The MP3 file {0} plays {1} times at once, as many as one file may: a further play of it ends at "
-              "once, silent\n",
-              m_stream->toString(), MP3_PLAY_DECODERS)
-              .format();
-      PlayWarnings& warnings = playWarnings();
-      std::lock_guard<std::mutex> hold(warnings.lock);
-      warnings.lines.push_back(line.c_str());
-      warnings.pending.store(true, std::memory_order_release);
-    }
+    markPlayLimit();
     return nullptr;
   }
   lang::Ptr<PlayDecoder> play = new PlayDecoder(this);
@@ -348,6 +398,7 @@ AudioReader::PlayDecoder::~PlayDecoder() {
 }
 
 void AudioReader::readHeader_mp3() {
+  m_playLimitMark = new PlayLimitMark(m_stream->toString());
   Mp3Decoder& decoder = m_decoders[0];
   decoder = Mp3Decoder();
   decoder.handle = newDecoder_mp3(true);
@@ -361,7 +412,9 @@ void AudioReader::readHeader_mp3() {
     const int result =
         got > 0 ? mpg123_decode(decoder.handle, input, size_t(got), nullptr, 0, nullptr) : int(MPG123_ERR);
     if (got > 0) m_streamPosition = decoder.inputPosition += got;
-    if (result == MPG123_NEW_FORMAT) break;
+    // The first frame's format is new to the decoder unless it is the one the decoder started in: then the
+    // frame is decoded at once, and kept for the first read.
+    if (result == MPG123_NEW_FORMAT || result == MPG123_OK) break;
     if (result != MPG123_NEED_MORE)
       lang::throwError(
           io::IOException(lang::Format("Failed to read MP3 header while reading {0}", m_stream->toString())));
@@ -429,9 +482,9 @@ int AudioReader::decode_mp3(Mp3Decoder& decoder, unsigned char* out, int count) 
   return total;
 }
 
-// Starts the decoder over at the first byte of the stream.
+// Starts the decoder over at the first byte of the stream, as a new decoder starts.
 bool AudioReader::restart_mp3(Mp3Decoder& decoder) {
-  if (mpg123_open_feed(decoder.handle) != MPG123_OK) return false;
+  if (!startFeed_mp3(decoder.handle)) return false;
   decoder.decodedPosition = 0;
   decoder.inputPosition = 0;
   return true;

@@ -100,8 +100,9 @@ class AudioReader : public lang::Object {
   static int decoderUsers();
   /// Logs, on the calling thread, what reads of plays left for the log: "WARN: The MP3 file NAME plays 64
   /// times at once, as many as one file may: a further play of it ends at once, silent", once per reader. Plays
-  /// are read where they are mixed, on the audio thread, and the host takes its log lines on one thread; the
-  /// mixer calls this from its control operations, on the host's thread.
+  /// are read where they are mixed, on the audio thread, which only marks the reader (without allocating), and
+  /// the host takes its log lines on one thread; the mixer calls this from its control operations, on the
+  /// host's thread.
   static void logPlayWarnings();
 
   AudioReader(const AudioReader&) = delete;
@@ -141,9 +142,15 @@ class AudioReader : public lang::Object {
   int m_generation;
   /// Whether a play found MP3_PLAY_DECODERS held since the last reset (the log says so once).
   std::atomic<bool> m_playLimitMet;
+  /// The mark that a play leaves when it finds MP3_PLAY_DECODERS held (made with an MP3 header, on the host's
+  /// thread, so that the audio thread that leaves it allocates nothing).
+  struct PlayLimitMark;
+  lang::Ptr<PlayLimitMark> m_playLimitMark;
 
   /// MP3 readers holding the library; guarded by a process-wide lock, since readers die on any thread.
   static int sm_refCount;
+  /// The marks left since logPlayWarnings() last took them, newest first; each holds a reference to itself.
+  static std::atomic<PlayLimitMark*> sm_playLimitMarks;
 
   void readHeader_wav();
   void readHeader_raw(const AudioConfiguration& configuration);
@@ -153,8 +160,10 @@ class AudioReader : public lang::Object {
   int readData_wav(void* buffer, int offset, int count);
   int readData_mp3(void* buffer, int offset, int count);
   void deinit_mp3();
+  bool startFeed_mp3(mpg123_handle_struct* handle);
   mpg123_handle_struct* newDecoder_mp3(bool report);
   lang::Ptr<PlayDecoder> newPlayDecoder_mp3();
+  void markPlayLimit();
   Mp3Decoder* pick_mp3(int position);
   bool seek_mp3(Mp3Decoder& decoder, int position);
   bool restart_mp3(Mp3Decoder& decoder);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "support/AllocationCount.h"
 
 namespace {
 
@@ -426,5 +427,43 @@ TEST(MixerMp3Plays, PlaysBeyondTheDecoderLimitAreLoggedOncePerFile) {
     EXPECT_EQ(limit * int(logged.size()), mixer.getPlayingClipCount(0)) << name << ": the plays within the limit go on";
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The play beyond the decoders of an MP3 file meets the limit while the mixer mixes, on the audio thread, where
+// nothing may allocate: that pass allocates nothing, and the host's next control call writes the line, once.
+TEST(MixerMp3Plays, MeetingTheDecoderLimitAllocatesNothingWhileMixing) {
+  audiotest::TempDir dir;
+  ASSERT_TRUE(dir.valid());
+  const std::string file = dir.file("limit.mp3");
+  audiotest::writeFile(file, audiotest::encodedMp3(44100, 2, 0.5, "-b 128"));
+  Ptr<audio::AudioClip> clip = new audio::AudioClip(nullptr, lang::String(file.c_str()));
+  const int limit = audio::AudioReader::MP3_PLAY_DECODERS;
+  audio::AudioMixer mixer;
+  mixer.setOutputConfiguration(STEREO16);
+  mixer.start();
+  for (int p = 0; p < limit; ++p) ASSERT_GE(mixer.playClip(clip, 0.01f, true, 0), 0);
+  // One play more than the limit, of a clip that ends at once, so that the mixer's list of plays has room for
+  // the play beyond the limit before the pass that is counted.
+  ASSERT_GE(mixer.playClip(constant16(0, 1), 1.0f, false, 1), 0);
+  mix16(mixer, 256);
+  mix16(mixer, 256);
+  audiotest::hostLogLines().clear();
+
+  const int beyond = mixer.playClip(clip, 0.01f, false, 0);
+  ASSERT_GE(beyond, 0);
+  Bytes out(256 * 2);
+  EXPECT_EQ(0, testsupport::allocationsDuring([&] { mixer.mixUnlimited16(STEREO16, out.data(), int(out.size())); }));
+  EXPECT_TRUE(audiotest::hostLogLines().empty()) << "nothing logged while mixing";
+  EXPECT_FALSE(mixer.isClipPlaying(beyond));
+  const std::vector<std::string> line{"WARN: The MP3 file " + file + " plays " + std::to_string(limit) +
+                                      " times at once, as many as one file may: a further play of it ends at once, "
+                                      "silent\n"};
+  EXPECT_EQ(line, audiotest::hostLogLines());
+  mixer.playClip(clip, 0.01f, false, 0);
+  mix16(mixer, 256);
+  EXPECT_EQ(limit, mixer.getPlayingClipCount(0));
+  EXPECT_EQ(line, audiotest::hostLogLines()) << "once for the file";
+}
+#endif
 
 }  // namespace

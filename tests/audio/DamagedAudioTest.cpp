@@ -275,4 +275,29 @@ TEST(DamagedAudio, Mp3PlaysHearTheSameSamplesHoweverTheyRead) {
   }
 }
 
+// Small files with damaged frames, as found: a decoder that is started over on the same bytes decoded them
+// otherwise than a new decoder did (at byte 1972, 808 and 1984 of their decoded data), and a new decoder as the
+// heap it was made on held. A loop's second round, the second part of a composite of the clip twice and a
+// later play of the clip on a decoder of its own hear what the first play of the clip heard.
+TEST(DamagedAudio, Mp3PlaysStartedOverHearWhatAFreshPlayHears) {
+  constexpr int PASS = 17640;
+  for (const char* name : {"damaged-1.mp3", "damaged-2.mp3", "damaged-3.mp3"}) {
+    const std::string path = std::string(GAME_TEST_FIXTURES) + "/audio/" + name;
+    ASSERT_FALSE(audiotest::readFile(path).empty()) << path;
+    const auto clipOf = [&] { return lang::Ptr<audio::AudioClip>(new audio::AudioClip(nullptr, path.c_str())); };
+    const Bytes fresh = play(clipOf(), PASS);
+    ASSERT_FALSE(fresh.empty()) << name;
+
+    lang::Ptr<audio::AudioClip> clip = clipOf();
+    const size_t looped = fresh.size() * 5 / 2;
+    EXPECT_TRUE(sameBytes(repeated(fresh, looped), play(clip, PASS, true, looped))) << name << ", looping";
+    lang::Array<lang::Ptr<audio::AudioClip>> parts;
+    parts.add(clip);
+    parts.add(clip);
+    lang::Ptr<audio::CompositeAudioClip> twice = new audio::CompositeAudioClip(nullptr, parts);
+    EXPECT_TRUE(sameBytes(repeated(fresh, 2 * fresh.size()), play(twice, PASS))) << name << ", the clip twice";
+    EXPECT_TRUE(sameBytes(fresh, play(clip, PASS))) << name << ", a later play";
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioTestSupport.h"
@@ -308,6 +309,43 @@ TEST(Mp3Reader, ReadsGoOnWhereFramesChangeFormat) {
     io::ByteArrayInputStream in(spliced.data(), int(spliced.size()));
     audio::AudioReader reader(&in, io::FILEFORMAT_MP3);
     EXPECT_EQ(due, audiotest::readAll(reader, piece).size()) << "pieces of " << piece;
+  }
+}
+
+// Every decoder starts on a frame of silence in the file's own rate (stereo, mixed down for a mono file): at every
+// rate that MPEG has, in mono and in stereo, a play's decoder started over at the start and a second play's new
+// decoder read what the first round read, the mpg123 command's samples.
+TEST(Mp3Reader, DecodersStartAtEveryRateAndChannelCount) {
+  // Each rate, and the same in kHz as lame takes it (lame would pick a lower rate for a low bit rate).
+  const std::pair<int, const char*> rates[] = {{8000, "8"},   {11025, "11.025"}, {12000, "12"},
+                                               {16000, "16"}, {22050, "22.05"},  {24000, "24"},
+                                               {32000, "32"}, {44100, "44.1"},   {48000, "48"}};
+  for (const auto& [rate, kHz] : rates) {
+    for (int channels : {1, 2}) {
+      const std::string name = std::to_string(rate) + " Hz, " + std::to_string(channels) + " channel(s)";
+      audiotest::TempDir dir;
+      const std::string wav = dir.file("in.wav"), mp3 = dir.file("in.mp3");
+      ASSERT_EQ(0, audiotest::run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" +
+                                  wav + "' synth 0.3 sine 440"));
+      ASSERT_EQ(0,
+                audiotest::run("lame --quiet -b 32 --resample " + std::string(kHz) + " '" + wav + "' '" + mp3 + "'"));
+      const Bytes expected = audiotest::mpg123Raw(mp3, dir.file("out.raw"));
+      ASSERT_FALSE(expected.empty()) << name;
+      io::FileInputStream in(mp3.c_str());
+      lang::Ptr<audio::AudioReader> reader = new audio::AudioReader(&in, io::FILEFORMAT_MP3);
+      ASSERT_EQ(rate, reader->sampleRate()) << name;
+      ASSERT_EQ(channels, reader->channels()) << name;
+      lang::Ptr<audio::AudioReader::PlayDecoder> first, second;
+      const auto playAll = [&](lang::Ptr<audio::AudioReader::PlayDecoder>& decoder) {
+        Bytes out, piece(4096);
+        for (int got; (got = reader->readData(piece.data(), int(out.size()), 4096, decoder)) > 0;)
+          out.insert(out.end(), piece.begin(), piece.begin() + got);
+        return out;
+      };
+      EXPECT_TRUE(expected == playAll(first)) << name << ", the first round";
+      EXPECT_TRUE(expected == playAll(first)) << name << ", the decoder started over";
+      EXPECT_TRUE(expected == playAll(second)) << name << ", a new decoder";
+    }
   }
 }
 
