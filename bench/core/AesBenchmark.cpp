@@ -10,6 +10,10 @@
 // summed up by the median of its batches. Counters: the engine's and openssl's median bytes per second with
 // the lowest and highest batch, and ratio, the engine's median over openssl's. The time is per buffer, the
 // mean over the engine's batches.
+//
+// On a busy machine the tables' speed depends on the processor the batch runs on (what else runs beside it),
+// while openssl's vector code hardly moves: a run not pinned to one processor has batches at either speed,
+// and the tables' ratio of a row, cipher or whole file, moves with them. Pin it (taskset -c) to compare rows.
 
 #include <benchmark/benchmark.h>
 #include <lang/AES.h>

@@ -27,7 +27,9 @@
 //
 // BM_StartUp: the time from calling Game_Main on the demo's data tree to its first presented frame, each run in
 // a process of its own (this program started again with --start-up), beside BM_PlatformStartUp, the same for
-// SDL video, the OpenGL ES 2.0 context and one presented empty frame without the game.
+// SDL video, the OpenGL ES 2.0 context and one presented empty frame without the game. Both are wall times of
+// processes run one after another, each taking the share of a processor it gets at its moment: their ratio is
+// the start-up's only on an idle machine.
 //
 // BM_MainLoopAllocations: the allocator calls per steady frame of the whole player (Game_Main's main loop on
 // the demo's title screen, in a process of its own), outside the GL driver.

@@ -12,7 +12,8 @@
 -- (and goes back); Exit asks whether to quit.
 
 local _G = _G
-local pairs, ipairs, next, type, tostring = _G.pairs, _G.ipairs, _G.next, _G.type, _G.tostring
+local pairs, ipairs, next, type, tostring, tonumber = _G.pairs, _G.ipairs, _G.next, _G.type, _G.tostring,
+  _G.tonumber
 local math, string = _G.math, _G.string
 local res, particles = _G.res, _G.particles
 
@@ -55,16 +56,31 @@ local function isWhole(x, low, high)
   return isNumber(x) and math.floor(x) == x and x >= low and (high == nil or x <= high)
 end
 
+-- Counts and scores stay below 2^24: up to there every whole number is exact in the interpreter's
+-- single-precision numbers, beyond it adding 1 changes nothing and sums lose their last digits. A saved count
+-- or score above the top fails its check; one that reaches it stays there, and a sum stops at it.
+MAX_COUNT = 16777215
+
 local function isCount(x)
-  return isWhole(x, 0)
+  return isWhole(x, 0, MAX_COUNT)
 end
+
+-- The sum of two counts or scores, stopped at MAX_COUNT (a sum of two whole numbers up to the top is
+-- exact below 2^24 and rounds to 2^24 or more above it, so the comparison holds).
+function addCount(count, amount)
+  return math.min(count + amount, MAX_COUNT)
+end
+
+local A_COUNT = string.format("a count from 0 to %d", MAX_COUNT)
+local A_SCORE = string.format("a score from 0 to %d", MAX_COUNT)
 
 local function isTable(x)
   return type(x) == "table"
 end
 
 -- A value as a warning shows it, on one line: a string quoted with its control characters escaped and cut
--- after 40 characters, a table as such.
+-- after 40 characters, a table as such, a number in the fewest digits that read back as it (tostring's six
+-- would show 16777216 as 1.67772e+07).
 local function shown(value)
   local kind = type(value)
   if kind == "string" then
@@ -76,6 +92,13 @@ local function shown(value)
     return next(value) == nil and "an empty table" or "a table"
   elseif kind == "number" and value ~= value then
     return "nan"
+  elseif kind == "number" then
+    for digits = 6, 9 do
+      local text = string.format("%." .. digits .. "g", value)
+      if tonumber(text) == value then
+        return text
+      end
+    end
   end
   return tostring(value)
 end
@@ -117,7 +140,7 @@ function updateValues()
   checked(settings, "settings", "level", function(x)
     return isWhole(x, 1, #levelList)
   end, string.format("a level from 1 to %d", #levelList), 1)
-  settings.runs = checked(settings, "settings", "runs", isCount, "a count", 0) + 1
+  settings.runs = addCount(checked(settings, "settings", "runs", isCount, A_COUNT, 0), 1)
   checked(settings, "settings", "playtime", function(x)
     return isNumber(x) and x >= 0
   end, "a playing time", 0)
@@ -135,17 +158,17 @@ function updateValues()
     local entry = checked(levels, "highscores.levels", name, isTable, "a level's scores", nil)
     if entry then
       local parent = entryName("highscores.levels", name)
-      checked(entry, parent, "best", isCount, "a score", 0)
+      checked(entry, parent, "best", isCount, A_SCORE, 0)
       checked(entry, parent, "stars", function(x)
         return isWhole(x, 0, STARS)
       end, string.format("a number of stars from 0 to %d", STARS), 0)
-      checked(entry, parent, "removed", isCount, "a count", nil)
+      checked(entry, parent, "removed", isCount, A_COUNT, nil)
     end
   end
-  checked(highscores, "highscores", "total", isCount, "a score", nil)
+  checked(highscores, "highscores", "total", isCount, A_SCORE, nil)
   stats = checked(highscores, "highscores", "stats", isTable, "a table of counts", {})
-  checked(stats, "highscores.stats", "shotsFired", isCount, "a count", nil)
-  checked(stats, "highscores.stats", "blocksDestroyed", isCount, "a count", nil)
+  checked(stats, "highscores.stats", "shotsFired", isCount, A_COUNT, nil)
+  checked(stats, "highscores.stats", "blocksDestroyed", isCount, A_COUNT, nil)
 end
 
 -- Loaded before the first frame: the sheets (through the asset-profile handler), fonts, texts and sounds.
@@ -556,7 +579,7 @@ function recordScore(save)
   highscores.levels[name] = entry
   local total = 0
   for _, e in pairs(highscores.levels) do
-    total = total + e.best
+    total = addCount(total, e.best)
   end
   highscores.total = total
   highscores.lastGame = {level = name, score = score, removed = levelStats.removed, shots = levelStats.shots}

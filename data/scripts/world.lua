@@ -166,7 +166,7 @@ function fire(vx, vy)
   shotHit = false
   lastTrail = nil
   levelStats.shots = levelStats.shots + 1
-  stats.shotsFired = (stats.shotsFired or 0) + 1
+  stats.shotsFired = addCount(stats.shotsFired or 0, 1)
   playSound("launch", 0)
   particles.addParticles("smoke", 4, launchPoint.x * UNIT, launchPoint.y * UNIT, 20, 20, 0, false, false)
 end
@@ -202,11 +202,11 @@ function destroyObject(name, t)
     crystalsLeft = crystalsLeft - 1
   end
   levelStats.removed = levelStats.removed + 1
-  stats.blocksDestroyed = (stats.blocksDestroyed or 0) + 1
+  stats.blocksDestroyed = addCount(stats.blocksDestroyed or 0, 1)
 end
 
 function addScore(points)
-  scoreTable.blocks.score = scoreTable.blocks.score + points
+  scoreTable.blocks.score = addCount(scoreTable.blocks.score, points)
 end
 
 -- After every physics step the engine lists the blocks that broke in deadBlocks.

@@ -520,8 +520,10 @@ std::vector<std::string> linesStartingWith(const std::string& text, const std::v
 // the checked settings say, and the saves written at the end hold the defaults. Good values, at the ends of
 // their ranges, are kept without a word.
 TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
-  // OK on the title presses Play; Power comes while the level is played, and its score is recorded.
+  // OK on the title presses Play; Power comes while the level is played, and its score is recorded. A row that
+  // fires launches a shot at the pointer with OK once the level is on.
   const char* const PLAY = "3 key down enter\n4 key up enter\n";
+  const char* const PLAY_AND_FIRE = "3 key down enter\n4 key up enter\n6 key down enter\n7 key up enter\n";
   // What the settings saved at the end hold: the level, the volume, the runs, the sound, the language, and a
   // playing time that is a time.
   const char* const SETTINGS_BACK =
@@ -540,6 +542,7 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
     std::vector<double> settingsBack;
     std::string scoresBack;
     std::vector<double> scoresExpected;
+    bool fires = false;
   } table[] = {
       {"numbers out of range",
        false,
@@ -548,15 +551,15 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
        "stats = {shotsFired = -1, blocksDestroyed = 1.5}\ntotal = -1\n",
        {"WARN: settings.level holds 0, which is not a level from 1 to 3; it is 1",
         "WARN: settings.volume holds 1.5, which is not a volume from 0 to 1; it is 1",
-        "WARN: settings.runs holds -5, which is not a count; it is 0",
+        "WARN: settings.runs holds -5, which is not a count from 0 to 16777215; it is 0",
         "WARN: settings.playtime holds -3, which is not a playing time; it is 0",
-        "WARN: highscores.levels.level1.best holds -10, which is not a score; it is 0",
+        "WARN: highscores.levels.level1.best holds -10, which is not a score from 0 to 16777215; it is 0",
         "WARN: highscores.levels.level1.stars holds 4, which is not a number of stars from 0 to 3; it is 0",
-        "WARN: highscores.levels.level1.removed holds 2.5, which is not a count; it is removed",
+        "WARN: highscores.levels.level1.removed holds 2.5, which is not a count from 0 to 16777215; it is removed",
         "WARN: highscores.levels.level2.stars holds 9, which is not a number of stars from 0 to 3; it is 0",
-        "WARN: highscores.stats.shotsFired holds -1, which is not a count; it is removed",
-        "WARN: highscores.stats.blocksDestroyed holds 1.5, which is not a count; it is removed",
-        "WARN: highscores.total holds -1, which is not a score; it is removed"},
+        "WARN: highscores.stats.shotsFired holds -1, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds 1.5, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.total holds -1, which is not a score from 0 to 16777215; it is removed"},
        DEFAULTS_START,
        1,
        DEFAULTS_BACK,
@@ -571,14 +574,14 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
        "stats = {shotsFired = 1e999, blocksDestroyed = 0/0}\ntotal = 2.5\n",
        {"WARN: settings.level holds 1.5, which is not a level from 1 to 3; it is 1",
         "WARN: settings.volume holds nan, which is not a volume from 0 to 1; it is 1",
-        "WARN: settings.runs holds inf, which is not a count; it is 0",
+        "WARN: settings.runs holds inf, which is not a count from 0 to 16777215; it is 0",
         "WARN: settings.playtime holds -inf, which is not a playing time; it is 0",
-        "WARN: highscores.levels.level3.best holds nan, which is not a score; it is 0",
+        "WARN: highscores.levels.level3.best holds nan, which is not a score from 0 to 16777215; it is 0",
         "WARN: highscores.levels.level3.stars holds 1.5, which is not a number of stars from 0 to 3; it is 0",
-        "WARN: highscores.levels.level3.removed holds -inf, which is not a count; it is removed",
-        "WARN: highscores.stats.shotsFired holds inf, which is not a count; it is removed",
-        "WARN: highscores.stats.blocksDestroyed holds nan, which is not a count; it is removed",
-        "WARN: highscores.total holds 2.5, which is not a score; it is removed"},
+        "WARN: highscores.levels.level3.removed holds -inf, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.stats.shotsFired holds inf, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds nan, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.total holds 2.5, which is not a score from 0 to 16777215; it is removed"},
        DEFAULTS_START,
        1,
        DEFAULTS_BACK,
@@ -593,17 +596,17 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
        {"WARN: settings.level holds \"2\", which is not a level from 1 to 3; it is 1",
         "WARN: settings.volume holds \"loud\", which is not a volume from 0 to 1; it is 1",
         "WARN: settings.audioEnabled holds \"yes\", which is not true or false; it is true",
-        "WARN: settings.runs holds an empty table, which is not a count; it is 0",
+        "WARN: settings.runs holds an empty table, which is not a count from 0 to 16777215; it is 0",
         "WARN: settings.playtime holds true, which is not a playing time; it is 0",
         "WARN: settings.locale holds \"fr_FR\", which is not a language of the game; it is removed",
         "WARN: highscores.levels.level1 holds 5, which is not a level's scores; it is removed",
-        "WARN: highscores.levels.level2.best holds \"100\", which is not a score; it is 0",
+        "WARN: highscores.levels.level2.best holds \"100\", which is not a score from 0 to 16777215; it is 0",
         "WARN: highscores.levels.level2.stars holds false, which is not a number of stars from 0 to 3; it is 0",
-        "WARN: highscores.levels.level2.removed holds a table, which is not a count; it is removed",
+        "WARN: highscores.levels.level2.removed holds a table, which is not a count from 0 to 16777215; it is removed",
         "WARN: highscores.levels[1] holds \"x\", which is not a level's scores; it is removed",
-        "WARN: highscores.stats.shotsFired holds \"3\", which is not a count; it is removed",
-        "WARN: highscores.stats.blocksDestroyed holds true, which is not a count; it is removed",
-        "WARN: highscores.total holds \"600\", which is not a score; it is removed"},
+        "WARN: highscores.stats.shotsFired holds \"3\", which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds true, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.total holds \"600\", which is not a score from 0 to 16777215; it is removed"},
        DEFAULTS_START,
        1,
        DEFAULTS_BACK,
@@ -621,7 +624,7 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
         "WARN: settings.volume holds \"" + LONG.substr(0, 40) + "\"..., which is not a volume from 0 to 1; it is 1",
         "WARN: highscores.levels holds \"none\", which is not a table of levels' scores; it is an empty table",
         "WARN: highscores.stats holds 7, which is not a table of counts; it is an empty table",
-        "WARN: highscores.total holds an empty table, which is not a score; it is removed"},
+        "WARN: highscores.total holds an empty table, which is not a score from 0 to 16777215; it is removed"},
        DEFAULTS_START,
        1,
        DEFAULTS_BACK,
@@ -639,6 +642,40 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
        "levels.level1.best, levels.level1.stars, levels.level1.removed, levels.level2.best, levels.level2.stars, "
        "stats.shotsFired, stats.blocksDestroyed, total",
        {4500, 3, 9, 0, 0, 12, 30, 4500}},
+      // Counts and scores are kept as whole numbers below 2^24, where every one is exact in the game's
+      // single-precision numbers: two scores of 3e38 would add up to infinity, and 16777216 + 1 is 16777216.
+      {"counts and scores beyond the top, encrypted",
+       true,
+       "runs = 16777216\n",
+       "levels = {level1 = {best = 3e38, stars = 3, removed = 16777216}, level2 = {best = 3e38, stars = 3}}\n"
+       "stats = {shotsFired = 3e38, blocksDestroyed = 16777216}\ntotal = 1e38\n",
+       {"WARN: settings.runs holds 16777216, which is not a count from 0 to 16777215; it is 0",
+        "WARN: highscores.levels.level1.best holds 3e+38, which is not a score from 0 to 16777215; it is 0",
+        "WARN: highscores.levels.level1.removed holds 16777216, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.levels.level2.best holds 3e+38, which is not a score from 0 to 16777215; it is 0",
+        "WARN: highscores.stats.shotsFired holds 3e+38, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.stats.blocksDestroyed holds 16777216, which is not a count from 0 to 16777215; it is removed",
+        "WARN: highscores.total holds 1e+38, which is not a score from 0 to 16777215; it is removed"},
+       DEFAULTS_START,
+       1,
+       DEFAULTS_BACK,
+       "levels.level1.best, levels.level1.stars, levels.level1.removed, levels.level2.best, levels.level2.stars, "
+       "total, stats.shotsFired or -1, stats.blocksDestroyed or -1",
+       {0, 3, 0, 0, 3, 0, -1, -1}},
+      // At the top a count stays, and the total of the best scores stops there; a shot is fired.
+      {"counts and scores at the top",
+       false,
+       "runs = 16777215\n",
+       "levels = {level1 = {best = 16777215, stars = 3, removed = 16777215}, level2 = {best = 16777215}, "
+       "level3 = {best = 16777215}}\nstats = {shotsFired = 16777215, blocksDestroyed = 16777215}\ntotal = 16777215\n",
+       {},
+       "demo: run 16777215, volume 1.0, sound true, language en_EN, level 1, best total 16777215",
+       1,
+       {1, 1, 16777215, 1, 0, 1},
+       "levels.level1.best, levels.level1.removed, levels.level2.best, levels.level3.best, total, stats.shotsFired, "
+       "stats.blocksDestroyed, lastGame.shots",
+       {16777215, 16777215, 16777215, 16777215, 16777215, 16777215, 16777215, 1},
+       true},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.values);
@@ -646,7 +683,7 @@ TEST(DemoGame, SavedValuesItCannotPlayWithTakeTheirDefaultsWithAWarning) {
     copyDemoTree(sandbox);
     plantSave(sandbox, "settings.lua", row.settings, row.encrypted);
     plantSave(sandbox, "highscores.lua", row.highscores, row.encrypted);
-    const PlayerResult run = playScript(sandbox, 10, PLAY);
+    const PlayerResult run = playScript(sandbox, 10, row.fires ? PLAY_AND_FIRE : PLAY);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(sanitizerFinding(run.output), "");
     std::vector<std::string> warnings = row.warnings;
