@@ -137,18 +137,8 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 #if defined(LUAW_UNCOUNTED)
 #define luaW_steps(L,n)	((void)0)
 #else
-/* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
-   many instructions of Lua code, once for each time its count runs out (a call that counts a hundred
-   periods runs it a hundred times, and the rest stays counted towards the next), and may raise an error
-   from here. Work that native code does while no function runs on the thread never runs the hook (an error
-   there would have no protected call to go to). Most calls count nothing (short strings); of the others,
-   most take the hook's count down, which nothing reads while no count hook is set. */
-static inline void luaW_steps (lua_State *L, size_t n) {
-  if (n == 0) return;
-  if (L->hookcount > 0 && n < (size_t)L->hookcount) {
-    L->hookcount -= (int)n;
-    return;
-  }
+/* n steps that reach the end of the hook's count: the hook runs each time the count runs out. */
+static void luaW_pasthookcount (lua_State *L, size_t n) {
   while ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
     if (L->hookcount > 0 && n < (size_t)L->hookcount) {
       L->hookcount -= (int)n;
@@ -159,6 +149,19 @@ static inline void luaW_steps (lua_State *L, size_t n) {
     luaD_callhook(L, LUA_HOOKCOUNT, -1);  /* may change the hook and its count */
     if (n == 0) return;
   }
+}
+
+/* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
+   many instructions of Lua code, once for each time its count runs out (a call that counts a hundred
+   periods runs it a hundred times, and the rest stays counted towards the next), and may raise an error
+   from here. Work that native code does while no function runs on the thread never runs the hook (an error
+   there would have no protected call to go to). Most calls count nothing (short strings); of the others,
+   most take the hook's count down, which nothing reads while no count hook is set. */
+static inline void luaW_steps (lua_State *L, size_t n) {
+  if (L->hookcount > 0 && n < (size_t)L->hookcount)
+    L->hookcount -= (int)n;
+  else if (n > 0)
+    luaW_pasthookcount(L, n);
 }
 #endif
 

@@ -24,12 +24,12 @@ namespace lua {
 /// 64 bytes that a call copies, compares or scans (the strings that upper, lower, rep, reverse, format, gsub
 /// and table.concat build, string.sub, concatenation, string comparison, a plain find, a pattern's character
 /// class, the source of a chunk that loadstring, load, loadfile, dofile or require compiles), and the work of
-/// a collection that a script asks for. The time is looked at every STEP instructions and by LuaState::compile between
-/// pieces of a chunk it reads from a stream. Once a bound is passed, every further instruction of every thread
-/// fails (a coroutine's resumer, the scope's own thread and a thread that native code resumes stop at their
-/// next one), so script code cannot catch the error and carry on. Memory counts the whole interpreter. Scopes
-/// nest: the inner one never allows more than what the outer one has left, and what the inner one spends
-/// counts for the outer one too.
+/// a collection that a script asks for. The time is looked at every STEP instructions and by
+/// LuaState::compile between pieces of a chunk it reads from a stream. Once a bound is passed, every further
+/// instruction of every thread fails (a coroutine's resumer, the scope's own thread and a thread that native
+/// code resumes stop at their next one), so script code cannot catch the error and carry on. Memory counts
+/// the whole interpreter. Scopes nest: the inner one never allows more than what the outer one has left, and
+/// what the inner one spends counts for the outer one too.
 class LuaBudget {
  public:
   /// Granularity of the instruction count.

@@ -2,7 +2,6 @@
 // code can neither escape nor outlive, and which leave the interpreter as it was.
 #include <lua/LuaBudget.h>
 #include <scripting/LuaStateTesting.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -225,8 +224,10 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
        100 * 261},
       {"coroutines that fail", "",
        "for i = 1, 100 do pcall(coroutine.wrap(function() for j = 1, 250 do end error('x') end)) end", 100 * 264},
-      {"a coroutine that yields", "co = coroutine.wrap(function() while true do for j = 1, 250 do end "
-       "coroutine.yield() end end)", "for i = 1, 100 do co() end", 100 * 259},
+      {"a coroutine that yields",
+       "co = coroutine.wrap(function() while true do for j = 1, 250 do end "
+       "coroutine.yield() end end)",
+       "for i = 1, 100 do co() end", 100 * 259},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,8 +243,9 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
 
   // A tree of coroutines, each of which ends before a period: past the time, it stops at the first look.
   LuaState state;
-  run(state, "leaves = 0 function tree(depth) if depth == 0 then for j = 1, 250 do end leaves = leaves + 1 "
-             "else for i = 1, 10 do coroutine.wrap(tree)(depth - 1) end end end");
+  run(state,
+      "leaves = 0 function tree(depth) if depth == 0 then for j = 1, 250 do end leaves = leaves + 1 "
+      "else for i = 1, 10 do coroutine.wrap(tree)(depth - 1) end end end");
   LuaBudget budget(&state, 0, 0, 1e-9);
   EXPECT_EQ(luaError([&] {
               state.globals().pushMember("tree");
