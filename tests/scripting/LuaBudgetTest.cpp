@@ -205,6 +205,8 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
     std::string work;
     long long steps;
   } const cases[] = {
+      // A comparison counts the bytes alike at the start as far as blocks that double from 64 bytes reach (4 MB
+      // less 64 bytes, 64 KB less 64), and a step for each NUL byte it goes past.
       {"comparison of 4 MB strings alike", "a = ('x'):rep(2^22) b = ('x'):rep(2^22)", "return a < b", 65535},
       {"comparison of strings of NUL bytes", "a = ('\\0'):rep(2^16)", "return a <= a", 1023 + 65536},
       {"sub of 4 MB", "s = ('x'):rep(2^22 + 1)", "return s:sub(2)", 65536},
