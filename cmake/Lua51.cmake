@@ -372,9 +372,6 @@ _lua_replace(_lbaselib "  lua_setlevel(L, co);
       lua_sethook(L, lua_gethook(co), lua_gethookmask(co), lua_gethookcount(co));
     luaW_handcount(co, L);
   }")
-# Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
-# the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
-# TV's player, so the library cannot count on the player to change that; each printed line is flushed.
 # The compiler goes through the source of a chunk that a script loads (loadstring, load, loadfile, dofile,
 # require) without running an instruction: the readers that hand it the text count its bytes. The hook runs
 # inside the protected parse, as a reader function of load runs there: the load fails with the limit's message
@@ -386,6 +383,9 @@ _lua_replace(_lbaselib "    lua_replace(L, 3);  /* save string in a reserved sta
     piece = lua_tolstring(L, 3, size);
     luaW_steps(L, *size / LUAW_BYTESTEP);
     return piece;")
+# Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
+# the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
+# TV's player, so the library cannot count on the player to change that; each printed line is flushed.
 _lua_replace(_lbaselib "  fputs(\"\\n\", stdout);
   return 0;"
 "  fputs(\"\\n\", stdout);
