@@ -8,9 +8,10 @@
 #  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
 #    linear time;
 #  - library functions that work long inside one call (pattern matching, sorting, copying, comparing or
-#    scanning many bytes, a collection that a script asks for, ...) count their work as instructions, and a
-#    coroutine runs under the hook of the thread that resumes it (and its resumer takes over what the hook
-#    changed), so that the count hook of the engine's limits stops whatever runs inside them;
+#    scanning many bytes, compiling a chunk that a script loads, a collection that a script asks for, ...)
+#    count their work as instructions, and a coroutine runs under the hook and on the count of the thread
+#    that resumes it (and its resumer takes over the count and what the hook changed), so that the count
+#    hook of the engine's limits stops whatever runs inside them;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
@@ -136,21 +137,40 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 #if defined(LUAW_UNCOUNTED)
 #define luaW_steps(L,n)	((void)0)
 #else
-/* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
-   many instructions of Lua code, and may raise an error from here. Work that native code does while no
-   function runs on the thread never runs the hook (an error there would have no protected call to go to).
-   Most calls count nothing (short strings); of the others, most take the hook's count down, which nothing
-   reads while no count hook is set. */
-static inline void luaW_steps (lua_State *L, size_t n) {
-  if (n == 0) return;
-  if (L->hookcount > 0 && n < (size_t)L->hookcount)
-    L->hookcount -= (int)n;
-  else if ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
+/* n steps that reach the end of the hook's count: the hook runs each time the count runs out. */
+static void luaW_pasthookcount (lua_State *L, size_t n) {
+  while ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
+    if (L->hookcount > 0 && n < (size_t)L->hookcount) {
+      L->hookcount -= (int)n;
+      return;
+    }
+    n -= L->hookcount > 0 ? (size_t)L->hookcount : 0;
     resethookcount(L);
-    luaD_callhook(L, LUA_HOOKCOUNT, -1);
+    luaD_callhook(L, LUA_HOOKCOUNT, -1);  /* may change the hook and its count */
+    if (n == 0) return;
   }
 }
+
+/* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
+   many instructions of Lua code, once for each time its count runs out (a call that counts a hundred
+   periods runs it a hundred times, and the rest stays counted towards the next), and may raise an error
+   from here. Work that native code does while no function runs on the thread never runs the hook (an error
+   there would have no protected call to go to). Most calls count nothing (short strings); of the others,
+   most take the hook's count down, which nothing reads while no count hook is set. */
+static inline void luaW_steps (lua_State *L, size_t n) {
+  if (L->hookcount > 0 && n < (size_t)L->hookcount)
+    L->hookcount -= (int)n;
+  else if (n > 0)
+    luaW_pasthookcount(L, n);
+}
 #endif
+
+/* A coroutine that a script resumes goes on with the count of its resumer, which goes on with the
+   coroutine's when the coroutine yields, returns or fails: the instructions of a thread and of the
+   coroutines it resumes make one count, as if they ran on one thread. */
+static inline void luaW_handcount (lua_State *from, lua_State *to) {
+  to->hookcount = from->hookcount;
+}
 
 /* The bytes at the start of l and r (n at most) that are alike, found in blocks of LUAW_BYTESTEP bytes and
    more, each twice as long as the one before: more than half of them less a block. A comparison of the two
@@ -233,10 +253,12 @@ _lua_replace(_lstrlib "    int cont = 1;
     }
     luaW_steps(ms->L, (size_t)(s - init));
 ")
+# A back reference compares the capture's bytes when the subject has as many left (a position capture's length
+# reads as more than any subject has: nothing is compared).
 _lua_replace(_lstrlib "  len = ms->capture[l].len;
 "
 "  len = ms->capture[l].len;
-  luaW_steps(ms->L, len / LUAW_BYTESTEP);
+  if ((size_t)(ms->src_end-s) >= len) luaW_steps(ms->L, len / LUAW_BYTESTEP);
 ")
 # A plain search: every place where the first character matches is a step, its comparison more, and so are
 # the bytes that memchr went through to find it (or not) and those of the pattern looked at for specials.
@@ -330,20 +352,37 @@ _lua_replace(_ltablib "    lua_pop(L, 1);  /* remove value */
     if (lua_type(L, -1) == LUA_TNUMBER) {")
 _lua_write(ltablib.c _ltablib)
 # A coroutine runs under the hook of the thread that resumes it: inside the engine's limits it is bounded
-# whoever created it, and outside them it runs free again. A change that the hook makes to its count while the
-# coroutine runs holds for the resumer when the coroutine returns or yields: a hook that stops every
-# instruction once a limit is passed stops the resumer's next one too.
+# whoever created it, and outside them it runs free again. It goes on with its resumer's count, and its
+# resumer with the coroutine's when it yields, returns or fails, so that a coroutine that ends before the
+# count runs out is counted all the same. A change that the hook makes to its count while the coroutine runs
+# holds for the resumer: a hook that stops every instruction once a limit is passed stops the resumer's next
+# one too.
 file(READ "${_lua_src}/lbaselib.c" _lbaselib)
+_lua_replace(_lbaselib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lbaselib "  lua_setlevel(L, co);
   status = lua_resume(co, narg);"
 "  lua_setlevel(L, co);
   if (lua_gethook(co) != lua_gethook(L) || lua_gethookmask(co) != lua_gethookmask(L) ||
       lua_gethookcount(co) != lua_gethookcount(L))
     lua_sethook(co, lua_gethook(L), lua_gethookmask(L), lua_gethookcount(L));
+  luaW_handcount(L, co);
   status = lua_resume(co, narg);
-  if (lua_gethook(co) == lua_gethook(L) && lua_gethookmask(co) == lua_gethookmask(L) &&
-      lua_gethookcount(co) != lua_gethookcount(L))
-    lua_sethook(L, lua_gethook(co), lua_gethookmask(co), lua_gethookcount(co));")
+  if (lua_gethook(co) == lua_gethook(L) && lua_gethookmask(co) == lua_gethookmask(L)) {
+    if (lua_gethookcount(co) != lua_gethookcount(L))
+      lua_sethook(L, lua_gethook(co), lua_gethookmask(co), lua_gethookcount(co));
+    luaW_handcount(co, L);
+  }")
+# The compiler goes through the source of a chunk that a script loads (loadstring, load, loadfile, dofile,
+# require) without running an instruction: the readers that hand it the text count its bytes. The hook runs
+# inside the protected parse, as a reader function of load runs there: the load fails with the limit's message
+# and the script meets the limit again at its next instruction.
+_lua_replace(_lbaselib "    lua_replace(L, 3);  /* save string in a reserved stack slot */
+    return lua_tolstring(L, 3, size);"
+"    const char *piece;
+    lua_replace(L, 3);  /* save string in a reserved stack slot */
+    piece = lua_tolstring(L, 3, size);
+    luaW_steps(L, *size / LUAW_BYTESTEP);
+    return piece;")
 # Standard output is block-buffered when it is a file or a pipe: the scripts' lines would come out only when
 # the buffer fills or the process ends, and not at all when it is killed. The game's process belongs to the
 # TV's player, so the library cannot count on the player to change that; each printed line is flushed.
@@ -369,7 +408,9 @@ _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
   else {")
 _lua_write(lcode.c _lcode)
 # Concatenation (the operator, and what a library's buffer joins) counts the bytes of each string it makes,
-# after making it; comparing strings, the bytes alike at their start.
+# after making it; comparing strings, the bytes alike at their start, and a step for each NUL byte that the
+# comparison goes past (it compares the pieces between them one by one: a string of NUL bytes is as many
+# comparisons).
 file(READ "${_lua_src}/lvm.c" _lvm)
 _lua_replace(_lvm "#include \"lvm.h\"\n" "#include \"lvm.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lvm "      setsvalue2s(L, top-n, luaS_newlstr(L, buffer, tl));
@@ -390,11 +431,17 @@ _lua_replace(_lvm "static int l_strcmp (const TString *ls, const TString *rs) {
   size_t lr = rs->tsv.len;
   luaW_steps(L, luaW_sameprefix(l, r, ll < lr ? ll : lr) / LUAW_BYTESTEP);
 ")
+_lua_replace(_lvm "      len++;
+      l += len; ll -= len; r += len; lr -= len;"
+"      len++;
+      l += len; ll -= len; r += len; lr -= len;
+      luaW_steps(L, 1);  /* the next piece is a comparison of its own */")
 _lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsvalue(l), rawtsvalue(r))")
 _lua_write(lvm.c _lvm)
 # A library's buffer counts the bytes it puts into a string: upper, lower, reverse, rep, format, gsub and
 # table.concat build their results there. (The API's own pushes are not counted: native code, the engine's
-# error handler among it, pushes strings where the hook must not run.)
+# error handler among it, pushes strings where the hook must not run.) The readers of luaL_loadfile and
+# luaL_loadbuffer count the source they hand to the compiler, as load's reader does (see lbaselib.c above).
 file(READ "${_lua_src}/lauxlib.c" _lauxlib)
 _lua_replace(_lauxlib "#include \"lauxlib.h\"\n" "#include \"lauxlib.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lauxlib "  else {
@@ -402,6 +449,18 @@ _lua_replace(_lauxlib "  else {
 "  else {
     luaW_steps(B->L, l / LUAW_BYTESTEP);
     lua_pushlstring(B->L, B->buffer, l);")
+_lua_replace(_lauxlib "  *size = fread(lf->buff, 1, sizeof(lf->buff), lf->f);
+"
+"  *size = fread(lf->buff, 1, sizeof(lf->buff), lf->f);
+  luaW_steps(L, *size / LUAW_BYTESTEP);
+")
+_lua_replace(_lauxlib "  *size = ls->size;
+  ls->size = 0;
+"
+"  *size = ls->size;
+  ls->size = 0;
+  luaW_steps(L, *size / LUAW_BYTESTEP);
+")
 _lua_write(lauxlib.c _lauxlib)
 # A collection that a script asks for (collectgarbage "collect" or "step") counts the work of each step of the
 # collector, which is proportional to the bytes it marks and the objects it sweeps, so that the hook can stop

@@ -1,8 +1,10 @@
 // Library calls that work long inside one call, measured in the same run in two ways:
 //
-// BM_LibraryCallBoundedVsFree: calls (pattern matching, sorting) inside a LuaBudget, whose count hook they run
-// as they go, beside the same calls outside any budget. Each iteration runs the call once inside a budget
-// whose time never runs out and once outside, one after the other, so that machine noise hits both alike.
+// BM_LibraryCallBoundedVsFree: calls (pattern matching, sorting, joining many pieces) inside a LuaBudget, whose
+// count hook they run as they go, beside the same calls outside any budget. Each iteration runs the call once
+// inside a budget whose time never runs out and once outside, one after the other, so that machine noise hits
+// both alike. The calls make small results: one that makes strings of megabytes is timed by the memory its
+// copies land in, which the allocator's state gives to one side or the other (see docs/benchmarks.md).
 // Counters: bounded_ms and free_ms per call; ratio: the bounded call's time over the free one's (the cost of
 // counting the steps and of the checks every 1000 of them).
 //
@@ -46,6 +48,8 @@ Case const budgetCases[] = {
      "return function() return text:find(needle, 1, true) end"},
     {"sort", "numbers = {} for i = 1, 100000 do numbers[i] = (i * 7919) % 100003 end",
      "return function() local t = {} for i = 1, #numbers do t[i] = numbers[i] end table.sort(t) end"},
+    {"concat of 20,000 pieces", "pieces = {} for i = 1, 20000 do pieces[i] = 'piece ' .. i end",
+     "return function() return table.concat(pieces) end"},
 };
 
 double threadSeconds() {

@@ -13,20 +13,23 @@ namespace lua {
 /// {0} seconds" with the call stack, or "Lua code needed more memory than its limit of {0} bytes". The
 /// interpreter stays usable. Outside such a scope script code runs without bounds.
 ///
-/// Instructions are counted on the state's thread and on every coroutine that runs inside the scope, whoever
-/// created it (one that script code resumes runs under the hook of the thread resuming it; one that native
-/// code resumes is bound by LuaState::resume), in steps of STEP. The library functions that can work long
-/// inside one call count their work as instructions: each item that a pattern match tries and each character
-/// it scans, each comparison of table.sort, each element that table.insert or table.remove moves, table.concat
-/// joins or table.maxn looks at, each repetition of string.rep, every 64 bytes that a call copies, compares or
-/// scans (the strings that upper, lower, rep, reverse, format, gsub and table.concat build, string.sub,
-/// concatenation, string comparison, a plain find, a pattern's character class), and the work of a collection
-/// that a script asks for. The time is looked at every STEP instructions and by LuaState::compile between
-/// pieces of a chunk it reads from a stream. Once a bound is passed, every further instruction of every thread
-/// fails (a coroutine's resumer, the scope's own thread and a thread that native code resumes stop at their
-/// next one), so script code cannot catch the error and carry on. Memory counts the whole interpreter. Scopes
-/// nest: the inner one never allows more than what the outer one has left, and what the inner one spends
-/// counts for the outer one too.
+/// Instructions are counted on the state's thread and on every thread that runs inside the scope, whoever
+/// created it (a coroutine that script code resumes runs under the hook and on the count of the thread
+/// resuming it, which goes on with the coroutine's count when it yields, returns or fails; a thread state
+/// that native code calls or resumes is bound by LuaState::call and LuaState::resume), in steps of STEP. The
+/// library functions that can work long inside one call count their work as instructions, all of it however
+/// many steps it makes: each item that a pattern match tries and each character it scans, each comparison of
+/// table.sort, each element that table.insert or table.remove moves, table.concat joins or table.maxn looks
+/// at, each repetition of string.rep, each piece between NUL bytes that a string comparison compares, every
+/// 64 bytes that a call copies, compares or scans (the strings that upper, lower, rep, reverse, format, gsub
+/// and table.concat build, string.sub, concatenation, string comparison, a plain find, a pattern's character
+/// class, the source of a chunk that loadstring, load, loadfile, dofile or require compiles), and the work of
+/// a collection that a script asks for. The time is looked at every STEP instructions and by
+/// LuaState::compile between pieces of a chunk it reads from a stream. Once a bound is passed, every further
+/// instruction of every thread fails (a coroutine's resumer, the scope's own thread and a thread that native
+/// code resumes stop at their next one), so script code cannot catch the error and carry on. Memory counts
+/// the whole interpreter. Scopes nest: the inner one never allows more than what the outer one has left, and
+/// what the inner one spends counts for the outer one too.
 class LuaBudget {
  public:
   /// Granularity of the instruction count.
@@ -38,8 +41,15 @@ class LuaBudget {
   ~LuaBudget();
 
   /// Puts the bounds in force on the thread's interpreter, if any, on the thread: LuaState::resume calls it
-  /// before it resumes a coroutine, which then runs within them whoever created it.
+  /// before it resumes a coroutine, which then runs within them whoever created it. Past a bound the thread
+  /// stops at its first instruction.
   static void bindThread(lua_State* thread);
+  /// The same for a thread that runs without the bounds (one made before the scope): LuaState::call calls it.
+  /// A thread that runs with them is left as it is, so that native calls on the scope's thread run as one
+  /// stretch of script code, whose time the hook looks at every STEP instructions.
+  static void bindUnboundThread(lua_State* thread) {
+    if (lua_gethook(thread) != checkBounds) bindThread(thread);
+  }
 
   /// Instructions run inside the scope so far, in steps of STEP.
   long long instructionsUsed() const;

@@ -516,6 +516,8 @@ void LuaState::runProtected(lua_CFunction operation, int nargs, int nresults) {
 }
 
 void LuaState::call(int nargs, int nresults) {
+  // A thread state made before a LuaBudget runs within it all the same.
+  LuaBudget::bindUnboundThread(m_lua);
   int function = lua_gettop(m_lua) - nargs;
   lua_pushlightuserdata(m_lua, const_cast<char*>(&messageHandlerKey));
   lua_rawget(m_lua, LUA_REGISTRYINDEX);

@@ -202,7 +202,8 @@ class LuaState : public lang::Object {
   /// Calls the function below the nargs arguments on top and leaves nresults results (LUA_MULTRET: all)
   /// in their place. Runs under a protected call: a script error leaves as LuaException with the message
   /// and the call-stack text, a native exception raised inside the script code leaves unchanged; either way
-  /// the function and its arguments are gone and the interpreter stays usable.
+  /// the function and its arguments are gone and the interpreter stays usable. Inside a LuaBudget the
+  /// function runs within its bounds, also on a thread state made before it.
   void call(int nargs, int nresults);
   /// Resumes this thread with the nargs arguments on top; 0 when the coroutine finished, 1 (LUA_YIELD)
   /// when it yielded. An error in the coroutine raises LuaException with its message and call stack.

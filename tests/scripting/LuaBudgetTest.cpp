@@ -2,8 +2,10 @@
 // code can neither escape nor outlive, and which leave the interpreter as it was.
 #include <lua/LuaBudget.h>
 #include <scripting/LuaStateTesting.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -125,13 +127,25 @@ TEST(LuaBudget, LibraryCallsAndCoroutinesMadeBeforeTheScopeAreBounded) {
   }
   EXPECT_EQ(paused->resume(0), 0);
   EXPECT_EQ(std::string(paused->toString(-1)), "finished");
+
+  // Thread states made before the scope and called by native code inside it, one while instructions are
+  // left, one after they ran out (it stops at its first instruction).
+  run(state, "function spin() for i = 1, 1000000 do end end function count() for i = 1, 300 do progress = i end end");
+  std::unique_ptr<LuaState> called(state.newThread());
+  std::unique_ptr<LuaState> late(state.newThread());
+  LuaBudget budget(&state, 100000, 0);
+  called->globals().pushMember("spin");
+  EXPECT_EQ(luaError([&] { called->call(0, 0); }).substr(0, 51), "Lua code ran past its budget of 100000 instructions");
+  late->globals().pushMember("count");
+  EXPECT_EQ(luaError([&] { late->call(0, 0); }).substr(0, 51), "Lua code ran past its budget of 100000 instructions");
+  EXPECT_EQ(global(state, "progress"), "nil");
 }
 
 // Library calls that copy, compare or scan many bytes, or go through many elements or objects, in one call:
 // each work() runs a handful of instructions and one such call, which counts its work as the instructions it
-// is worth, so that the hook looks at the time inside it. The strings are 256 KB, the tables a few thousand
-// elements, the collections go through 20,000 tables from the start of a cycle: finite work, which a call that
-// counts nothing finishes without the hook ever running.
+// is worth, so that the hook looks at the time inside it. The strings are 256 KB (the source that loadstring
+// compiles 384 KB), the tables a few thousand elements, the collections go through 20,000 tables from the
+// start of a cycle: finite work, which a call that counts nothing finishes without the hook ever running.
 TEST(LuaBudget, CallsThatCopyCompareOrScanManyBytesAreStoppedPastTheTime) {
   struct {
     char const* name;
@@ -152,6 +166,7 @@ TEST(LuaBudget, CallsThatCopyCompareOrScanManyBytesAreStoppedPastTheTime) {
       {"plain find", "s = ('x'):rep(2^18)", "return s:find('y', 1, true)"},
       {"find of a long pattern without specials", "p = ('y'):rep(2^18)", "return ('x'):find(p)"},
       {"a long character class", "s = ('b'):rep(64) class = '[' .. ('a'):rep(2^12) .. 'b]*'", "return s:match(class)"},
+      {"loadstring", "text = ('x = 1\\n'):rep(2^16)", "return loadstring(text)"},
       {"remove", "t = {} for i = 1, 5000 do t[i] = i end", "return table.remove(t, 1)"},
       {"maxn", "t = {} for i = 1, 5000 do t[i] = i end", "return table.maxn(t)"},
       {"full collection", "kept = {} for i = 1, 20000 do kept[i] = {} end", "collectgarbage('collect')"},
@@ -174,6 +189,73 @@ TEST(LuaBudget, CallsThatCopyCompareOrScanManyBytesAreStoppedPastTheTime) {
     EXPECT_EQ(message.substr(0, 50), "Lua code ran past its time limit of 1e-09 seconds\n");
     expectUnbounded(state);
   }
+}
+
+// A library call counts all the steps of its work, however many periods of the hook they make, and the
+// instructions of a coroutine count for its resumer however short it runs. Each work() is called once inside
+// a budget far from its end; the instructions used are those that the work counts, less those that have not
+// made a whole period yet (the hook charges a period at a time). The strings and sources make a step of every
+// 64 bytes; the loops' own instructions are counted in where they matter.
+TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
+  std::string const file = testing::TempDir() + "LuaBudgetTest." + std::to_string(getpid()) + ".lua";
+  std::string const source = "text = ('x = 1\\n'):rep(2^16)";  // 384 KB
+  struct {
+    char const* name;
+    std::string setup;
+    std::string work;
+    long long steps;
+  } const cases[] = {
+      // A comparison counts the bytes alike at the start as far as blocks that double from 64 bytes reach (4 MB
+      // less 64 bytes, 64 KB less 64), and a step for each NUL byte it goes past.
+      {"comparison of 4 MB strings alike", "a = ('x'):rep(2^22) b = ('x'):rep(2^22)", "return a < b", 65535},
+      {"comparison of strings of NUL bytes", "a = ('\\0'):rep(2^16)", "return a <= a", 1023 + 65536},
+      {"sub of 4 MB", "s = ('x'):rep(2^22 + 1)", "return s:sub(2)", 65536},
+      {"concatenation to 4 MB", "s = ('x'):rep(2^22 - 1)", "return s .. 'x'", 65536},
+      {"plain find over 16 MB", "s = ('x'):rep(2^24)", "return s:find('y', 1, true)", 262144},
+      // A result under the library buffer's 8 KB is counted when the buffer makes it into a string.
+      {"upper of 8000 bytes, 100 times", "s = ('x'):rep(8000)", "for i = 1, 100 do local u = s:upper() end",
+       100 * (125 + 4)},
+      // Two pattern items tried at each of the 1001 places; the back reference compares nothing.
+      {"back reference to a position", "s = ('x'):rep(1000)", "return s:find('()%1')", 2 * 1001},
+      {"loadstring", source, "return loadstring(text)", 6144},
+      {"load", source, "local done return load(function() if not done then done = true return text end end)", 6144},
+      {"loadfile", source + " local f = io.open('" + file + "', 'w') f:write(text) f:close()",
+       "return loadfile('" + file + "')", 6144},
+      // 250 loop steps in each coroutine, and about ten instructions around them.
+      {"coroutines that end", "", "for i = 1, 100 do coroutine.wrap(function() for j = 1, 250 do end end)() end",
+       100 * 261},
+      {"coroutines that fail", "",
+       "for i = 1, 100 do pcall(coroutine.wrap(function() for j = 1, 250 do end error('x') end)) end", 100 * 264},
+      {"a coroutine that yields",
+       "co = coroutine.wrap(function() while true do for j = 1, 250 do end "
+       "coroutine.yield() end end)",
+       "for i = 1, 100 do co() end", 100 * 259},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    run(state, c.setup + " function work() " + c.work + " end");
+    LuaBudget budget(&state, 100000000, 0);
+    state.globals().pushMember("work");
+    EXPECT_NO_THROW(state.call(0, 0));
+    EXPECT_GT(budget.instructionsUsed(), c.steps - LuaBudget::STEP);
+    EXPECT_LE(budget.instructionsUsed(), c.steps + 100);
+  }
+  remove(file.c_str());
+
+  // A tree of coroutines, each of which ends before a period: past the time, it stops at the first look.
+  LuaState state;
+  run(state,
+      "leaves = 0 function tree(depth) if depth == 0 then for j = 1, 250 do end leaves = leaves + 1 "
+      "else for i = 1, 10 do coroutine.wrap(tree)(depth - 1) end end end");
+  LuaBudget budget(&state, 0, 0, 1e-9);
+  EXPECT_EQ(luaError([&] {
+              state.globals().pushMember("tree");
+              state.pushNumber(3);
+              state.call(1, 0);
+            }).substr(0, 50),
+            "Lua code ran past its time limit of 1e-09 seconds\n");
+  EXPECT_LT(std::stoi(global(state, "leaves")), 10);
 }
 
 // A native function that resumes the thread state in its upvalue and lets the thread's failure go, as
