@@ -97,7 +97,7 @@ bool isTemporaryOf(const std::string& entry, const std::string& file) {
 }
 
 /// The full path of a file beside the place's, named as its name with the suffix, for messages.
-lang::String besides(const io::AppDataPlace& place, const std::string& suffix) {
+lang::String beside(const io::AppDataPlace& place, const std::string& suffix) {
   return place.path + lang::String(suffix.c_str());
 }
 
@@ -129,7 +129,7 @@ void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size
   std::string temporary;
   int fd = createTemporary(place, &temporary);
   const int createError = errno;
-  const lang::String shownTemporary = besides(place, temporary.substr(place.name.length()));
+  const lang::String shownTemporary = beside(place, temporary.substr(place.name.length()));
   if (fd < 0) fail(shownTemporary, "creating", createError);
   const char* bytes = static_cast<const char*>(data);
   int left = size;
@@ -178,7 +178,7 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
 lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
   const std::string kept = std::string(place.name.c_str()) + KEPT_SUFFIX;
   if (::renameat(place.directory, place.name.c_str(), place.directory, kept.c_str()) == 0)
-    return besides(place, KEPT_SUFFIX);
+    return beside(place, KEPT_SUFFIX);
   int error = errno;
   if (error == ENOENT) return lang::String();
   // The name is taken by something a file cannot replace: the first free name after it.
@@ -195,15 +195,15 @@ lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
       break;
     }
     if (::renameat(place.directory, place.name.c_str(), place.directory, numbered.c_str()) == 0)
-      return besides(place, suffix);
+      return beside(place, suffix);
     error = errno;
   }
   if (n > NUMBERED && taken(error))
     lang::throwError(
         io::IOException(lang::Format("Failed to keep the save file {0} as {1}: no name from {1} to {1}.{2} is free",
-                                     place.path, besides(place, KEPT_SUFFIX), NUMBERED)));
+                                     place.path, beside(place, KEPT_SUFFIX), NUMBERED)));
   lang::throwError(io::IOException(lang::Format("Failed to keep the save file {0} as {1}: errno {2} ({3})", place.path,
-                                                besides(place, KEPT_SUFFIX), error, strerror(error))));
+                                                beside(place, KEPT_SUFFIX), error, strerror(error))));
 }
 
 void SaveFile::removeTemporaries(const io::AppDataPlace& place) {
@@ -220,7 +220,7 @@ void SaveFile::removeTemporaries(const io::AppDataPlace& place) {
     const std::string temporary = name.folder + entry->d_name;
     if (::unlinkat(place.directory, temporary.c_str(), 0) == 0)
       framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n",
-                             besides(place, entry->d_name + name.file.size()).c_str());
+                             beside(place, entry->d_name + name.file.size()).c_str());
   }
   ::closedir(dir);
 }
