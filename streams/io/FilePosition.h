@@ -18,7 +18,7 @@
 
 namespace io {
 
-/// A file opened for reading, or why it was not.
+/// A file opened, or why it was not.
 struct FilePosition_Opened {
   /// The file; null when it did not open.
   FILE* file = nullptr;
@@ -35,13 +35,14 @@ struct FilePosition_Opened {
 /// opened for writing without a reader) or a loop of symbolic links (ELOOP).
 inline bool FilePosition_isIrregular(int error) { return error == ENXIO || error == ENODEV || error == ELOOP; }
 
-/// Opens name for binary reading, relative to the directory descriptor (AT_FDCWD: as a path). Only a regular
-/// file opens, and the open never waits: a named pipe without a writer or a device would block the game or
-/// read without end, and a directory opens under POSIX with no bytes and no meaningful size. They are refused
-/// before a byte is read.
-inline FilePosition_Opened FilePosition_openForReading(int directory, char const* name) {
+/// Opens name relative to the directory descriptor (AT_FDCWD: as a path) with the open flags (a new file gets
+/// mode 0666 less the umask) as a stdio stream of the given mode. Only a regular file opens, and the open
+/// never waits: a named pipe without a writer or a reader, or a device, would block the game or read without
+/// end, and a directory opens under POSIX with no bytes and no meaningful size. They are refused before a
+/// byte is read or written.
+inline FilePosition_Opened FilePosition_open(int directory, char const* name, int flags, char const* mode) {
   FilePosition_Opened opened;
-  int fd = openat(directory, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = openat(directory, name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     opened.error = errno;
     if (FilePosition_isIrregular(opened.error)) {
@@ -57,14 +58,19 @@ inline FilePosition_Opened FilePosition_openForReading(int directory, char const
     opened.irregular = true;
     opened.error = S_ISDIR(info.st_mode) ? EISDIR : 0;
   } else {
-    // Reads of a regular file never wait anyway; the flag goes so that the file reads as any other.
+    // Reads and writes of a regular file never wait anyway; the flag goes so that the file works as any other.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    opened.file = fdopen(fd, "rb");
+    opened.file = fdopen(fd, mode);
     if (opened.file) return opened;
     opened.error = errno;
   }
   close(fd);
   return opened;
+}
+
+/// Opens name for binary reading (FilePosition_open).
+inline FilePosition_Opened FilePosition_openForReading(int directory, char const* name) {
+  return FilePosition_open(directory, name, O_RDONLY, "rb");
 }
 
 /// Throws the io::IOException of a file that did not open for reading (FilePosition_openForReading), naming
