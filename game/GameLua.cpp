@@ -10,6 +10,7 @@
 #include <framework/Log.h>
 #include <game/LuaResources.h>
 #include <gr/Context.h>
+#include <io/AppDataRoot.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
 #include <lua/LuaState.h>
@@ -102,6 +103,10 @@ GameLua::GameLua(framework::App* app_, lang::Ptr<game::LuaResources> luaResource
     setTable("nuked", lua::LuaTable(state));
     setTable("highscores", loadPersistentFile("highscores.lua"));
     setTable("settings", loadPersistentFile("settings.lua"));
+    // Only once both have read (a save the system fails to read ends the start with nothing changed): what a
+    // save of them that a kill cut off left behind goes.
+    for (const char* save : {"highscores.lua", "settings.lua"})
+      removeSaveTemporaries(save, io::AppDataRoot::current().place(save));
     setBoolean("VMIDEnabled", false);
 
     particles = new Particles(state, this, resources);

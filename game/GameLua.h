@@ -333,12 +333,13 @@ class GameLua : public lua::LuaObject,
   int loadLuaFileToObject(lua::LuaState* state);
   /// Whether the data-relative file opens.
   bool checkForLuaFile(const lang::String& fileName);
-  /// Reads a save file into a new table. A missing file gives an empty table. A file that is there but
-  /// damaged (no bytes, a text that does not run, a file larger than SaveFile::MAX_FILE_BYTES, which is not read
-  /// at all, or one that is no regular file) gives an empty table and the entry true under the name in
-  /// `nuked`, and is kept aside when the game next saves it (saveLuaFile, SaveFile::keepAside). A file that the
-  /// system fails to look up, open or read (EIO, EACCES, EMFILE, ENOMEM, ...) may be whole: it is left as it
-  /// is, and io::IOException "The save file {0} did not read, errno {1} ({2}): ..." ends the start, before
+  /// Reads a save file into a new table (SaveFile::read). A missing file gives an empty table. A file that is
+  /// there but damaged (not a regular file, no bytes, more than SaveFile::MAX_FILE_BYTES, which are not read, or
+  /// a text that does not run as a save within its bounds) gives an empty table, a warning and the entry true
+  /// under the name in `nuked`, and is kept aside when the game next saves it (saveLuaFile,
+  /// SaveFile::keepAside). A file that did not read for the system's doing (a failed lookup, open or read, a
+  /// short read, no memory) may be whole: it is left as it is, and io::IOException "The save file {0} did not
+  /// read, errno {1} ({2}): ..." (without the error number when the system gave none) ends the start, before
   /// anything is written over it.
   lua::LuaTable loadPersistentFile(const lang::String& fileName);
   /// Writes the game table's field tableName as Lua text: persistent, encrypted into the save directory,
@@ -868,13 +869,10 @@ class GameLua : public lua::LuaObject,
   void registerFunctions();
   /// Reads a packaged file at the full path into the table (GameLuaFiles.cpp).
   void readPackagedFile(const lang::String& path, lua::LuaTable& table);
-  /// Reads the bytes of a save file; false, reading nothing, when it is larger than SaveFile::MAX_FILE_BYTES.
-  /// A file that does not open or read throws io::IOException (with the systemError of the call that failed).
-  bool readSaveBytes(const lang::String& fileName, lang::Array<unsigned char>& bytes);
   /// Before a save file is written: keeps the file aside when it did not read (SaveFile::keepAside).
   void keepUnreadableSave(const lang::String& fileName, const io::AppDataPlace& place);
-  /// The first time the game reads or writes a save file: removes the temporary files that a save of it cut
-  /// off by a kill left behind (SaveFile::removeTemporaries).
+  /// Once the game has read its saves, and the first time it writes a save file: removes the temporary files
+  /// that a save of it cut off by a kill left behind (SaveFile::removeTemporaries).
   void removeSaveTemporaries(const lang::String& fileName, const io::AppDataPlace& place);
   /// Reads a date table at the stack index into a calendar time (GameLuaPlatform.cpp).
   static std::time_t readDate(lua::LuaState* state, int index);

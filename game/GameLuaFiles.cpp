@@ -6,13 +6,11 @@
 #include <PackagedFile.h>
 #include <SaveFile.h>
 #include <audio/AudioOutput.h>
-#include <fcntl.h>
 #include <framework/App.h>
 #include <framework/Log.h>
 #include <game/LuaResources.h>
 #include <game/Resources.h>
 #include <game/TextGroupSet.h>
-#include <io/AppDataInputStream.h>
 #include <io/AppDataRoot.h>
 #include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
@@ -25,12 +23,8 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <pf/Locale.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
-#include <exception>
-#include <new>
 
 namespace {
 
@@ -48,13 +42,15 @@ bool climbsOut(const lang::String& name) {
 
 lang::String messageOf(const lang::Throwable& e) { return e.getMessage().format(); }
 
-/// Ends the start with the save file at path, which the system failed to open or read with the error number
-/// (reason says how): the file is left as it is.
+/// Ends the start with the save file at path, which did not read for the system's doing (reason says what,
+/// error is the system's error number, 0 when it gave none): the file is left as it is.
 [[noreturn]] void failUnreadSave(const lang::String& path, int error, const lang::String& reason) {
-  lang::throwError(io::IOException(
-      lang::Format("The save file {0} did not read, errno {1} ({2}): {3}; it is left as it is, and the game stops",
-                   path, error, strerror(error), reason),
-      error));
+  const lang::String cause =
+      error != 0 ? lang::Format(", errno {0} ({1})", error, strerror(error)).format() : lang::String();
+  lang::throwError(
+      io::IOException(lang::Format("The save file {0} did not read{1}: {2}; it is left as it is, and the game stops",
+                                   path, cause, reason),
+                      error));
 }
 
 }  // namespace
@@ -181,77 +177,35 @@ bool GameLua::checkForLuaFile(const lang::String& fileName) {
 // --- Save files ---
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
-  io::AppDataPlace place{AT_FDCWD, fileName, fileName};
-  bool placed = false, present = false;
+  lang::String path;
   try {
-    place = io::AppDataRoot::current().place(fileName);
-    placed = true;
-    struct stat info;
-    if (::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      const int error = errno;
-      if (error != ENOENT)
-        lang::throwError(
-            io::IOException(lang::Format("Failed to look up {0} with errno {1}", place.path, error), error));
-      // The first run.
-      removeSaveTemporaries(fileName, place);
-      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", place.path.c_str());
-      return lua::LuaTable(state());
-    }
-    present = true;
-    lang::Array<unsigned char> bytes;
-    bool damaged = !readSaveBytes(fileName, bytes);
-    lua::LuaTable table =
-        damaged ? lua::LuaTable(state()) : SaveFile::parse(state(), fileName, bytes, userKey, &damaged);
-    if (!damaged) {
-      removeSaveTemporaries(fileName, place);
-      unreadableSaves.erase(fileName.c_str());
-      return table;
-    }
-    framework::Log::printf("WARN: The save file %s is damaged; it reads as empty\n", place.path.c_str());
+    path = io::AppDataRoot::current().place(fileName).path;
   } catch (const io::IOException& e) {
-    // The system failed to open or read a file that may well be whole: it stays as it is, and so that nothing
-    // is written over it, the start ends here. (A name that was found and then opens as no file is a link to
-    // nothing, what the directory holds: nothing else writes in it.)
-    const int error = e.systemError();
-    if (error != 0 && !(present && error == ENOENT)) failUnreadSave(place.path, error, messageOf(e));
-    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", place.path.c_str(),
+    // A name that would leave the save directory names no save.
+    framework::Log::printf("WARN: The save file name %s is refused (%s); it reads as empty\n", fileName.c_str(),
                            messageOf(e).c_str());
-  } catch (const std::bad_alloc&) {
-    failUnreadSave(place.path, ENOMEM, "out of memory");
-  } catch (const lang::Throwable& e) {
-    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", place.path.c_str(),
-                           messageOf(e).c_str());
-  } catch (const std::exception& e) {
-    framework::Log::printf("WARN: The save file %s did not read (%s); it reads as empty\n", place.path.c_str(),
-                           e.what());
+    return lua::LuaTable(state());
   }
-  // A file that is there but did not read for what it is or holds (damaged, or no regular file) is flagged
-  // for the scripts, and kept aside when the game writes it anew.
-  try {
-    if (placed) removeSaveTemporaries(fileName, place);
-    if (present) {
+  SaveFile::Reading reading = SaveFile::read(state(), fileName, userKey);
+  switch (reading.kind) {
+    case SaveFile::Reading::WHOLE:
+      unreadableSaves.erase(fileName.c_str());
+      return reading.table;
+    case SaveFile::Reading::MISSING:
+      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path.c_str());
+      break;
+    case SaveFile::Reading::DAMAGED:
+      // Flagged for the scripts, and kept aside when the game writes the save anew.
+      framework::Log::printf("WARN: The save file %s is damaged (%s); it reads as empty\n", path.c_str(),
+                             reading.reason.c_str());
       unreadableSaves.insert(fileName.c_str());
       if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
-    }
-    return lua::LuaTable(state());
-  } catch (...) {
-    return lua::LuaTable();
+      break;
+    case SaveFile::Reading::UNREAD:
+      // The file may well be whole: it stays as it is, and so that nothing is written over it, the start ends.
+      failUnreadSave(path, reading.error, reading.reason);
   }
-}
-
-bool GameLua::readSaveBytes(const lang::String& fileName, lang::Array<unsigned char>& bytes) {
-  io::AppDataInputStream in(fileName);
-  // The size is looked at before a byte is read: a file far larger than any save must not take the memory.
-  int count = in.available();
-  if (count > SaveFile::MAX_FILE_BYTES) {
-    framework::Log::printf("WARN: The save file %s is larger than a save may be (%d bytes); it is not read\n",
-                           in.toString().c_str(), SaveFile::MAX_FILE_BYTES);
-    return false;
-  }
-  bytes.resize(count > 0 ? count : 0);
-  if (count > 0 && in.read(bytes.data(), count) != count)
-    lang::throwError(io::IOException(lang::Format("Failed to read {0} whole", in.toString())));
-  return true;
+  return lua::LuaTable(state());
 }
 
 void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent) {

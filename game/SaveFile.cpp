@@ -2,9 +2,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <framework/Log.h>
+#include <io/AppDataInputStream.h>
+#include <io/AppDataRoot.h>
 #include <io/ByteArrayInputStream.h>
 #include <io/IOException.h>
 #include <lang/AESUtil.h>
+#include <lang/OutOfMemoryException.h>
+#include <lang/SystemCalls.h>
 #include <lang/throwError.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
@@ -13,7 +17,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -29,14 +37,22 @@ class SaveText : public io::ByteArrayInputStream {
   lang::String m_name;
 };
 
-// Runs the text into a new table; the table, or an empty handle when the text fails as a script.
-lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void* data, int count) {
+// Runs the text into a new table: the table, or an empty handle when the text fails as a script or runs past
+// its instruction or memory bound (the bytes' doing); *failure is then the failure's message, unless it holds
+// one already. Whatever else stops
+// it passes on: a stop by the clock alone as the LuaException, the system's memory as std::bad_alloc.
+lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void* data, int count,
+                      lang::String* failure) {
   lua::LuaTable table(state);
   try {
     SaveText text(name, data, count);
     table.read(&text, SaveFile::readLimits());
     return table;
-  } catch (const lua::LuaException&) {
+  } catch (const lua::LuaException& e) {
+    if (e.cause() == lua::LuaException::CAUSE_TIME_LIMIT) throw;
+    if (e.cause() == lua::LuaException::CAUSE_OUT_OF_MEMORY) throw std::bad_alloc();
+    // The first text's failure is the one to tell: the decryption's, when there was one.
+    if (failure->isEmpty()) *failure = e.getMessage().format();
   }
   // Whatever the failed text built goes now rather than at some later collection.
   table = lua::LuaTable();
@@ -45,6 +61,76 @@ lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void
   } catch (const lua::LuaException&) {
   }
   return lua::LuaTable();
+}
+
+SaveFile::Reading whole(const lua::LuaTable& table) {
+  SaveFile::Reading reading;
+  reading.kind = SaveFile::Reading::WHOLE;
+  reading.table = table;
+  return reading;
+}
+
+SaveFile::Reading damaged(const lang::String& reason) {
+  SaveFile::Reading reading;
+  reading.kind = SaveFile::Reading::DAMAGED;
+  reading.reason = reason;
+  return reading;
+}
+
+SaveFile::Reading unread(int error, const lang::String& reason) {
+  SaveFile::Reading reading;
+  reading.kind = SaveFile::Reading::UNREAD;
+  reading.reason = reason;
+  reading.error = error;
+  return reading;
+}
+
+lang::String messageOf(const lang::Throwable& e) { return e.getMessage().format(); }
+
+/// Reads the save file's bytes whole, the first step of SaveFile::read; false, with *outcome what the file is
+/// (missing, damaged or unread), when there are none to parse.
+bool readBytes(const io::AppDataPlace& place, const lang::String& name, lang::Array<unsigned char>& bytes,
+               SaveFile::Reading* outcome) {
+  struct stat info;
+  if (lang::SystemCalls::current().lookUp(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    *outcome = error == ENOENT
+                   ? SaveFile::Reading()
+                   : unread(error, lang::Format("Failed to look up {0} with errno {1}", place.path, error).format());
+    return false;
+  }
+  // A device is not even opened: an open can act on it.
+  const bool link = S_ISLNK(info.st_mode);
+  if (!link && !S_ISREG(info.st_mode)) {
+    *outcome = damaged("it is not a regular file");
+    return false;
+  }
+  std::unique_ptr<io::AppDataInputStream> in;
+  try {
+    in.reset(new io::AppDataInputStream(name));
+  } catch (const io::IOException& e) {
+    // Through a link, an open that finds nothing or what is not a regular file finds what the directory
+    // holds: nothing else writes in it. A regular file that the lookup found and the open did not is the
+    // system's doing, as is every other failed open.
+    const bool linkToNoFile = e.systemError() == 0 || e.systemError() == ENOENT;
+    *outcome = link && linkToNoFile ? damaged(messageOf(e)) : unread(e.systemError(), messageOf(e));
+    return false;
+  }
+  // The size is looked at before a byte is read: a file far larger than any save must not take the memory.
+  const int count = in->available();
+  if (count > SaveFile::MAX_FILE_BYTES) {
+    *outcome = damaged(lang::Format("it is larger than a save may be, {0} bytes", SaveFile::MAX_FILE_BYTES).format());
+    return false;
+  }
+  bytes.resize(count);
+  const int got = count > 0 ? in->read(bytes.data(), count) : 0;
+  if (got != count) {
+    *outcome = unread(
+        0,
+        lang::Format("Failed to read {0} whole: it ended after {1} of its {2} bytes", place.path, got, count).format());
+    return false;
+  }
+  return true;
 }
 
 [[noreturn]] void fail(const lang::String& path, const char* step, int error) {
@@ -96,6 +182,21 @@ bool isTemporaryOf(const std::string& entry, const std::string& file) {
   return dot != std::string::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
 }
 
+/// Renames from to to, both names under the directory, unless to is taken: then fails with EEXIST. A file
+/// system that cannot rename without replacing gets a look at to first; the save directory is locked by the
+/// game, so nothing makes that name between the look and the rename.
+int renameWithoutReplacing(int directory, const char* from, const char* to) {
+  if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  struct stat info;
+  if (::fstatat(directory, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return ::renameat(directory, from, directory, to);
+}
+
 /// The full path of a file beside the place's, named as its name with the suffix, for messages.
 lang::String beside(const io::AppDataPlace& place, const std::string& suffix) {
   return place.path + lang::String(suffix.c_str());
@@ -106,23 +207,52 @@ lang::String beside(const io::AppDataPlace& place, const std::string& suffix) {
 const char* const SaveFile::KEPT_SUFFIX = ".unreadable";
 const char* const SaveFile::TEMPORARY_INFIX = ".tmp.";
 
-lua::LuaTable SaveFile::parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
-                              const lang::Array<unsigned char>& key, bool* damaged) {
-  *damaged = false;
-  if (bytes.size() == 0) {
-    *damaged = true;
-    return lua::LuaTable(state);
+SaveFile::Reading SaveFile::read(lua::LuaState* state, const lang::String& name,
+                                 const lang::Array<unsigned char>& key) {
+  try {
+    const io::AppDataPlace place = io::AppDataRoot::current().place(name);
+    lang::Array<unsigned char> bytes;
+    Reading outcome;
+    if (!readBytes(place, name, bytes, &outcome)) return outcome;
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return parse(state, name, bytes, key);
+      } catch (const lua::LuaException& e) {
+        if (e.cause() != lua::LuaException::CAUSE_TIME_LIMIT) throw;
+        // Held up, not necessarily by its text: the process may have been stopped or the machine busy. A text
+        // that the clock stops twice in a row is taken for damaged, so that no save can keep the game from
+        // starting; a copy is kept of it.
+        if (attempt == 2) return damaged(lang::Format("{0}, twice in a row", messageOf(e)).format());
+        framework::Log::printf("INFO: Reading the save file %s ran past its time limit; it is read again\n",
+                               place.path.c_str());
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return unread(ENOMEM, "out of memory");
+  } catch (const lang::OutOfMemoryException&) {
+    return unread(ENOMEM, "out of memory");
+  } catch (const io::IOException& e) {
+    return unread(e.systemError(), messageOf(e));
+  } catch (const lang::Throwable& e) {
+    return unread(0, messageOf(e));
+  } catch (const std::exception& e) {
+    return unread(0, e.what());
   }
+}
+
+SaveFile::Reading SaveFile::parse(lua::LuaState* state, const lang::String& name,
+                                  const lang::Array<unsigned char>& bytes, const lang::Array<unsigned char>& key) {
+  if (bytes.size() == 0) return damaged("it holds no bytes");
+  lang::String failure;
   lang::Array<unsigned char> plain;
   if (lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, bytes, plain)) {
-    lua::LuaTable table = runText(state, name, plain.data(), plain.size());
-    if (!table.isEmpty()) return table;
+    lua::LuaTable table = runText(state, name, plain.data(), plain.size(), &failure);
+    if (!table.isEmpty()) return whole(table);
   }
   // Not encrypted, or its decryption is no text: a plain-text save, or a damaged one.
-  lua::LuaTable table = runText(state, name, bytes.data(), bytes.size());
-  if (!table.isEmpty()) return table;
-  *damaged = true;
-  return lua::LuaTable(state);
+  lua::LuaTable table = runText(state, name, bytes.data(), bytes.size(), &failure);
+  if (!table.isEmpty()) return whole(table);
+  return damaged(failure);
 }
 
 void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
@@ -176,29 +306,16 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
 }
 
 lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
-  const std::string kept = std::string(place.name.c_str()) + KEPT_SUFFIX;
-  if (::renameat(place.directory, place.name.c_str(), place.directory, kept.c_str()) == 0)
-    return beside(place, KEPT_SUFFIX);
-  int error = errno;
-  if (error == ENOENT) return lang::String();
-  // The name is taken by something a file cannot replace: the first free name after it.
-  auto taken = [](int e) { return e == EISDIR || e == ENOTEMPTY || e == EEXIST || e == ENOTDIR; };
   constexpr int NUMBERED = 100;
-  int n = 1;
-  for (; n <= NUMBERED && taken(error); ++n) {
-    const std::string suffix = std::string(KEPT_SUFFIX) + "." + std::to_string(n);
-    const std::string numbered = std::string(place.name.c_str()) + suffix;
-    struct stat info;
-    if (::fstatat(place.directory, numbered.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) continue;
-    if (errno != ENOENT) {
-      error = errno;
-      break;
-    }
-    if (::renameat(place.directory, place.name.c_str(), place.directory, numbered.c_str()) == 0)
-      return beside(place, suffix);
+  int error = EEXIST;
+  for (int n = 0; n <= NUMBERED && error == EEXIST; ++n) {
+    const std::string suffix = std::string(KEPT_SUFFIX) + (n == 0 ? "" : "." + std::to_string(n));
+    const std::string kept = std::string(place.name.c_str()) + suffix;
+    if (renameWithoutReplacing(place.directory, place.name.c_str(), kept.c_str()) == 0) return beside(place, suffix);
     error = errno;
+    if (error == ENOENT) return lang::String();
   }
-  if (n > NUMBERED && taken(error))
+  if (error == EEXIST)
     lang::throwError(
         io::IOException(lang::Format("Failed to keep the save file {0} as {1}: no name from {1} to {1}.{2} is free",
                                      place.path, beside(place, KEPT_SUFFIX), NUMBERED)));

@@ -36,15 +36,48 @@ class SaveFile {
   /// Ending of the name under which a damaged save file is kept (see keepAside).
   static const char* const KEPT_SUFFIX;
 
+  /// What reading a save file found. Only what the file is or holds makes it damaged, the same at every read;
+  /// whatever else stops a read is the system's, and leaves the file as it is.
+  struct Reading {
+    enum Kind {
+      /// No file under the name: no save yet.
+      MISSING,
+      /// The save read whole: table holds it.
+      WHOLE,
+      /// The file is no save (reason says why): not a regular file or a link to one, no bytes, more than
+      /// MAX_FILE_BYTES, a text that does not decrypt or read as a save, or one that runs past its
+      /// instruction or memory bound, or past its time twice in a row.
+      DAMAGED,
+      /// The system failed while the file was looked up, opened or read, or could not give the memory to read
+      /// it (error is the error number, 0 when there is none; reason says what failed). The file may well be
+      /// whole.
+      UNREAD,
+    };
+    Kind kind = MISSING;
+    /// The save's table when WHOLE; an empty handle otherwise.
+    lua::LuaTable table;
+    lang::String reason;
+    int error = 0;
+  };
+
+  /// Reads the save file of the given name in the save directory (io::AppDataRoot) into a new table of the
+  /// interpreter (parse) and tells what it found. The file is looked up first, without following a link:
+  /// what is neither a regular file nor a link is not opened at all, and once a regular file has been found,
+  /// no failure to open or read it is taken for what it holds. A link to nothing or to what is not a regular
+  /// file is damaged. A text that only the time limit stopped is read again, once.
+  static Reading read(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& key);
+
   /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
-  /// it succeeds and its text runs, else the bytes themselves as text. The texts run within readLimits(), so a text
-  /// that loops or grows without end fails like a damaged one. When neither text runs, *damaged is set and the table is
-  /// empty (what a failed text assigned is dropped). No bytes at all are damaged too: the writer never makes
-  /// such a file (an empty table is a block of padding), a crash or a full disk does. A text that runs and
-  /// assigns nothing is a good, empty save (the decryption of that block). name names the file in the texts'
-  /// messages. Errors other than script errors pass on.
-  static lua::LuaTable parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
-                             const lang::Array<unsigned char>& key, bool* damaged);
+  /// it succeeds and its text runs, else the bytes themselves as text. The texts run within readLimits(), so a
+  /// text that loops or grows without end fails like a damaged one. WHOLE with the table, or DAMAGED when
+  /// neither text runs (what a failed text assigned is dropped). No bytes at all are damaged too: the writer
+  /// never makes such a file (an empty table is a block of padding), a crash or a full disk does. A text that
+  /// runs and assigns nothing is a good, empty save (the decryption of that block). name names the file in the
+  /// texts' messages. What is not the bytes' doing passes on: std::bad_alloc when the interpreter's memory
+  /// cannot be had below the bounds, the lua::LuaException of a text that only the time limit stopped (its
+  /// cause CAUSE_TIME_LIMIT), and errors other than script errors.
+  static Reading parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
+                       const lang::Array<unsigned char>& key);
 
   /// Replaces the file at place with size bytes so that a crash or power loss at any moment leaves either the
   /// old file or the new one whole: the bytes go to a new temporary file in the same directory, the name +
@@ -67,12 +100,11 @@ class SaveFile {
   /// alone.
   static void removeTemporaries(const io::AppDataPlace& place);
 
-  /// Moves the file at place to its name + KEPT_SUFFIX, replacing a file kept there before, so that writing
-  /// the name anew loses nothing. When that name is taken by something a file cannot replace (a directory, say),
-  /// the file is kept under the first free name + KEPT_SUFFIX + ".<n>" (n from 1) instead. Answers the full
-  /// path it is kept under; empty when there is no file at place. Throws io::IOException naming the file when
-  /// it cannot be kept (with the error number, or saying that none of the 100 numbered names is free); it is
-  /// then where it was.
+  /// Moves the file at place to its name + KEPT_SUFFIX, or when that name is taken (by a copy kept before, or
+  /// anything else) to the first free name + KEPT_SUFFIX + ".<n>" (n from 1 to 100), so that writing the name
+  /// anew loses nothing and no copy kept before is replaced. Answers the full path it is kept under; empty when
+  /// there is no file at place. Throws io::IOException naming the file when it cannot be kept (with the error
+  /// number, or saying that none of the names is free); it is then where it was.
   static lang::String keepAside(const io::AppDataPlace& place);
 
   /// Makes the folders of the place's name that are missing (for a name such as "levels/custom.lua").

@@ -1,3 +1,4 @@
+#include <lang/SystemCalls.h>
 #include <lua/LuaBudget.h>
 
 #include <algorithm>
@@ -13,10 +14,13 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
       m_hookCount(lua_gethookcount(m_lua)),
       m_outer(),
       m_startLeft(0),
-      m_startRefusals(0) {
+      m_startRefusals(0),
+      m_startFailures(0),
+      m_ownMemoryLimit(false) {
   if (m_accounting == nullptr) return;
   LuaState::Accounting& now = *m_accounting;
   m_startRefusals = now.refusals;
+  m_startFailures = now.failures;
   m_outer = now;
   now.refused = false;
   if (memoryBytes != 0) {
@@ -24,6 +28,7 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
     if (m_outer.limit == 0 || limit < m_outer.limit) {
       now.limit = limit;
       now.reportedLimit = memoryBytes;
+      m_ownMemoryLimit = true;
     }
   }
   if (instructions > 0) {
@@ -35,8 +40,9 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
   }
   m_startLeft = now.instructionsLeft;
   if (seconds > 0) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                           std::chrono::duration<double>(seconds));
+    auto deadline =
+        lang::SystemCalls::current().now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
     if (!m_outer.timed || deadline < m_outer.deadline) {
       now.deadline = deadline;
       now.seconds = seconds;
@@ -80,7 +86,7 @@ int LuaBudget::firstCount(LuaState::Accounting const& accounting) {
 
 bool LuaBudget::passed(LuaState::Accounting const& accounting) {
   return (accounting.counting && accounting.instructionsLeft <= 0) ||
-         (accounting.timed && std::chrono::steady_clock::now() >= accounting.deadline);
+         (accounting.timed && lang::SystemCalls::current().now() >= accounting.deadline);
 }
 
 long long LuaBudget::instructionsUsed() const {
@@ -92,6 +98,16 @@ bool LuaBudget::exceeded() const {
   const LuaState::Accounting& now = *m_accounting;
   return now.refusals != m_startRefusals || (now.counting && now.instructionsLeft <= 0) ||
          !LuaState::deadlineText(m_lua).isEmpty();
+}
+
+LuaException::Cause LuaBudget::cause() const {
+  if (m_accounting == nullptr) return LuaException::CAUSE_SCRIPT;
+  const LuaState::Accounting& now = *m_accounting;
+  if (now.counting && now.instructionsLeft <= 0) return LuaException::CAUSE_INSTRUCTION_LIMIT;
+  if (now.refusals != m_startRefusals && m_ownMemoryLimit) return LuaException::CAUSE_MEMORY_LIMIT;
+  if (now.refusals != m_startRefusals || now.failures != m_startFailures) return LuaException::CAUSE_OUT_OF_MEMORY;
+  if (!LuaState::deadlineText(m_lua).isEmpty()) return LuaException::CAUSE_TIME_LIMIT;
+  return LuaException::CAUSE_SCRIPT;
 }
 
 // Runs every STEP instructions (fewer for the last ones of the budget). Once a bound is passed it runs on

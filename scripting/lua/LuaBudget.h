@@ -1,5 +1,6 @@
 #pragma once
 
+#include <lua/LuaException.h>
 #include <lua/LuaState.h>
 
 #include <cstddef>
@@ -11,7 +12,8 @@ namespace lua {
 /// bound the running script code fails with a script error, which leaves the native call that started it as
 /// LuaException: "Lua code ran past its budget of {0} instructions" or "Lua code ran past its time limit of
 /// {0} seconds" with the call stack, or "Lua code needed more memory than its limit of {0} bytes". The
-/// interpreter stays usable. Outside such a scope script code runs without bounds.
+/// interpreter stays usable. The time is that of lang::SystemCalls' clock. Outside such a scope script code runs
+/// without bounds.
 ///
 /// Instructions are counted on the state's thread and on every thread that runs inside the scope, whoever
 /// created it (a coroutine that script code resumes runs under the hook and on the count of the thread
@@ -57,6 +59,11 @@ class LuaBudget {
   /// allocation was refused for a memory limit (the scope's or the interpreter's own). A caller that catches
   /// the LuaException tells by this a script stopped by its bounds from one that failed by itself.
   bool exceeded() const;
+  /// What stopped script code inside the scope, for a LuaException that left it, in this order: the
+  /// instruction bound; the scope's own memory bound; memory that ran out below it (an allocation the system
+  /// could not serve, or a tighter limit set outside the scope: the interpreter's own or an outer scope's);
+  /// the time. CAUSE_SCRIPT when none of them: the code failed by itself.
+  LuaException::Cause cause() const;
 
   LuaBudget(LuaBudget const&) = delete;
   LuaBudget& operator=(LuaBudget const&) = delete;
@@ -69,9 +76,12 @@ class LuaBudget {
   int m_hookMask;
   int m_hookCount;
   LuaState::Accounting m_outer;
-  // Instructions left and allocations refused when the scope started.
+  // Instructions left, allocations refused and allocations failed when the scope started.
   long long m_startLeft;
   unsigned long long m_startRefusals;
+  unsigned long long m_startFailures;
+  // Whether the scope's own memory bound is the one in force.
+  bool m_ownMemoryLimit;
 
   static void checkBounds(lua_State* lua, lua_Debug* ar);
   /// The instructions after which the hook first runs.

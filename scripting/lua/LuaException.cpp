@@ -4,6 +4,6 @@ namespace lua {
 
 LuaException::LuaException() {}
 
-LuaException::LuaException(lang::Format const& message) : lang::Exception(message) {}
+LuaException::LuaException(lang::Format const& message, Cause cause) : lang::Exception(message), m_cause(cause) {}
 
 }  // namespace lua

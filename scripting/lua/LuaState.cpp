@@ -1,5 +1,6 @@
 #include <io/InputStream.h>
 #include <lang/Format.h>
+#include <lang/SystemCalls.h>
 #include <lang/throwError.h>
 #include <lauxlib.h>
 #include <lua/LuaBudget.h>
@@ -298,8 +299,11 @@ void* LuaState::allocate(void* data, void* block, size_t oldSize, size_t newSize
     ++accounting->refusals;
     return nullptr;
   }
-  void* grown = realloc(block, newSize);
-  if (grown != nullptr) accounting->used = accounting->used - oldSize + newSize;
+  void* grown = lang::SystemCalls::current().reallocate(block, newSize);
+  if (grown != nullptr)
+    accounting->used = accounting->used - oldSize + newSize;
+  else
+    ++accounting->failures;
   return grown;
 }
 
@@ -327,7 +331,7 @@ void LuaState::setMemoryLimit(size_t bytes) {
 
 lang::String LuaState::deadlineText(lua_State* lua) {
   Accounting const* counted = accounting(lua);
-  if (counted == nullptr || !counted->timed || std::chrono::steady_clock::now() < counted->deadline) return "";
+  if (counted == nullptr || !counted->timed || lang::SystemCalls::current().now() < counted->deadline) return "";
   char text[96];
   snprintf(text, sizeof(text), "Lua code ran past its time limit of %g seconds", counted->seconds);
   return text;

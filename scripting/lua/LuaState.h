@@ -283,6 +283,8 @@ class LuaState : public lang::Object {
     bool refused = false;
     /// Allocations refused for the limit so far.
     unsigned long long refusals = 0;
+    /// Allocations that the system could not serve so far (below any limit).
+    unsigned long long failures = 0;
     /// Instructions that the running budget still allows; meaningful while counting is true.
     long long instructionsLeft = 0;
     /// The running budget's instructions, for the error message.
@@ -304,7 +306,8 @@ class LuaState : public lang::Object {
   /// The main state's accounting; null in a thread state.
   Accounting* m_accounting;
 
-  /// The interpreter's allocator: counts every byte and refuses growth past the limit.
+  /// The interpreter's allocator: counts every byte and refuses growth past the limit; the memory comes from
+  /// lang::SystemCalls.
   static void* allocate(void* accounting, void* block, size_t oldSize, size_t newSize);
   /// The accounting of the interpreter that the thread belongs to; null when its allocator is not ours.
   static Accounting* accounting(lua_State* lua);

@@ -802,7 +802,11 @@ void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
     TextOnlyInputStream text(in);
     StringMethodsHidden hidden(lua());
     LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
-    m_state->compile(&text, in->available(), in->toString(), this);
+    try {
+      m_state->compile(&text, in->available(), in->toString(), this);
+    } catch (LuaException const& e) {
+      lang::throwError(LuaException(e.getMessage(), budget.cause()));
+    }
   } catch (LuaException const&) {
     // What a damaged text built (up to the memory bound) is garbage now; the collector might not come
     // round to it before the interpreter had grown by as much again.

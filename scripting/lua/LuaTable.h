@@ -159,8 +159,9 @@ class LuaTable : public lang::Object {
   /// its environment: the text's global assignments become fields of this table; fields it does not
   /// assign stay. The text reaches nothing but this table: not the libraries, not even the string methods.
   /// It runs within the default ReadLimits. Throws the errors of LuaState::compile and those of LuaBudget
-  /// past a limit; a precompiled chunk is refused with "Error while compiling Lua: {0}: a precompiled chunk
-  /// is not read" ({0} the stream) before anything runs.
+  /// past a limit, as LuaException whose cause() tells which (LuaBudget::cause); a precompiled chunk is
+  /// refused with "Error while compiling Lua: {0}: a precompiled chunk is not read" ({0} the stream) before
+  /// anything runs. Errors of the stream pass on.
   void read(io::InputStream* in);
   /// The same within the given limits.
   void read(io::InputStream* in, ReadLimits const& limits);

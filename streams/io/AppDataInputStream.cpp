@@ -4,16 +4,12 @@
 
 namespace io {
 
-int (*AppDataInputStream::sm_failure)(Step step, lang::String const& path) = nullptr;
-
 AppDataInputStream::AppDataInputStream(lang::String const& name) : m_file(nullptr) {
   AppDataPlace place = AppDataRoot::current().place(name);
   m_name = place.path;
-  FilePosition_Opened opened;
-  opened.error = sm_failure ? sm_failure(STEP_OPEN, m_name) : 0;
-  if (opened.error == 0) opened = FilePosition_openForReading(place.directory, place.name.c_str());
+  FilePosition_Opened opened = FilePosition_openForReading(place.directory, place.name.c_str());
   m_file = opened.file;
-  if (!m_file) FilePosition_throwOpenFailure(opened, m_name);
+  if (!m_file) FilePosition_throwOpenFailure(opened, m_name, FilePosition_READING);
 }
 
 AppDataInputStream::~AppDataInputStream() {
@@ -22,7 +18,6 @@ AppDataInputStream::~AppDataInputStream() {
 
 int AppDataInputStream::read(void* data, int count) {
   if (count <= 0) return 0;
-  if (int error = sm_failure ? sm_failure(STEP_READ, m_name) : 0) FilePosition_throwReadFailure(m_name, count, error);
   return FilePosition_read(m_file, data, count, m_name);
 }
 

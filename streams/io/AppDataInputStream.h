@@ -11,14 +11,6 @@ namespace io {
 /// pack never applies here.
 class AppDataInputStream : public InputStream {
  public:
-  /// A step of the stream that calls the system, for sm_failure.
-  enum Step { STEP_OPEN, STEP_READ };
-
-  /// For tests of what an error of the system does to the readers of saves: when set, it is asked before
-  /// each open and each read with the step and the file's full path, and an answer other than 0 makes that
-  /// step fail with the answer as its error number, as if the system call had failed. Null in the game.
-  static int (*sm_failure)(Step step, lang::String const& path);
-
   /// Opens the root joined with name for reading (io::AppDataRoot::place), without waiting. Throws
   /// io::IOException when the name would leave the save directory (an absolute path or a ".." component), the
   /// file is not a regular file (a directory, a named pipe, a device) or the open fails ("Failed to open {0}

@@ -15,11 +15,7 @@ AppDataOutputStream::AppDataOutputStream(lang::String const& name) : m_file(null
   FilePosition_Opened opened =
       FilePosition_open(place.directory, place.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, "wb");
   m_file = opened.file;
-  if (m_file) return;
-  if (opened.irregular && opened.error == 0)
-    lang::throwError(IOException(lang::Format("Failed to open {0} for writing: it is not a regular file", m_name)));
-  lang::throwError(IOException(lang::Format("Failed to open {0} for writing, with errno {1}", m_name, opened.error),
-                               opened.irregular ? 0 : opened.error));
+  if (!m_file) FilePosition_throwOpenFailure(opened, m_name, FilePosition_WRITING);
 }
 
 AppDataOutputStream::~AppDataOutputStream() {

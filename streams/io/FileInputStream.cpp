@@ -27,12 +27,11 @@ FileInputStream::FileInputStream(lang::String const& name)
   }
   FilePosition_Opened opened = FilePosition_openForReading(AT_FDCWD, path.c_str());
   m_file = opened.file;
-  if (!m_file) FilePosition_throwOpenFailure(opened, m_name);
+  if (!m_file) FilePosition_throwOpenFailure(opened, m_name, FilePosition_READING);
   // A slice must lie inside its pack file: one that runs past the end would read short, or read on into
   // whatever the file holds after an update, without anyone noticing.
   if (m_slice) {
-    long long packSize = FilePosition_regularFileSize(m_file);
-    if (packSize >= 0 && static_cast<long long>(m_sliceOffset) + m_sliceSize > packSize) {
+    if (static_cast<long long>(m_sliceOffset) + m_sliceSize > opened.size) {
       fclose(m_file);
       m_file = nullptr;
       lang::throwError(IOException(lang::Format("Failed to open {0}: its slice runs past the end of its pack file",

@@ -4,10 +4,10 @@
 #include <GameApp.h>
 #include <GameLua.h>
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
 #include <io/FileInputStream.h>
 #include <lang/GlobalStorage.h>
 #include <shell/LogCapture.h>
+#include <support/SystemFaults.h>
 
 #include <cstring>
 #include <filesystem>
@@ -174,12 +174,6 @@ TEST(GameAppStartup, WhatTheGameCannotLoadStopsTheStartWithItsName) {
   }
 }
 
-int failingSettingsOpen(io::AppDataInputStream::Step step, const lang::String& path) {
-  const std::string text = path.c_str();
-  const bool settings = text.size() >= 13 && text.compare(text.size() - 13, 13, "/settings.lua") == 0;
-  return settings && step == io::AppDataInputStream::STEP_OPEN ? EIO : 0;
-}
-
 // A save that the system fails to read stops the start as what the game cannot load does, with the file and
 // the error named (the shell logs it and ends the run with 1); no save is written on the way out. The next
 // start without the fault reads the save as it was.
@@ -189,7 +183,11 @@ TEST(GameAppStartup, ASaveTheSystemCannotReadStopsTheStartAndIsLeftAsItIs) {
   std::ofstream(path) << "volume = 0.3\n";
   {
     AppRun run(sandbox);
-    io::AppDataInputStream::sm_failure = failingSettingsOpen;
+    testsupport::Faults failingOpen;
+    failingOpen.file = "settings.lua";
+    failingOpen.call = testsupport::Faults::OPEN;
+    failingOpen.error = EIO;
+    testsupport::SystemFaults inForce(failingOpen);
     try {
       run.start();
       ADD_FAILURE() << "the start-up went on";
@@ -201,7 +199,6 @@ TEST(GameAppStartup, ASaveTheSystemCannotReadStopsTheStartAndIsLeftAsItIs) {
                 0u)
           << testsupport::messageOf(e);
     }
-    io::AppDataInputStream::sm_failure = nullptr;
     EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
   }
   EXPECT_EQ(gametest::readText(path), "volume = 0.3\n");

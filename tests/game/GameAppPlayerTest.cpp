@@ -255,7 +255,8 @@ TEST(GameAppPlayer, ATeardownThatLosesProgressEndsTheRunWithOneAndItsReason) {
 }
 
 // A save that does not read is not lost when the game writes it anew: the teardown's save keeps the old file
-// beside it as "settings.lua.unreadable", byte for byte, replacing one kept before.
+// beside it, byte for byte, as "settings.lua.unreadable", or under the next free numbered name when a copy was
+// kept before, which stays.
 TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
   const std::string progress = "volume = 0.5\nlevels = { { stars = 3, score = 12500 }, { stars = 1, score = 800 } }\n";
   struct Case {
@@ -289,17 +290,19 @@ TEST(GameAppPlayer, SavesThatDoNotReadSurviveARunAsTheKeptFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameSandbox sandbox;
-    const std::string path = sandbox.save + "/settings.lua", kept = path + ".unreadable";
+    // A copy kept by an earlier run stays: this one is kept under the next name.
+    const std::string path = sandbox.save + "/settings.lua", kept = path + ".unreadable.1";
     const std::vector<unsigned char> bytes = c.bytes(sandbox);
     testsupport::writeFile(path, bytes);
     sandbox.write("save/settings.lua.unreadable", "kept by an earlier run");
     ScopedEnv scenario("APPGAME_SCENARIO", "quiet");
     const shelltest::PlayerResult run = sandbox.play({"--frames", "3"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " is damaged; it reads as empty")) << run.output;
+    EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " is damaged (")) << run.output;
     EXPECT_TRUE(loggedWith(run, "WARN: The save file " + path + " did not read; it is kept as " + kept)) << run.output;
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_TRUE(testsupport::readFile(kept) == bytes);
+    EXPECT_EQ(gametest::readText(path + ".unreadable"), "kept by an earlier run");
     // The new save is the game's own.
     EXPECT_NE(openSave(sandbox, "settings.lua").find("scenario = \"quiet\""), std::string::npos);
   }

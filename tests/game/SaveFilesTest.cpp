@@ -4,10 +4,10 @@
 
 #include <SaveFile.h>
 #include <gtest/gtest.h>
-#include <io/AppDataInputStream.h>
 #include <io/IOException.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
+#include <support/SystemFaults.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <thread>
@@ -184,86 +185,184 @@ std::map<std::string, std::vector<unsigned char>> contentsOf(const std::string& 
   return files;
 }
 
-/// The failure the save streams are made to meet: the step, the error number and the file's name.
-struct InjectedFailure {
-  io::AppDataInputStream::Step step;
-  int error;
-  std::string file;
-};
-InjectedFailure g_failure;
-
-int injectedFailure(io::AppDataInputStream::Step step, const lang::String& path) {
-  const std::string text = path.c_str();
-  const bool named = text.size() >= g_failure.file.size() &&
-                     text.compare(text.size() - g_failure.file.size(), std::string::npos, g_failure.file) == 0;
-  return named && step == g_failure.step ? g_failure.error : 0;
+/// The user key of the packed test tree.
+lang::Array<unsigned char> userKey() {
+  const std::string hex = gametest::testKeyHex("user.key");
+  lang::Array<unsigned char> key;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    key.add(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return key;
 }
 
-/// Sets the save streams' failure for the life of the object.
-struct ScopedFailure {
-  explicit ScopedFailure(const InjectedFailure& failure) {
-    g_failure = failure;
-    io::AppDataInputStream::sm_failure = injectedFailure;
-  }
-  ~ScopedFailure() { io::AppDataInputStream::sm_failure = nullptr; }
-};
+/// Saves of both names, plain or encrypted, and what a start that reads them shows of them.
+void writeBothSaves(Sandbox& sandbox, bool encrypted) {
+  const std::string settings = "volume = 0.25\nlevel = '2-3'\n", highscores = "best = 900\n";
+  writeBytes(sandbox.save("settings.lua"), encrypted ? sandbox.sealWithOpenssl(settings) : bytesOf(settings));
+  writeBytes(sandbox.save("highscores.lua"), encrypted ? sandbox.sealWithOpenssl(highscores) : bytesOf(highscores));
+}
+const char* const BOTH_SAVES_READ = "2-3 900";
+std::string bothSaves(Harness& h) { return h.evalLua("settings.level .. ' ' .. highscores.best"); }
 
-// A save that the system fails to open or read (a card that fails, a file the game may not open, no
-// descriptor or memory left) may well be whole: it is not damaged. The start stops with the file and the error
-// named, before anything is written; the file stays as it is, nothing is kept aside and nothing else in the
-// save directory changes. The next start without the fault reads both saves as they were.
+// A save that the system fails to look up, open or read (a card that fails, a file the game may not open, no
+// descriptor or memory left, a file system whose reads end before the size it gave) may well be whole: it is
+// not damaged. The start stops with the file and the failure named, before anything is written; the file stays
+// as it is, nothing is kept aside and nothing else in the save directory changes. The next start without the
+// fault reads both saves as they were. The faults are put into the system's calls themselves.
 TEST(SaveFiles, ASaveTheSystemCannotReadIsLeftAsItIsAndTheStartStops) {
+  using testsupport::Faults;
   const struct {
-    io::AppDataInputStream::Step step;
-    int error;
+    Faults::Call call;
+    int error;           // put into the call
+    int errorNumber;     // the error number the message names, 0 for none
+    const char* failed;  // how the failure's own message starts, before the path
   } faults[] = {
-      {io::AppDataInputStream::STEP_OPEN, EACCES}, {io::AppDataInputStream::STEP_OPEN, EIO},
-      {io::AppDataInputStream::STEP_OPEN, EMFILE}, {io::AppDataInputStream::STEP_OPEN, ENFILE},
-      {io::AppDataInputStream::STEP_READ, EIO},    {io::AppDataInputStream::STEP_READ, ENOMEM},
+      {Faults::LOOK_UP, EIO, EIO, "Failed to look up "},
+      {Faults::LOOK_UP, EACCES, EACCES, "Failed to look up "},
+      {Faults::OPEN, EACCES, EACCES, "Failed to open "},
+      {Faults::OPEN, EIO, EIO, "Failed to open "},
+      {Faults::OPEN, EMFILE, EMFILE, "Failed to open "},
+      {Faults::OPEN, ENFILE, ENFILE, "Failed to open "},
+      // The lookup found a regular file: an open that then finds none, or no regular file, contradicts it.
+      {Faults::OPEN, ENOENT, ENOENT, "Failed to open "},
+      {Faults::OPEN, ELOOP, 0, "Failed to open "},
+      {Faults::OPEN, ENXIO, 0, "Failed to open "},
+      {Faults::STATUS, EIO, EIO, "Failed to open "},
+      {Faults::SEEK, EIO, EIO, "Failed to seek "},
+      {Faults::READ, EIO, EIO, "Failed to read "},
+      {Faults::READ, ENOMEM, ENOMEM, "Failed to read "},
+      // Reads that end before the size the file gave.
+      {Faults::READ, 0, 0, "Failed to read "},
   };
   for (const char* file : {"highscores.lua", "settings.lua"}) {
     for (bool encrypted : {true, false}) {
       for (const auto& fault : faults) {
-        SCOPED_TRACE(std::string(file) + (encrypted ? " encrypted" : " plain") +
-                     (fault.step == io::AppDataInputStream::STEP_OPEN ? " open " : " read ") + strerror(fault.error));
+        SCOPED_TRACE(std::string(file) + (encrypted ? " encrypted, call " : " plain, call ") +
+                     std::to_string(fault.call) + " " + strerror(fault.error));
         Sandbox sandbox;
-        const std::string settings = "volume = 0.25\nlevel = '2-3'\n", highscores = "best = 900\n";
-        writeBytes(sandbox.save("settings.lua"), encrypted ? sandbox.sealWithOpenssl(settings) : bytesOf(settings));
-        writeBytes(sandbox.save("highscores.lua"),
-                   encrypted ? sandbox.sealWithOpenssl(highscores) : bytesOf(highscores));
-        // What a save of the file cut off by a kill left stays too.
-        gametest::writeText(sandbox.save(std::string(file) + ".tmp.17.3"), "left by a kill");
+        writeBothSaves(sandbox, encrypted);
+        // What a save of either file cut off by a kill left stays too.
+        gametest::writeText(sandbox.save("settings.lua.tmp.17.3"), "left by a kill");
+        gametest::writeText(sandbox.save("highscores.lua.tmp.17.4"), "left by a kill");
         const auto before = contentsOf(sandbox.save(""));
         shelltest::LogCapture::clear();
         {
-          ScopedFailure failure({fault.step, fault.error, file});
+          Faults faults;
+          faults.file = file;
+          faults.call = fault.call;
+          faults.error = fault.error;
+          testsupport::SystemFaults inForce(faults);
           try {
             Harness h(sandbox);
             ADD_FAILURE() << "the start went on";
           } catch (const io::IOException& e) {
             const std::string reason = testsupport::messageOf(e);
-            EXPECT_EQ(reason.rfind("The save file " + sandbox.save(file) + " did not read, errno " +
-                                       std::to_string(fault.error) + " (" + strerror(fault.error) + "): ",
-                                   0),
-                      0u)
+            const std::string cause = fault.errorNumber ? ", errno " + std::to_string(fault.errorNumber) + " (" +
+                                                              strerror(fault.errorNumber) + ")"
+                                                        : "";
+            EXPECT_EQ(
+                reason.rfind("The save file " + sandbox.save(file) + " did not read" + cause + ": " + fault.failed, 0),
+                0u)
                 << reason;
             EXPECT_NE(reason.find("it is left as it is"), std::string::npos) << reason;
-            EXPECT_EQ(e.systemError(), fault.error);
+            EXPECT_EQ(e.systemError(), fault.errorNumber);
           }
         }
         EXPECT_TRUE(contentsOf(sandbox.save("")) == before);
         EXPECT_FALSE(logHas("damaged"));
 
         Harness h(sandbox);
-        EXPECT_EQ(h.evalLua("settings.level .. ' ' .. highscores.best"), "2-3 900");
+        EXPECT_EQ(bothSaves(h), BOTH_SAVES_READ);
         EXPECT_EQ(h.game->getTable("nuked").size(), 0);
       }
     }
   }
 }
 
+// A read of a save that only its time limit stopped (the process was held, the machine too busy) says nothing
+// of its bytes: it is read again, and the start goes on from it. Only a text that the clock stops twice in a
+// row counts as damaged, so that no save keeps the game from starting; it is kept aside, as every damaged save.
+TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    Sandbox sandbox;
+    writeBothSaves(sandbox, encrypted);
+    const auto before = contentsOf(sandbox.save(""));
+    testsupport::Faults held;
+    held.file = "settings.lua";
+    held.stall = 3;
+    shelltest::LogCapture::clear();
+    {
+      std::unique_ptr<Harness> h;
+      {
+        testsupport::SystemFaults inForce(held);
+        h = std::make_unique<Harness>(sandbox);
+      }
+      EXPECT_EQ(bothSaves(*h), BOTH_SAVES_READ);
+      EXPECT_EQ(h->game->getTable("nuked").size(), 0);
+      EXPECT_TRUE(logHas("INFO: Reading the save file " + sandbox.save("settings.lua") +
+                         " ran past its time limit; it is read again"));
+      EXPECT_TRUE(contentsOf(sandbox.save("")) == before);
+    }
+
+    testsupport::Faults starved = held;
+    starved.stallEveryReading = true;
+    const std::vector<unsigned char> settings = testsupport::readFile(sandbox.save("settings.lua"));
+    shelltest::LogCapture::clear();
+    {
+      std::unique_ptr<Harness> h;
+      {
+        testsupport::SystemFaults inForce(starved);
+        h = std::make_unique<Harness>(sandbox);
+      }
+      EXPECT_TRUE(h->game->getTable("nuked").getBoolean("settings.lua"));
+      EXPECT_EQ(h->evalLua("highscores.best"), "900");
+      EXPECT_TRUE(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged ("));
+      EXPECT_TRUE(logHas("ran past its time limit of 2 seconds"));
+      EXPECT_TRUE(logHas(", twice in a row); it reads as empty"));
+      h->destroyGame();
+    }
+    EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == settings);
+  }
+}
+
+// Every allocation of the interpreter in turn fails once while a good save is read, as when the system runs
+// out of memory: the read is the system's failure (no memory), never a damaged save, and the next read of it
+// is whole.
+TEST(SaveFiles, AnAllocationTheSystemCannotServeLeavesTheSaveUnread) {
+  Sandbox sandbox;
+  writeBothSaves(sandbox, true);
+  const lang::Array<unsigned char> key = userKey();
+  long failed = 0;
+  for (long allocation = 1;; ++allocation) {
+    SCOPED_TRACE(allocation);
+    lang::Ptr<lua::LuaState> state = new lua::LuaState;
+    testsupport::Faults faults;
+    faults.file = "settings.lua";
+    faults.failAllocation = allocation;
+    SaveFile::Reading reading;
+    {
+      testsupport::SystemFaults inForce(faults);
+      reading = SaveFile::read(state, "settings.lua", key);
+      if (testsupport::SystemFaults::allocationsAfterOpen() < allocation) {
+        // The read needed fewer allocations: every one of them has failed in turn.
+        EXPECT_EQ(reading.kind, SaveFile::Reading::WHOLE);
+        break;
+      }
+    }
+    ++failed;
+    EXPECT_EQ(reading.kind, SaveFile::Reading::UNREAD) << reading.reason.c_str();
+    EXPECT_TRUE(reading.table.isEmpty());
+    reading = SaveFile::Reading();
+    SaveFile::Reading again = SaveFile::read(state, "settings.lua", key);
+    ASSERT_EQ(again.kind, SaveFile::Reading::WHOLE) << again.reason.c_str();
+    EXPECT_EQ(again.table.getString("level"), "2-3");
+  }
+  EXPECT_GT(failed, 1);
+}
+
 // A save file that is there but did not read is kept beside its name, byte for byte, the first time the game
-// writes that save anew (replacing a file kept before); later saves replace the new file as always.
+// writes that save anew (under the next free name when a file was kept before: no copy is ever replaced); later
+// saves replace the new file as always.
 TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
   Sandbox sandbox;
   std::vector<unsigned char> settings = sandbox.sealWithOpenssl("volume = 0.25\nname = 'player'\n");
@@ -291,8 +390,9 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
     h.runLua("settings.volume = 0.75");
     h.destroyGame();
   }
-  // The teardown's save of the settings kept the damaged settings, in place of the older kept file.
-  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == settings);
+  // The teardown's save of the settings kept the damaged settings beside the older kept file.
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == bytesOf("kept by an earlier run"));
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable.1")) == settings);
   EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.75"), std::string::npos);
 
   // Now both saves read: the next run keeps nothing more.
@@ -302,13 +402,34 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
     h.game->saveLuaFile("highscores.lua", "highscores", true);
     h.destroyGame();
   }
-  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == settings);
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable.1")) == settings);
   EXPECT_TRUE(testsupport::readFile(sandbox.save("highscores.lua.unreadable")) == highscores);
 }
 
-// A save that is no regular file (a named pipe with no writer would hold the start for good; a directory reads
-// nothing; a socket, a loop of links or a link to nothing do not open) is damaged: the start goes on with the table
-// empty, the name in `nuked` and a warning, and the teardown's save keeps it aside and writes the settings.
+// Damaged saves one after the other (each start finds the save written by the one before damaged again) are
+// all kept, each under a name of its own; none replaces a copy kept before.
+TEST(SaveFiles, DamagedSavesInARowAreAllKept) {
+  Sandbox sandbox;
+  const std::string path = sandbox.save("settings.lua");
+  const std::vector<std::vector<unsigned char>> damaged = {bytesOf("volume = = 1"), bytesOf("volume = { 1, "),
+                                                           sandbox.sealWithOpenssl("this is no lua!!")};
+  for (const std::vector<unsigned char>& bytes : damaged) {
+    writeBytes(path, bytes);
+    Harness h(sandbox);
+    EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
+    h.runLua("settings.volume = 0.5");
+    h.destroyGame();
+  }
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == damaged[0]);
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable.1") == damaged[1]);
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable.2") == damaged[2]);
+  EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume"), std::string::npos);
+}
+
+// A save that is no regular file is damaged: a named pipe (one without a writer would hold the start for good),
+// a directory (it reads nothing) or a socket is not even opened, and a loop of links, a link to nothing or to a
+// named pipe does not open as a file. The start goes on with the table empty, the name in `nuked` and a warning,
+// and the teardown's save keeps it aside and writes the settings.
 TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
   struct Case {
     const char* what;
@@ -318,15 +439,21 @@ TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
   };
   const Case cases[] = {
       {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-       ": it is not a regular file", std::filesystem::file_type::fifo},
+       "it is not a regular file", std::filesystem::file_type::fifo},
       {"a directory", [](const std::string& path) { std::filesystem::create_directories(path + "/inside"); },
-       " with errno 21", std::filesystem::file_type::directory},
+       "it is not a regular file", std::filesystem::file_type::directory},
       {"a socket", [](const std::string& path) { ASSERT_TRUE(testsupport::makeSocket(path)); },
-       ": it is not a regular file", std::filesystem::file_type::socket},
+       "it is not a regular file", std::filesystem::file_type::socket},
       {"a loop of links", [](const std::string& path) { ASSERT_EQ(symlink("settings.lua", path.c_str()), 0); },
-       ": it is not a regular file", std::filesystem::file_type::symlink},
+       "Failed to open {}: it is not a regular file", std::filesystem::file_type::symlink},
       {"a link to nothing", [](const std::string& path) { ASSERT_EQ(symlink("absent.lua", path.c_str()), 0); },
-       " with errno 2", std::filesystem::file_type::symlink},
+       "Failed to open {} with errno 2", std::filesystem::file_type::symlink},
+      {"a link to a named pipe",
+       [](const std::string& path) {
+         ASSERT_EQ(mkfifo((path + ".pipe").c_str(), 0600), 0);
+         ASSERT_EQ(symlink("settings.lua.pipe", path.c_str()), 0);
+       },
+       "Failed to open {}: it is not a regular file", std::filesystem::file_type::symlink},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,8 +465,9 @@ TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
       Harness h(sandbox);
       EXPECT_EQ(h.game->getTable("settings").size(), 0);
       EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
-      EXPECT_TRUE(logHas("WARN: The save file " + path + " did not read (Failed to open " + path + c.reason +
-                         "); it reads as empty"));
+      std::string reason = c.reason;
+      if (reason.find("{}") != std::string::npos) reason.replace(reason.find("{}"), 2, path);
+      EXPECT_TRUE(logHas("WARN: The save file " + path + " is damaged (" + reason + "); it reads as empty"));
       h.runLua("settings.volume = 0.5");
       h.destroyGame();
     }
@@ -411,7 +539,8 @@ TEST(SaveFiles, ASaveLargerThanASaveMayBeIsRefusedUnread) {
       Harness h(sandbox);
       EXPECT_EQ(h.game->getTable("settings").size(), 0);
       EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
-      EXPECT_TRUE(logHas("WARN: The save file " + path + " is larger than a save may be (16777216 bytes)"));
+      EXPECT_TRUE(logHas("WARN: The save file " + path +
+                         " is damaged (it is larger than a save may be, 16777216 bytes); it reads as empty"));
       h.runLua("settings.volume = 0.75");
       h.destroyGame();
     }
@@ -457,8 +586,7 @@ TEST(SaveFiles, AnEmptyFileIsDamagedButASaveWithoutEntriesIsNot) {
       Harness h(sandbox);
       EXPECT_EQ(h.game->getTable("settings").size(), 0);
       EXPECT_EQ(h.game->getTable("nuked").isBoolean("settings.lua"), c.damaged);
-      EXPECT_EQ(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged; it reads as empty"),
-                c.damaged);
+      EXPECT_EQ(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged ("), c.damaged);
       h.runLua("settings.volume = 0.75");
       h.destroyGame();
     }

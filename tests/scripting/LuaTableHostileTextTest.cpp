@@ -2,6 +2,7 @@
 // reach functions or to make the compiler slow must fail like damaged files, quickly, and leave the
 // interpreter as it was, so that the game can go on starting up.
 #include <scripting/LuaStateTesting.h>
+#include <support/SystemFaults.h>
 
 #include <cmath>
 #include <string>
@@ -67,6 +68,49 @@ TEST(LuaTableHostileText, FailsWithinTheDefaultLimits) {
     std::string message = readError(state, c.text, LuaTable::ReadLimits());
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     expectUsable(state, top);
+  }
+}
+
+// A read that fails tells what stopped its text, so that a reader can tell a text that is no good (it fails
+// by itself, or runs past the bounds it was given) from one that the system stopped: memory that ran out below
+// the text's own bound, or the clock alone (a process held, a busy machine).
+TEST(LuaTableHostileText, AFailedReadTellsWhatStoppedTheText) {
+  using lua::LuaException;
+  using testsupport::Faults;
+  Faults none, allocation, stall;
+  allocation.failAllocation = 3;
+  stall.stall = 60;
+  const std::string grows = "s = 'xxxxxxxxxxxxxxxx' " + repeat("s = s .. s", 30, " ");
+  struct {
+    char const* name;
+    std::string text;
+    Faults faults;
+    size_t interpreterLimit;  // above what the interpreter holds; 0 for none
+    LuaException::Cause cause;
+  } const cases[] = {
+      {"syntax error", "volume = = 1", none, 0, LuaException::CAUSE_SCRIPT},
+      {"run-time error", "volume = nothing.here", none, 0, LuaException::CAUSE_SCRIPT},
+      {"endless loop", "while true do end", none, 0, LuaException::CAUSE_INSTRUCTION_LIMIT},
+      {"growth past its bound", grows, none, 0, LuaException::CAUSE_MEMORY_LIMIT},
+      {"the interpreter's own limit below the bound", grows, none, size_t(4) << 20,
+       LuaException::CAUSE_OUT_OF_MEMORY},
+      {"an allocation the system cannot serve", "t = { 1, 2, 3 }", allocation, 0, LuaException::CAUSE_OUT_OF_MEMORY},
+      {"a process held for longer than the time", "for i = 1, 10000 do end", stall, 0,
+       LuaException::CAUSE_TIME_LIMIT},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    if (c.interpreterLimit) state.setMemoryLimit(state.memoryUsed() + c.interpreterLimit);
+    LuaTable table(&state);
+    io::ByteArrayInputStream in(c.text.data(), int(c.text.size()));
+    testsupport::SystemFaults inForce(c.faults);
+    try {
+      table.read(&in, LuaTable::ReadLimits());
+      ADD_FAILURE() << "read";
+    } catch (LuaException const& e) {
+      EXPECT_EQ(e.cause(), c.cause) << luatest::text(e);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <lang/Ptr.h>
 #include <lang/String.h>
 #include <support/SharedTestSupport.h>
+#include <support/SystemFaults.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,10 +50,7 @@ class AppData : public ::testing::Test {
     std::filesystem::create_directories(save + "/sub");
     io::AppDataRoot::set(String(save.c_str()));
   }
-  void TearDown() override {
-    AppDataInputStream::sm_failure = nullptr;
-    io::AppDataRoot::reset();
-  }
+  void TearDown() override { io::AppDataRoot::reset(); }
   std::string joined(const std::string& name) const {
     return io::PathName(String(save.c_str()), String(name.c_str())).fullPath();
   }
@@ -284,54 +282,76 @@ TEST_F(AppData, OnlyARegularFileIsWritten) {
   EXPECT_EQ(std::filesystem::symlink_status(save + "/pipe.png").type(), std::filesystem::file_type::fifo);
 }
 
-int g_openError = 0;
-int g_readError = 0;
-
-int failing(AppDataInputStream::Step step, const String&) {
-  return step == AppDataInputStream::STEP_OPEN ? g_openError : g_readError;
-}
-
 // A failure says whether the system failed a call (its error number, as systemError: the same file may read
-// later) or the file is of a kind that is refused (systemError 0). The failures of the system are injected.
+// later) or the file is of a kind that is refused (systemError 0). The failures of the system are put into its
+// calls.
 TEST_F(AppData, AFailureSaysWhetherTheSystemOrTheFileIsItsCause) {
   filetest::writeFile(save + "/good.lua", "volume = 1");
   std::filesystem::create_directory(save + "/folder.lua");
   ASSERT_EQ(mkfifo((save + "/pipe.lua").c_str(), 0600), 0);
   ASSERT_EQ(symlink("loop.lua", (save + "/loop.lua").c_str()), 0);
   ASSERT_TRUE(testsupport::makeSocket(save + "/socket.lua"));
+  using testsupport::Faults;
   struct Case {
     const char* name;
-    int openError, readError;  // injected
-    std::string message;       // after the path
+    Faults::Call call;
+    int error;            // put into the call
+    std::string message;  // after the path
     int systemError;
   };
   const std::string notRegular = ": it is not a regular file";
+  const std::string read5 = "Failed to read 5 bytes from ";
   const Case cases[] = {
-      {"missing.lua", 0, 0, " with errno " + std::to_string(ENOENT), ENOENT},
-      {"good.lua", EACCES, 0, " with errno " + std::to_string(EACCES), EACCES},
-      {"good.lua", EMFILE, 0, " with errno " + std::to_string(EMFILE), EMFILE},
-      {"good.lua", 0, EIO, "", EIO},
-      {"folder.lua", 0, 0, " with errno " + std::to_string(EISDIR), 0},
-      {"pipe.lua", 0, 0, notRegular, 0},
-      {"socket.lua", 0, 0, notRegular, 0},
-      {"loop.lua", 0, 0, notRegular, 0},
+      {"missing.lua", Faults::NONE, 0, " with errno " + std::to_string(ENOENT), ENOENT},
+      {"good.lua", Faults::OPEN, EACCES, " with errno " + std::to_string(EACCES), EACCES},
+      {"good.lua", Faults::OPEN, EMFILE, " with errno " + std::to_string(EMFILE), EMFILE},
+      {"good.lua", Faults::STATUS, EIO, " with errno " + std::to_string(EIO), EIO},
+      {"good.lua", Faults::READ, EIO, "", EIO},
+      {"good.lua", Faults::READ, ENOMEM, "", ENOMEM},
+      {"folder.lua", Faults::NONE, 0, " with errno " + std::to_string(EISDIR), 0},
+      {"pipe.lua", Faults::NONE, 0, notRegular, 0},
+      {"socket.lua", Faults::NONE, 0, notRegular, 0},
+      {"loop.lua", Faults::NONE, 0, notRegular, 0},
+      {"good.lua", Faults::OPEN, ELOOP, notRegular, 0},
+      {"good.lua", Faults::OPEN, ENXIO, notRegular, 0},
   };
-  AppDataInputStream::sm_failure = failing;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.openError) + " " + std::to_string(c.readError));
-    g_openError = c.openError;
-    g_readError = c.readError;
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.call) + " " + std::to_string(c.error));
+    testsupport::Faults faults;
+    faults.file = c.name;
+    faults.call = c.call;
+    faults.error = c.error;
+    testsupport::SystemFaults inForce(faults);
     try {
       AppDataInputStream in(c.name);
       char bytes[5];
       in.read(bytes, 5);
       ADD_FAILURE() << "read";
     } catch (const io::IOException& e) {
-      const std::string expected = c.readError ? "Failed to read 5 bytes from " + joined(c.name)
-                                               : "Failed to open " + joined(c.name) + c.message;
+      const std::string expected =
+          c.call == Faults::READ ? read5 + joined(c.name) : "Failed to open " + joined(c.name) + c.message;
       EXPECT_EQ(message(e), expected);
       EXPECT_EQ(e.systemError(), c.systemError);
     }
+  }
+}
+
+// A seek that the system fails is a failure of available(), with its error number: a size made up from a
+// failed position would read a save short.
+TEST_F(AppData, ASizeTheSystemCannotTellFailsWithItsErrorNumber) {
+  filetest::writeFile(save + "/good.lua", "volume = 1");
+  testsupport::Faults faults;
+  faults.file = "good.lua";
+  faults.call = testsupport::Faults::SEEK;
+  faults.error = EIO;
+  testsupport::SystemFaults inForce(faults);
+  AppDataInputStream in("good.lua");
+  try {
+    in.available();
+    ADD_FAILURE() << "a size";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(message(e), "Failed to seek " + joined("good.lua"));
+    EXPECT_EQ(e.systemError(), EIO);
   }
 }
 

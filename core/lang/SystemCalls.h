@@ -1,0 +1,62 @@
+#pragma once
+
+// The calls of the system whose failures the engine must tell apart from what a file or a script holds:
+// looking a file up, opening it, asking its status, reading and moving in it, the monotonic clock that script
+// limits go by, and the interpreter's memory. They go through one table, so that a test can put a fault at the
+// call itself and every path above it runs as it does when the system fails.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+
+namespace lang {
+
+struct SystemCalls {
+  /// fstatat(2): the status of name relative to the directory descriptor; 0, or -1 with errno set.
+  int (*lookUp)(int directory, const char* name, struct stat* info, int flags);
+  /// openat(2); mode is that of a file the flags create. The descriptor, or -1 with errno set.
+  int (*open)(int directory, const char* name, int flags, mode_t mode);
+  /// fstat(2).
+  int (*status)(int fd, struct stat* info);
+  /// read(2): the bytes read, 0 at the end of the file, or -1 with errno set.
+  ssize_t (*read)(int fd, void* data, size_t count);
+  /// lseek(2).
+  off_t (*seek)(int fd, off_t offset, int whence);
+  /// The monotonic clock.
+  std::chrono::steady_clock::time_point (*now)();
+  /// realloc(3) with a size above 0: the block, or null when the memory cannot be had (the block then stays).
+  void* (*reallocate)(void* block, size_t size);
+
+  /// The system's own calls.
+  static SystemCalls const& system();
+  /// The calls in force: the system's own, or those of an Override.
+  static SystemCalls const& current() { return *sm_current.load(std::memory_order_acquire); }
+  /// Whether the file calls in force are the system's own, so that a stdio stream may read a descriptor
+  /// itself.
+  static bool filesAreTheSystems() {
+    SystemCalls const& calls = current();
+    return calls.read == system().read && calls.seek == system().seek;
+  }
+
+  /// Puts other calls in force for its life, for tests of what the engine does when the system fails; the
+  /// calls in force before come back when it ends. The table must outlive the override. Overrides nest and end
+  /// in the reverse order, on the thread that made them, while no other thread of the engine makes these calls.
+  class Override {
+   public:
+    explicit Override(SystemCalls const& calls) : m_before(sm_current.exchange(&calls)) {}
+    ~Override() { sm_current.store(m_before); }
+    Override(Override const&) = delete;
+    Override& operator=(Override const&) = delete;
+
+   private:
+    SystemCalls const* m_before;
+  };
+
+ private:
+  static std::atomic<SystemCalls const*> sm_current;
+};
+
+}  // namespace lang

@@ -1,0 +1,127 @@
+#pragma once
+
+// Faults put into the calls of the system (lang::SystemCalls) for the life of a scope, so that a test reaches
+// every path above the call as the system's own failure would: a lookup, open, status, read or seek of one file
+// that fails with an error number, reads that end early, a clock that jumps as a stopped or starved process
+// sees it, and allocations of the interpreter that the system cannot serve.
+
+#include <lang/SystemCalls.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace testsupport {
+
+/// What goes wrong while a SystemFaults is in force. The file calls fail only for the file named file (its
+/// last path component), the clock and the memory only once that file has been opened (at once when no file
+/// is named).
+struct Faults {
+  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, SEEK };
+  /// The last path component of the file the faults are for.
+  std::string file;
+  /// The call of the file that fails, and its error number; a READ with error 0 ends the file there (a read
+  /// that gives 0 bytes).
+  Call call = NONE;
+  int error = 0;
+  /// Seconds the process is held after the clock's first reading once the file has opened: the next reading
+  /// is that much later.
+  double stall = 0;
+  /// Whether the process is held that long after every reading, as on a machine too busy for the work in the
+  /// time it has.
+  bool stallEveryReading = false;
+  /// The allocation of the interpreter that fails after the file opened, counting from 1; 0 for none.
+  long failAllocation = 0;
+};
+
+/// The faults in force, and what the calls saw: the allocations made after the file opened.
+class SystemFaults {
+ public:
+  explicit SystemFaults(const Faults& faults) : m_override(table()) {
+    s_faults = faults;
+    s_descriptors.clear();
+    s_opened = faults.file.empty();
+    s_allocations = 0;
+    s_offset = std::chrono::steady_clock::duration::zero();
+    s_stalled = false;
+  }
+  ~SystemFaults() { s_faults = Faults(); }
+
+  /// The interpreter's allocations since the file opened (since the start when no file is named).
+  static long allocationsAfterOpen() { return s_allocations; }
+  SystemFaults(const SystemFaults&) = delete;
+  SystemFaults& operator=(const SystemFaults&) = delete;
+
+ private:
+  static inline Faults s_faults;
+  static inline std::set<int> s_descriptors;
+  static inline bool s_opened = false;
+  static inline long s_allocations = 0;
+  static inline std::chrono::steady_clock::duration s_offset{};
+  static inline bool s_stalled = false;
+  lang::SystemCalls::Override m_override;
+
+  static const lang::SystemCalls& system() { return lang::SystemCalls::system(); }
+  static bool named(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    return s_faults.file == (slash ? slash + 1 : name);
+  }
+  static bool fails(Faults::Call call) { return s_faults.call == call && s_faults.error != 0; }
+  static int failWith(int error) {
+    errno = error;
+    return -1;
+  }
+
+  static int lookUp(int directory, const char* name, struct stat* info, int flags) {
+    if (named(name) && fails(Faults::LOOK_UP)) return failWith(s_faults.error);
+    return system().lookUp(directory, name, info, flags);
+  }
+  static int open(int directory, const char* name, int flags, mode_t mode) {
+    const bool ours = named(name);
+    if (ours && fails(Faults::OPEN)) return failWith(s_faults.error);
+    const int fd = system().open(directory, name, flags, mode);
+    if (fd < 0) return fd;
+    if (ours) {
+      s_descriptors.insert(fd);
+      s_opened = true;
+    } else {
+      s_descriptors.erase(fd);
+    }
+    return fd;
+  }
+  static int status(int fd, struct stat* info) {
+    if (s_descriptors.count(fd) && fails(Faults::STATUS)) return failWith(s_faults.error);
+    return system().status(fd, info);
+  }
+  static ssize_t read(int fd, void* data, size_t count) {
+    if (s_descriptors.count(fd) && s_faults.call == Faults::READ) return s_faults.error ? failWith(s_faults.error) : 0;
+    return system().read(fd, data, count);
+  }
+  static off_t seek(int fd, off_t offset, int whence) {
+    if (s_descriptors.count(fd) && fails(Faults::SEEK)) return failWith(s_faults.error);
+    return system().seek(fd, offset, whence);
+  }
+  static std::chrono::steady_clock::time_point now() {
+    const std::chrono::steady_clock::time_point at = system().now() + s_offset;
+    // The process is held right after this reading: the next one comes the stall later.
+    if (s_opened && s_faults.stall > 0 && (s_faults.stallEveryReading || !s_stalled)) {
+      s_offset += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::duration<double>(s_faults.stall));
+      s_stalled = true;
+    }
+    return at;
+  }
+  static void* reallocate(void* block, size_t size) {
+    if (s_opened && ++s_allocations == s_faults.failAllocation) return nullptr;
+    return system().reallocate(block, size);
+  }
+  static const lang::SystemCalls& table() {
+    static const lang::SystemCalls calls = {lookUp, open, status, read, seek, now, reallocate};
+    return calls;
+  }
+};
+
+}  // namespace testsupport
