@@ -39,8 +39,8 @@ class SaveText : public io::ByteArrayInputStream {
 
 // Runs the text into a new table: the table, or an empty handle when the text fails as a script or runs past
 // its instruction or memory bound (the bytes' doing); *failure is then the failure's message, unless it holds
-// one already. Whatever else stops
-// it passes on: a stop by the clock alone as the LuaException, the system's memory as std::bad_alloc.
+// one already. Whatever else stops it passes on: a stop by the clock alone as the LuaException, memory that ran
+// out below the bound as std::bad_alloc.
 lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void* data, int count,
                       lang::String* failure) {
   lua::LuaTable table(state);
