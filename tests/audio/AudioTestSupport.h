@@ -67,8 +67,8 @@ inline Bytes encodedMp3(int rate, int channels, double seconds, const std::strin
                         const std::string& sound = "sine 500") {
   TempDir dir;
   const std::string wav = dir.file("e.wav"), mp3 = dir.file("e.mp3");
-  if (run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav +
-          "' synth " + std::to_string(seconds) + " " + sound) != 0 ||
+  if (run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav + "' synth " +
+          std::to_string(seconds) + " " + sound) != 0 ||
       run("lame --quiet " + lameOptions + " '" + wav + "' '" + mp3 + "'") != 0)
     return Bytes();
   return readFile(mp3);
