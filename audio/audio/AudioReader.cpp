@@ -45,21 +45,37 @@ std::mutex& libraryLock() {
 
 bool sameId(const unsigned char* chunk, const char* id) { return memcmp(chunk, id, 4) == 0; }
 
-// Writes two frames of silence into out (room for 288 bytes) and returns their length: MPEG Layer III in stereo at
-// the sample rate (44100 Hz for a rate that MPEG does not have) and the lowest bit rate, the header's sync,
-// version, layer and rate bits set and the side information and main data all zero. The decoder takes a frame
-// once it has seen the next one's header, so the first of the two is decoded.
-int silentFrames(unsigned char* out, int sampleRate) {
-  // The rates of MPEG-1, MPEG-2 and MPEG-2.5, in the order of the header's rate index; the second header byte
-  // of each version (sync, version, layer III, no checksum).
-  static const int RATES[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+// The sample rates of MPEG-1, MPEG-2 and MPEG-2.5, in the order of the header's rate index.
+constexpr int MPEG_RATES[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+
+// Bytes of a Layer III frame of the version at the rate of the index and the lowest bit rate, without padding:
+// bit rate index 1, 32 kbit/s for MPEG-1 (1152 samples a frame), 8 kbit/s for the others (576).
+constexpr int silentFrameBytes(int version, int index) {
+  return version == 0 ? 144 * 32000 / MPEG_RATES[0][index] : 72 * 8000 / MPEG_RATES[version][index];
+}
+
+// Room for two silent frames at the rate that makes them longest.
+constexpr int silentFramesRoom() {
+  int room = 0;
+  for (int v = 0; v < 3; ++v)
+    for (int i = 0; i < 3; ++i)
+      if (2 * silentFrameBytes(v, i) > room) room = 2 * silentFrameBytes(v, i);
+  return room;
+}
+constexpr int SILENT_FRAMES_BYTES = silentFramesRoom();
+
+// Writes two frames of silence into out and returns their length: MPEG Layer III in stereo at the sample rate
+// (44100 Hz for a rate that MPEG does not have) and the lowest bit rate, the header's sync, version, layer and
+// rate bits set and the side information and main data all zero. The decoder takes a frame once it has seen the
+// next one's header, so the first of the two is decoded.
+int silentFrames(unsigned char (&out)[SILENT_FRAMES_BYTES], int sampleRate) {
+  // The second header byte of each version: sync, version, layer III, no checksum.
   static const unsigned char VERSION_BYTES[3] = {0xFB, 0xF3, 0xE3};
   int version = 0, index = 0;
   for (int v = 0; v < 3; ++v)
     for (int i = 0; i < 3; ++i)
-      if (RATES[v][i] == sampleRate) version = v, index = i;
-  // Bit rate index 1: 32 kbit/s for MPEG-1 (1152 samples a frame), 8 kbit/s for the others (576).
-  const int frameBytes = version == 0 ? 144 * 32000 / RATES[0][index] : 72 * 8000 / RATES[version][index];
+      if (MPEG_RATES[v][i] == sampleRate) version = v, index = i;
+  const int frameBytes = silentFrameBytes(version, index);
   memset(out, 0, size_t(2 * frameBytes));
   for (int f = 0; f < 2; ++f) {
     out[f * frameBytes] = 0xFF;
@@ -329,15 +345,17 @@ void AudioReader::init_mp3() {
 }
 
 // Opens the decoder's feed at the start of the stream, in the state that every start of every decoder shares.
-// libmpg123 keeps Layer III working arrays that neither mpg123_new nor mpg123_open_feed sets, and where frames
-// are damaged it reads parts that the frame did not write: what a decoder gives there would depend on what the
-// heap held when the decoder was made, or on what it decoded before it was started over. A frame of stereo
-// silence writes those arrays whole, with zeros, before the feed is opened again for the stream's own bytes.
-// Once the header is known the silence has the stream's rate and, mixed down for a mono stream, its channel
-// count, so that the decoder's output buffer keeps its size and a restart on the audio thread allocates no more
-// than the stream itself makes the library allocate.
+// mpg123_open_feed clears the bit reservoir, the filter bank's overlap and the synthesis buffers, but not the
+// Layer III spectrum arrays, which mpg123_new leaves as the heap held them; and a damaged short block whose bits
+// run out inside a group of four values leaves a line or two of its spectrum unwritten and decodes them as they
+// were. A new decoder would give there what the heap held, a decoder started over what the last frame of its
+// previous round left, which is sound where a file ends loud. A frame of stereo silence writes those arrays whole,
+// with zeros, before the feed is opened again for the stream's own bytes; a restart needs it as much as a new
+// decoder. Once the header is known the silence has the stream's rate and, mixed down for a mono stream, its
+// channel count, so that the decoder's output buffer keeps its size and a restart on the audio thread allocates
+// no more than the stream itself makes the library allocate.
 bool AudioReader::startFeed_mp3(mpg123_handle_struct* handle) {
-  unsigned char silence[2 * 144];
+  unsigned char silence[SILENT_FRAMES_BYTES];
   const int bytes = silentFrames(silence, m_sampleRate);
   const bool mono = m_channels == 1;
   if (mpg123_open_feed(handle) != MPG123_OK) return false;

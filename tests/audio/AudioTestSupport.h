@@ -61,12 +61,14 @@ inline Bytes soxRaw(const std::string& path, const std::string& scratch, const s
   return readFile(scratch);
 }
 
-/// An MP3 that lame encodes from a sox tone of the given format and length; empty when a tool fails.
-inline Bytes encodedMp3(int rate, int channels, double seconds, const std::string& lameOptions) {
+/// An MP3 that lame encodes from a sound that sox makes (a tone unless said otherwise: any of sox's synth sounds,
+/// such as "whitenoise", the same on every run) in the given format and length; empty when a tool fails.
+inline Bytes encodedMp3(int rate, int channels, double seconds, const std::string& lameOptions,
+                        const std::string& sound = "sine 500") {
   TempDir dir;
   const std::string wav = dir.file("e.wav"), mp3 = dir.file("e.mp3");
-  if (run("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav + "' synth " +
-          std::to_string(seconds) + " sine 500") != 0 ||
+  if (run("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav + "' synth " +
+          std::to_string(seconds) + " " + sound) != 0 ||
       run("lame --quiet " + lameOptions + " '" + wav + "' '" + mp3 + "'") != 0)
     return Bytes();
   return readFile(mp3);

@@ -275,28 +275,50 @@ TEST(DamagedAudio, Mp3PlaysHearTheSameSamplesHoweverTheyRead) {
   }
 }
 
-// Small files with damaged frames, as found: a decoder that is started over on the same bytes decoded them
-// otherwise than a new decoder did (at byte 1972, 808 and 1984 of their decoded data), and a new decoder as the
-// heap it was made on held. A loop's second round, the second part of a composite of the clip twice and a
-// later play of the clip on a decoder of its own hear what the first play of the clip heard.
+// Small files with damaged frames, as found, and each again with a loud tail: white noise in the files' format at
+// 128 kbit/s, cut off halfway, so that the last frame a round decodes holds sound at every frequency. Each file
+// has a damaged short block whose bits run out inside a group of four values, and the decoder leaves a line or
+// two of that block's spectrum as they were: a new decoder, as the heap it was made on held them; a decoder
+// started over, as its last frame left them, which the loud tail makes other than silence. A loop's second
+// round, the second part of a composite of the clip twice and a later play of the clip on a decoder of its own
+// hear what the first play of the clip heard.
 TEST(DamagedAudio, Mp3PlaysStartedOverHearWhatAFreshPlayHears) {
   constexpr int PASS = 17640;
+  Bytes tail = audiotest::encodedMp3(22050, 1, 0.3, "-t -b 128", "whitenoise");
+  ASSERT_GT(tail.size(), 4000u);
+  tail.resize(tail.size() / 2);
   for (const char* name : {"damaged-1.mp3", "damaged-2.mp3", "damaged-3.mp3"}) {
     const std::string path = std::string(GAME_TEST_FIXTURES) + "/audio/" + name;
-    ASSERT_FALSE(audiotest::readFile(path).empty()) << path;
-    const auto clipOf = [&] { return lang::Ptr<audio::AudioClip>(new audio::AudioClip(nullptr, path.c_str())); };
-    const Bytes fresh = play(clipOf(), PASS);
-    ASSERT_FALSE(fresh.empty()) << name;
+    const Bytes found = audiotest::readFile(path);
+    ASSERT_FALSE(found.empty()) << path;
+    Bytes loudEnd = found;
+    loudEnd.insert(loudEnd.end(), tail.begin(), tail.end());
+    struct Variant {
+      const char* what;
+      const Bytes& file;
+    };
+    for (const Variant& variant : {Variant{"as found", found}, Variant{"with a loud tail", loudEnd}}) {
+      const char* what = variant.what;
+      const Bytes& file = variant.file;
+      const auto clipOf = [&] {
+        return lang::Ptr<audio::AudioClip>(new audio::AudioClip(
+            nullptr, new io::ByteArrayInputStream(file.data(), int(file.size())), io::FILEFORMAT_MP3));
+      };
+      const Bytes fresh = play(clipOf(), PASS);
+      ASSERT_FALSE(fresh.empty()) << name << " " << what;
 
-    lang::Ptr<audio::AudioClip> clip = clipOf();
-    const size_t looped = fresh.size() * 5 / 2;
-    EXPECT_TRUE(sameBytes(repeated(fresh, looped), play(clip, PASS, true, looped))) << name << ", looping";
-    lang::Array<lang::Ptr<audio::AudioClip>> parts;
-    parts.add(clip);
-    parts.add(clip);
-    lang::Ptr<audio::CompositeAudioClip> twice = new audio::CompositeAudioClip(nullptr, parts);
-    EXPECT_TRUE(sameBytes(repeated(fresh, 2 * fresh.size()), play(twice, PASS))) << name << ", the clip twice";
-    EXPECT_TRUE(sameBytes(fresh, play(clip, PASS))) << name << ", a later play";
+      lang::Ptr<audio::AudioClip> clip = clipOf();
+      const size_t looped = fresh.size() * 5 / 2;
+      EXPECT_TRUE(sameBytes(repeated(fresh, looped), play(clip, PASS, true, looped)))
+          << name << " " << what << ", looping";
+      lang::Array<lang::Ptr<audio::AudioClip>> parts;
+      parts.add(clip);
+      parts.add(clip);
+      lang::Ptr<audio::CompositeAudioClip> twice = new audio::CompositeAudioClip(nullptr, parts);
+      EXPECT_TRUE(sameBytes(repeated(fresh, 2 * fresh.size()), play(twice, PASS)))
+          << name << " " << what << ", the clip twice";
+      EXPECT_TRUE(sameBytes(fresh, play(clip, PASS))) << name << " " << what << ", a later play";
+    }
   }
 }
 
