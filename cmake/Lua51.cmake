@@ -8,10 +8,11 @@
 #  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
 #    linear time;
 #  - library functions that work long inside one call (pattern matching, sorting, copying, comparing or
-#    scanning many bytes, compiling a chunk that a script loads, a collection that a script asks for, ...)
-#    count their work as instructions, and a coroutine runs under the hook and on the count of the thread
-#    that resumes it (and its resumer takes over the count and what the hook changed), so that the count
-#    hook of the engine's limits stops whatever runs inside them;
+#    scanning many bytes, converting a string to a number, walking past a table's empty slots, compiling a
+#    chunk that a script loads, a collection that a script asks for, ...), and arithmetic and numeric for
+#    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
+#    of the thread that resumes it (and its resumer takes over the count and what the hook changed), so that
+#    the count hook of the engine's limits stops whatever runs inside them;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
@@ -723,15 +724,26 @@ _lua_write(lauxlib.c _lauxlib)
 # A collection that a script asks for (collectgarbage "collect" or "step") counts the work of each step of the
 # collector, which is proportional to the bytes it marks and the objects it sweeps, so that the hook can stop
 # it. An error between two steps leaves the collector as an incremental collection leaves it between two
-# steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted.
+# steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted
+# (the hook must not run where memory is allocated): each does at most the work that the step multiplier of
+# 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (a multiplier of
+# 0 or of millions made every step at an allocation a whole collection, which with a pause of 0 ran a full
+# collection at each allocation: 375 collections of 2 million tables between two looks at the time).
 file(READ "${_lua_src}/lgc.c" _lgc)
 _lua_replace(_lgc "#include \"ltm.h\"\n" "#include \"ltm.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lgc "void luaC_step (lua_State *L) {
   global_State *g = G(L);"
 "#define countedwork(L,w)	luaW_steps(L, 1 + (size_t)(w) / LUAW_BYTESTEP)
+#define MAXALLOCSTEP	((l_mem)(GCSTEPSIZE/100) * 1000)
 
 static void gcstep (lua_State *L, int counted) {
   global_State *g = G(L);")
+_lua_replace(_lgc "    lim = (MAX_LUMEM-1)/2;  /* no limit */
+"
+"    lim = (MAX_LUMEM-1)/2;  /* no limit */
+  if (!counted && lim > MAXALLOCSTEP)
+    lim = MAXALLOCSTEP;
+")
 _lua_replace(_lgc "    lim -= singlestep(L);
 "
 "    l_mem work = singlestep(L);

@@ -204,6 +204,8 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
   std::string const numeral = "s = ('1'):rep(2^11):rep(2^11) nan = s .. 'x'";
   // A table whose 2^18 array slots were filled and emptied again; its one entry is in the hash part.
   std::string const emptied = "t = {x = 1} for i = 1, 2^18 do t[i] = i end for i = 1, 2^18 do t[i] = nil end";
+  // The file as a global of the setup, and 4 MB of it.
+  std::string const path = "path = '" + file + "' s = ('x'):rep(2^11):rep(2^11) ";
   struct {
     char const* name;
     std::string setup;
@@ -243,12 +245,10 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
       {"tonumber of 4 MB of hexadecimal digits", "s = ('f'):rep(2^11):rep(2^11)", "return tonumber(s, 16)", 65536},
       {"negation of 4 MB of digits", numeral, "return -s", 65536},
       {"addition to 4 MB of digits", numeral, "return s + 1", 65536},
-      {"arithmetic on 4 MB that are no number, caught", numeral, "return pcall(function() return nan + 1 end)",
-       65536},
+      {"arithmetic on 4 MB that are no number, caught", numeral, "return pcall(function() return nan + 1 end)", 65536},
       {"a for's start as 4 MB of digits", numeral, "for i = s, 0 do end", 65536},
       {"a library argument as 4 MB of digits", numeral, "return math.floor(s)", 65536},
-      {"os.time's fields as 1 MB numerals",
-       "y = ('0'):rep(2^10):rep(2^10):sub(5) .. '2000' d = y:sub(1, -5) .. '0001'",
+      {"os.time's fields as 1 MB numerals", "y = ('0'):rep(2^10):rep(2^10):sub(5) .. '2000' d = y:sub(1, -5) .. '0001'",
        "return os.time({year = y, month = d, day = d})", 3 * 16384},
       // next goes past the emptied slots before it finds the entry; foreach and foreachi count each entry they
       // hand to their function, which may run no instruction (a C function).
@@ -259,15 +259,14 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
        "table.foreachi(t, math.randomseed)", 100000},
       // What the C library goes through: a name it looks up or a mode it parses, what is written, and the
       // digits that reading a number reads.
-      {"print of 4 MB", "s = ('x'):rep(2^11):rep(2^11)", "print(s)", 65536},
-      {"a file's write of 4 MB", "s = ('x'):rep(2^11):rep(2^11) f = io.open('" + file + "', 'w')", "f:write(s)", 65536},
+      {"print of 4 MB", path, "print(s)", 65536},
+      {"a file's write of 4 MB", path + "f = io.open(path, 'w')", "f:write(s)", 65536},
       {"reading 4 MB of digits as a number",
-       "local f = io.open('" + file + "', 'w') f:write(('1'):rep(2^11):rep(2^11)) f:close() f = io.open('" + file + "')",
+       path + "f = io.open(path, 'w') f:write(('1'):rep(2^11):rep(2^11)) f:close() f = io.open(path)",
        "return f:read('*n')", 65536},
-      {"os.getenv of a 4 MB name", "s = ('x'):rep(2^11):rep(2^11)", "return os.getenv(s)", 65536},
-      {"os.setlocale of a 4 MB name", "s = ('x'):rep(2^11):rep(2^11)", "return os.setlocale(s)", 65536},
-      {"io.open with a 4 MB mode", "mode = 'r' .. ('b'):rep(2^11):rep(2^11):sub(2)",
-       "return io.open('" + file + "', mode)", 65536},
+      {"os.getenv of a 4 MB name", path, "return os.getenv(s)", 65536},
+      {"os.setlocale of a 4 MB name", path, "return os.setlocale(s)", 65536},
+      {"io.open with a 4 MB mode", path + "mode = 'r' .. s:sub(2)", "return io.open(path, mode)", 65536},
       // require goes through package.path for a file to load: 2^20 separators are 16,384 steps.
       {"require through a path of 2^20 separators", "package.path = (';'):rep(2^20) package.cpath = ''",
        "return pcall(require, 'nothing')", 16384},
@@ -322,7 +321,8 @@ TEST(LuaBudget, LoopsOverLongNumeralsOrEmptiedTablesMeetTheInstructionBound) {
     run(state, c.left);
     LuaBudget budget(&state, 1000000, 0);
     std::string loop = std::string("calls = 0 for i = 1, 100 do local x = ") + c.call + " calls = i end";
-    EXPECT_EQ(luaError([&] { run(state, loop); }).substr(0, 52), "Lua code ran past its budget of 1000000 instructions");
+    EXPECT_EQ(luaError([&] { run(state, loop); }).substr(0, 52),
+              "Lua code ran past its budget of 1000000 instructions");
     EXPECT_EQ(global(state, "calls"), c.callsWithinTheBound);
   }
 }
@@ -456,6 +456,23 @@ TEST(LuaBudget, ACollectionStoppedHalfWayLeavesWhatTheScriptHoldsWhole) {
   EXPECT_EQ(global(state, "finalized"), "table");
   run(state, "gone = finalized.garbage");
   EXPECT_EQ(global(state, "gone"), "true");
+}
+
+// The collector's steps at allocations count nothing, so each does a bounded part of a cycle, whatever step
+// multiplier a script sets: with a pause of 0 and a multiplier of 2^30 (each step a whole collection, as the
+// settings ask), an object that is garbage is finalized only after many allocations, for the cycle goes
+// through 100,000 tables a part at a time. (The object is made by a chunk of its own, so that no register of
+// the loop's holds it.)
+TEST(LuaBudget, ACollectorStepAtAnAllocationDoesAPartOfACycle) {
+  LuaState state;
+  run(state,
+      "kept = {} for i = 1, 100000 do kept[i] = {} end "
+      "collectgarbage('setpause', 0) collectgarbage('setstepmul', 2^30) collectgarbage()");
+  run(state, "do local u = newproxy(true) getmetatable(u).__gc = function() finalized = true end end");
+  run(state,
+      "allocations = 0 while not finalized and allocations < 10^7 do local t = {} allocations = allocations + 1 end");
+  EXPECT_EQ(global(state, "finalized"), "true");
+  EXPECT_GT(std::stoi(global(state, "allocations")), 100);
 }
 
 TEST(LuaBudget, TellsAScriptStoppedByABoundFromOneThatFailedByItself) {
