@@ -725,10 +725,11 @@ _lua_write(lauxlib.c _lauxlib)
 # collector, which is proportional to the bytes it marks and the objects it sweeps, so that the hook can stop
 # it. An error between two steps leaves the collector as an incremental collection leaves it between two
 # steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted
-# (the hook must not run where memory is allocated): each does at most the work that the step multiplier of
-# 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (a multiplier of
-# 0 or of millions made every step at an allocation a whole collection, which with a pause of 0 ran a full
-# collection at each allocation: 375 collections of 2 million tables between two looks at the time).
+# (the hook must not run where memory is allocated): each stops once it has done the work that a step
+# multiplier of 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (a
+# multiplier of 0 or of millions made every step at an allocation a whole collection, which with a pause of 0
+# ran a full collection at each allocation: beside 2 million tables, a loop of allocations ran 18.8 s past a
+# 50 ms limit).
 file(READ "${_lua_src}/lgc.c" _lgc)
 _lua_replace(_lgc "#include \"ltm.h\"\n" "#include \"ltm.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lgc "void luaC_step (lua_State *L) {
