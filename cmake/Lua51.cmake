@@ -8,10 +8,11 @@
 #  - jump lists grow in constant time, so that long chains of "and", "or", "elseif" or "break" compile in
 #    linear time;
 #  - library functions that work long inside one call (pattern matching, sorting, copying, comparing or
-#    scanning many bytes, compiling a chunk that a script loads, a collection that a script asks for, ...)
-#    count their work as instructions, and a coroutine runs under the hook and on the count of the thread
-#    that resumes it (and its resumer takes over the count and what the hook changed), so that the count
-#    hook of the engine's limits stops whatever runs inside them;
+#    scanning many bytes, converting a string to a number, walking past a table's empty slots, compiling a
+#    chunk that a script loads, a collection that a script asks for, ...), and arithmetic and numeric for
+#    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
+#    of the thread that resumes it (and its resumer takes over the count and what the hook changed), so that
+#    the count hook of the engine's limits stops whatever runs inside them;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
@@ -27,7 +28,8 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 # The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
-     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c")
+     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c"
+     "${_lua_src}/loadlib.c")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -96,7 +98,32 @@ _lua_write(luaconf.h _conf)
 file(READ "${_lua_src}/ltable.c" _ltable)
 _lua_replace(_ltable "if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                      "if (cast(unsigned int, key) - 1u < cast(unsigned int, t->sizearray))")
+# A traversal step goes past the empty slots before the next entry and tells how many (see lapi.c below).
+_lua_replace(_ltable "int luaH_next (lua_State *L, Table *t, StkId key) {
+  int i = findindex(L, t, key);  /* find original element */
+"
+"int luaH_next (lua_State *L, Table *t, StkId key, size_t *passed) {
+  int i = findindex(L, t, key);  /* find original element */
+  int first = i + 1;
+")
+_lua_replace(_ltable "      setobj2s(L, key+1, &t->array[i]);
+"
+"      setobj2s(L, key+1, &t->array[i]);
+      *passed = (size_t)(i - first);
+")
+_lua_replace(_ltable "      setobj2s(L, key+1, gval(gnode(t, i)));
+"
+"      setobj2s(L, key+1, gval(gnode(t, i)));
+      *passed = (size_t)(t->sizearray + i - first);
+")
+_lua_replace(_ltable "  return 0;  /* no more elements */"
+"  *passed = (size_t)(t->sizearray + sizenode(t) - first);
+  return 0;  /* no more elements */")
 _lua_write(ltable.c _ltable)
+file(READ "${_lua_src}/ltable.h" _ltableh)
+_lua_replace(_ltableh "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);"
+                      "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key, size_t *passed);")
+_lua_write(ltable.h _ltableh)
 # string.format's integer conversions cast the float directly; go through the defined conversion instead.
 file(READ "${_lua_src}/lstrlib.c" _lstrlib)
 foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
@@ -182,6 +209,31 @@ static inline size_t luaW_sameprefix (const char *l, const char *r, size_t n) {
     block *= 2;
   }
   return same;
+}
+
+/* lua_next, telling the empty slots it went past in *passed (lapi.c). */
+LUA_API int luaW_next (lua_State *L, int idx, size_t *passed);
+
+/* Steps of converting the value to a number: strtod goes through every byte of a string, a step per
+   LUAW_BYTESTEP of them; nothing for any other value. */
+static inline size_t luaW_numeralsteps (const TValue *o) {
+  return ttisstring(o) ? tsvalue(o)->len / LUAW_BYTESTEP : 0;
+}
+
+/* The value at idx as a number, as lua_tonumber reads it, with a string converted once and counted (the
+   library's readers otherwise convert it twice: lua_isnumber, then lua_tonumber); *isnum tells whether the
+   value is a number. The hook may run here: callers are library functions that may raise errors. */
+static inline lua_Number luaW_tonumber (lua_State *L, int idx, int *isnum) {
+  lua_Number n = 0;
+  if (lua_type(L, idx) == LUA_TSTRING) {
+    size_t l;
+    const char *s = lua_tolstring(L, idx, &l);
+    *isnum = luaO_str2d(s, &n);
+    luaW_steps(L, l / LUAW_BYTESTEP);
+    return *isnum ? n : 0;
+  }
+  *isnum = lua_type(L, idx) == LUA_TNUMBER;
+  return *isnum ? lua_tonumber(L, idx) : 0;
 }
 
 #endif
@@ -322,7 +374,9 @@ static const char *lmemfind (")
 _lua_write(lstrlib.c _lstrlib)
 # table.sort: every comparison is a step (comparing numbers or strings runs no instruction); table.insert and
 # table.remove: every element they move (a position of -2^31 moves two billion); table.concat: every element
-# it joins (empty strings add no bytes to count); table.maxn: every entry it looks at.
+# it joins (empty strings add no bytes to count); table.maxn, table.foreach and table.foreachi: every entry they
+# look at (the function they call may be a C function, which runs no instruction), and every empty slot that
+# maxn and foreach go past (see lapi.c below).
 file(READ "${_lua_src}/ltablib.c" _ltablib)
 _lua_replace(_ltablib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_ltablib "static int sort_comp (lua_State *L, int a, int b) {
@@ -350,6 +404,40 @@ _lua_replace(_ltablib "    lua_pop(L, 1);  /* remove value */
 "    lua_pop(L, 1);  /* remove value */
     luaW_steps(L, 1);
     if (lua_type(L, -1) == LUA_TNUMBER) {")
+_lua_replace(_ltablib "  for (i=1; i <= n; i++) {
+    lua_pushvalue(L, 2);  /* function */"
+"  for (i=1; i <= n; i++) {
+    luaW_steps(L, 1);
+    lua_pushvalue(L, 2);  /* function */")
+_lua_replace(_ltablib "  lua_pushnil(L);  /* first key */
+  while (lua_next(L, 1)) {
+    lua_pushvalue(L, 2);  /* function */"
+"  size_t passed;
+  lua_pushnil(L);  /* first key */
+  while (luaW_next(L, 1, &passed)) {
+    luaW_steps(L, 1 + passed);
+    lua_pushvalue(L, 2);  /* function */")
+_lua_replace(_ltablib "    lua_pop(L, 2);  /* remove value and result */
+  }
+  return 0;"
+"    lua_pop(L, 2);  /* remove value and result */
+  }
+  luaW_steps(L, passed);
+  return 0;")
+_lua_replace(_ltablib "  lua_pushnil(L);  /* first key */
+  while (lua_next(L, 1)) {
+    lua_pop(L, 1);  /* remove value */
+    luaW_steps(L, 1);"
+"  size_t passed;
+  lua_pushnil(L);  /* first key */
+  while (luaW_next(L, 1, &passed)) {
+    lua_pop(L, 1);  /* remove value */
+    luaW_steps(L, 1 + passed);")
+_lua_replace(_ltablib "  lua_pushnumber(L, max);
+  return 1;"
+"  luaW_steps(L, passed);
+  lua_pushnumber(L, max);
+  return 1;")
 _lua_write(ltablib.c _ltablib)
 # A coroutine runs under the hook of the thread that resumes it: inside the engine's limits it is bounded
 # whoever created it, and outside them it runs free again. It goes on with its resumer's count, and its
@@ -391,7 +479,115 @@ _lua_replace(_lbaselib "  fputs(\"\\n\", stdout);
 "  fputs(\"\\n\", stdout);
   fflush(stdout);  /* each line goes out as it is written */
   return 0;")
+# tonumber converts a string once, counted (see luaW_tonumber); with a base other than 10, strtoul and the
+# spaces after go through the whole string. setfenv's test for level 0 converts once, counted. print counts the
+# bytes it writes.
+_lua_replace(_lbaselib "    luaL_checkany(L, 1);
+    if (lua_isnumber(L, 1)) {
+      lua_pushnumber(L, lua_tonumber(L, 1));
+      return 1;
+    }"
+"    int isnum;
+    lua_Number n;
+    luaL_checkany(L, 1);
+    n = luaW_tonumber(L, 1, &isnum);
+    if (isnum) {
+      lua_pushnumber(L, n);
+      return 1;
+    }")
+_lua_replace(_lbaselib "    n = strtoul(s1, &s2, base);
+"
+"    n = strtoul(s1, &s2, base);
+    luaW_steps(L, lua_objlen(L, 1) / LUAW_BYTESTEP);
+")
+_lua_replace(_lbaselib "  if (lua_isnumber(L, 1) && lua_tonumber(L, 1) == 0) {"
+"  int isnum;
+  if (luaW_tonumber(L, 1, &isnum) == 0 && isnum) {")
+_lua_replace(_lbaselib "    fputs(s, stdout);
+    lua_pop(L, 1);  /* pop result */"
+"    fputs(s, stdout);
+    luaW_steps(L, lua_objlen(L, -1) / LUAW_BYTESTEP);
+    lua_pop(L, 1);  /* pop result */")
+_lua_replace(_lbaselib "  lua_settop(L, 2);  /* create a 2nd argument if there isn't one */
+  if (lua_next(L, 1))
+    return 2;"
+"  size_t passed;
+  int more;
+  lua_settop(L, 2);  /* create a 2nd argument if there isn't one */
+  more = luaW_next(L, 1, &passed);
+  luaW_steps(L, passed);
+  if (more)
+    return 2;")
 _lua_write(lbaselib.c _lbaselib)
+# The os and io functions that go through a string's bytes or a file's count them too: os.time reads each
+# field as a number (converted once, counted), os.setlocale and os.getenv count the name that the C library
+# scans, io.write and a file's write the bytes they write, io.open the mode that the C library scans, and
+# reading a number the bytes that fscanf goes through (from a file that tells its position). package.path and
+# package.cpath: require counts the separators and the template it goes through for each file it tries.
+file(READ "${_lua_src}/loslib.c" _loslib)
+_lua_replace(_loslib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_loslib "  int res;
+  lua_getfield(L, -1, key);
+  if (lua_isnumber(L, -1))
+    res = (int)lua_tointeger(L, -1);"
+"  int res, isnum;
+  lua_Number n;
+  lua_getfield(L, -1, key);
+  n = luaW_tonumber(L, -1, &isnum);
+  if (isnum) {
+    lua_Integer i;
+    lua_number2integer(i, n);
+    res = (int)i;
+  }")
+_lua_replace(_loslib "  int op = luaL_checkoption(L, 2, \"all\", catnames);
+"
+"  int op = luaL_checkoption(L, 2, \"all\", catnames);
+  if (l != NULL) luaW_steps(L, lua_objlen(L, 1) / LUAW_BYTESTEP);
+")
+_lua_replace(_loslib "  lua_pushstring(L, getenv(luaL_checkstring(L, 1)));  /* if NULL push nil */"
+"  const char *name = luaL_checkstring(L, 1);
+  luaW_steps(L, lua_objlen(L, 1) / LUAW_BYTESTEP);
+  lua_pushstring(L, getenv(name));  /* if NULL push nil */")
+_lua_write(loslib.c _loslib)
+file(READ "${_lua_src}/liolib.c" _liolib)
+_lua_replace(_liolib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_liolib "  FILE **pf = newfile(L);
+  *pf = fopen(filename, mode);"
+"  FILE **pf;
+  luaW_steps(L, lua_objlen(L, 2) / LUAW_BYTESTEP);
+  pf = newfile(L);
+  *pf = fopen(filename, mode);")
+_lua_replace(_liolib "  lua_Number d;
+  if (fscanf(f, LUA_NUMBER_SCAN, &d) == 1) {"
+"  lua_Number d;
+  long start = ftell(f);
+  int got = fscanf(f, LUA_NUMBER_SCAN, &d);
+  long end = ftell(f);
+  if (start >= 0 && end > start) luaW_steps(L, (size_t)(end - start) / LUAW_BYTESTEP);
+  if (got == 1) {")
+_lua_replace(_liolib "      status = status && (fwrite(s, sizeof(char), l, f) == l);
+"
+"      status = status && (fwrite(s, sizeof(char), l, f) == l);
+      luaW_steps(L, l / LUAW_BYTESTEP);
+")
+_lua_write(liolib.c _liolib)
+file(READ "${_lua_src}/loadlib.c" _loadlib)
+_lua_replace(_loadlib "#include \"lualib.h\"\n" "#include \"lualib.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_loadlib "  const char *l;
+  while (*path == *LUA_PATHSEP) path++;  /* skip separators */
+  if (*path == '\\0') return NULL;  /* no more templates */
+  l = strchr(path, *LUA_PATHSEP);  /* find next separator */
+  if (l == NULL) l = path + strlen(path);"
+"  const char *l, *start = path;
+  while (*path == *LUA_PATHSEP) path++;  /* skip separators */
+  if (*path == '\\0') {
+    luaW_steps(L, (size_t)(path - start) / LUAW_BYTESTEP);
+    return NULL;  /* no more templates */
+  }
+  l = strchr(path, *LUA_PATHSEP);  /* find next separator */
+  if (l == NULL) l = path + strlen(path);
+  luaW_steps(L, (size_t)(l - start) / LUAW_BYTESTEP);")
+_lua_write(loadlib.c _loadlib)
 # Appending a jump to a jump list walks the whole list, so chains of "and", "or", "elseif" or "break"
 # compiled in time quadratic in their length (a 240 KB text of "a and a and ..." took seconds). The order
 # of a list does not matter to the code generator: a single new jump goes in front instead.
@@ -437,6 +633,46 @@ _lua_replace(_lvm "      len++;
       l += len; ll -= len; r += len; lr -= len;
       luaW_steps(L, 1);  /* the next piece is a comparison of its own */")
 _lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsvalue(l), rawtsvalue(r))")
+# Arithmetic on a string and a numeric for's values given as strings convert them to numbers, and strtod goes
+# through every byte: the bytes of each string operand count before the operation, which runs with the stack
+# as the count leaves it (the hook may move it). An operand given twice (negation gives its one operand so) is
+# converted once, and a failed conversion is not made again to tell the operand that failed.
+_lua_replace(_lvm "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
+      (c = luaV_tonumber(rc, &tempc)) != NULL) {"
+"  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
+      (c = rc == rb ? b : luaV_tonumber(rc, &tempc)) != NULL) {")
+_lua_replace(_lvm "  else if (!call_binTM(L, rb, rc, ra, op))
+    luaG_aritherror(L, rb, rc);"
+"  else if (!call_binTM(L, rb, rc, ra, op))
+    luaG_typeerror(L, b == NULL ? rb : rc, \"perform arithmetic on\");")
+_lua_replace(_lvm "        else \\
+          Protect(Arith(L, ra, rb, rc, tm)); \\
+      }"
+"        else { \\
+          Protect(luaW_steps(L, luaW_numeralsteps(rb) + (rc != rb ? luaW_numeralsteps(rc) : 0))); \\
+          Protect(Arith(L, RA(i), RKB(i), RKC(i), tm)); \\
+        } \\
+      }")
+_lua_replace(_lvm "        else {
+          Protect(Arith(L, ra, rb, rb, TM_UNM));
+        }"
+"        else {
+          Protect(luaW_steps(L, luaW_numeralsteps(rb)));
+          Protect(Arith(L, RA(i), RB(i), RB(i), TM_UNM));
+        }")
+_lua_replace(_lvm "      case OP_FORPREP: {
+        const TValue *init = ra;
+        const TValue *plimit = ra+1;
+        const TValue *pstep = ra+2;"
+"      case OP_FORPREP: {
+        const TValue *init, *plimit, *pstep;
+        if (!ttisnumber(ra) || !ttisnumber(ra+1) || !ttisnumber(ra+2)) {
+          Protect(luaW_steps(L, luaW_numeralsteps(ra) + luaW_numeralsteps(ra+1) + luaW_numeralsteps(ra+2)));
+          ra = RA(i);
+        }
+        init = ra;
+        plimit = ra+1;
+        pstep = ra+2;")
 _lua_write(lvm.c _lvm)
 # A library's buffer counts the bytes it puts into a string: upper, lower, reverse, rep, format, gsub and
 # table.concat build their results there. (The API's own pushes are not counted: native code, the engine's
@@ -461,19 +697,54 @@ _lua_replace(_lauxlib "  *size = ls->size;
   ls->size = 0;
   luaW_steps(L, *size / LUAW_BYTESTEP);
 ")
+# An argument read as a number is converted once, counted (see luaW_tonumber). luaL_findtable (module's name)
+# makes a step of each part of a dotted name, whose table it looks up or makes.
+_lua_replace(_lauxlib "  lua_Number d = lua_tonumber(L, narg);
+  if (d == 0 && !lua_isnumber(L, narg))  /* avoid extra test when d is not 0 */
+    tag_error(L, narg, LUA_TNUMBER);
+  return d;"
+"  int isnum;
+  lua_Number d = luaW_tonumber(L, narg, &isnum);
+  if (!isnum)
+    tag_error(L, narg, LUA_TNUMBER);
+  return d;")
+_lua_replace(_lauxlib "  lua_Integer d = lua_tointeger(L, narg);
+  if (d == 0 && !lua_isnumber(L, narg))  /* avoid extra test when d is not 0 */
+    tag_error(L, narg, LUA_TNUMBER);
+  return d;"
+"  lua_Integer d;
+  lua_number2integer(d, luaL_checknumber(L, narg));
+  return d;")
+_lua_replace(_lauxlib "    lua_remove(L, -2);  /* remove previous table */
+    fname = e + 1;"
+"    lua_remove(L, -2);  /* remove previous table */
+    luaW_steps(L, 1 + (size_t)(e - fname) / LUAW_BYTESTEP);
+    fname = e + 1;")
 _lua_write(lauxlib.c _lauxlib)
 # A collection that a script asks for (collectgarbage "collect" or "step") counts the work of each step of the
 # collector, which is proportional to the bytes it marks and the objects it sweeps, so that the hook can stop
 # it. An error between two steps leaves the collector as an incremental collection leaves it between two
-# steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted.
+# steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted
+# (the hook must not run where memory is allocated): each stops once it has done the work that a step
+# multiplier of 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (a
+# multiplier of 0 or of millions made every step at an allocation a whole collection, which with a pause of 0
+# ran a full collection at each allocation: beside 2 million tables, a loop of allocations ran 18.8 s past a
+# 50 ms limit).
 file(READ "${_lua_src}/lgc.c" _lgc)
 _lua_replace(_lgc "#include \"ltm.h\"\n" "#include \"ltm.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lgc "void luaC_step (lua_State *L) {
   global_State *g = G(L);"
 "#define countedwork(L,w)	luaW_steps(L, 1 + (size_t)(w) / LUAW_BYTESTEP)
+#define MAXALLOCSTEP	((l_mem)(GCSTEPSIZE/100) * 1000)
 
 static void gcstep (lua_State *L, int counted) {
   global_State *g = G(L);")
+_lua_replace(_lgc "    lim = (MAX_LUMEM-1)/2;  /* no limit */
+"
+"    lim = (MAX_LUMEM-1)/2;  /* no limit */
+  if (!counted && lim > MAXALLOCSTEP)
+    lim = MAXALLOCSTEP;
+")
 _lua_replace(_lgc "    lim -= singlestep(L);
 "
 "    l_mem work = singlestep(L);
@@ -518,10 +789,37 @@ _lua_replace(_lapi "        luaC_step(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */"
 "        luaC_countedstep(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */")
+# lua_next goes past the empty slots before the next entry; luaW_next tells how many, and the library functions
+# that walk a table for a script (next, which pairs hands out, table.foreach and table.maxn) count them: a loop
+# of next(t) over a table whose entries are gone goes through all its slots on every call. Native walks
+# (lua_next) are not counted: native code keeps the stack's height with guards that would drop the message of
+# an error raised inside the walk.
+_lua_replace(_lapi "#include \"lapi.h\"\n" "#include \"lapi.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_lapi "LUA_API int lua_next (lua_State *L, int idx) {
+  StkId t;
+  int more;
+  lua_lock(L);
+  t = index2adr(L, idx);
+  api_check(L, ttistable(t));
+  more = luaH_next(L, hvalue(t), L->top - 1);"
+"LUA_API int lua_next (lua_State *L, int idx) {
+  size_t passed;
+  return luaW_next(L, idx, &passed);
+}
+
+
+LUA_API int luaW_next (lua_State *L, int idx, size_t *passed) {
+  StkId t;
+  int more;
+  lua_lock(L);
+  t = index2adr(L, idx);
+  api_check(L, ttistable(t));
+  more = luaH_next(L, hvalue(t), L->top - 1, passed);")
 _lua_write(lapi.c _lapi)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
-  "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c")
+  "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
+  "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

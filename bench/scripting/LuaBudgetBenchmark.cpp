@@ -11,9 +11,9 @@
 // BM_CountedVsUncounted: the cost of counting the work of library calls as instructions. Each call runs in the
 // copy of the Lua build that counts (as the game's interpreter does) and in the copy without the counting,
 // both under the hook of a script limit (see LuaCopy.h); each iteration runs it once in each copy, one after
-// the other. The calls are those that count bytes, elements or a collection's work, and ordinary script work
-// beside them. Counters: counted_ms and uncounted_ms per call; ratio: the counted call's time over the
-// uncounted one's.
+// the other. The calls are those that count bytes (strings converted to numbers among them), elements, empty
+// slots or a collection's work, and ordinary script work beside them. Counters: counted_ms and uncounted_ms
+// per call; ratio: the counted call's time over the uncounted one's.
 //
 // Times are this thread's processor time.
 
@@ -116,6 +116,10 @@ Case const countingCases[] = {
      "return function() table.insert(t, 1, table.remove(t, 1)) end"},
     {"full collection", "kept = {} for i = 1, 20000 do kept[i] = {} end",
      "return function() collectgarbage('collect') end"},
+    {"tonumber of 256 KB of digits", "s = ('1'):rep(2^18)", "return function() return tonumber(s) end"},
+    {"negation of 256 KB of digits", "s = ('1'):rep(2^18)", "return function() return -s end"},
+    {"next past 2^16 emptied slots", "t = {x = 1} for i = 1, 2^16 do t[i] = i end for i = 1, 2^16 do t[i] = nil end",
+     "return function() return next(t) end"},
     // Ordinary script work.
     {"script: short strings", "",
      "return function() local t = {} for i = 1, 1000 do t[i] = ('item %d'):format(i) .. ':' .. i end "
@@ -127,6 +131,8 @@ Case const countingCases[] = {
     {"script: tables and arithmetic", "",
      "return function() local t = {} for i = 1, 10000 do t[i] = {x = i, y = i * 2} end local s = 0 "
      "for i = 1, #t do s = s + t[i].x * t[i].y end return s end"},
+    {"script: pairs over 20,000 fields", "fields = {} for i = 1, 20000 do fields['field ' .. i] = i end",
+     "return function() local s = 0 for k, v in pairs(fields) do s = s + v end return s end"},
 };
 
 // The processor seconds of one call of the copy's function.

@@ -21,17 +21,21 @@ namespace lua {
 /// that native code calls or resumes is bound by LuaState::call and LuaState::resume), in steps of STEP. The
 /// library functions that can work long inside one call count their work as instructions, all of it however
 /// many steps it makes: each item that a pattern match tries and each character it scans, each comparison of
-/// table.sort, each element that table.insert or table.remove moves, table.concat joins or table.maxn looks
-/// at, each repetition of string.rep, each piece between NUL bytes that a string comparison compares, every
-/// 64 bytes that a call copies, compares or scans (the strings that upper, lower, rep, reverse, format, gsub
-/// and table.concat build, string.sub, concatenation, string comparison, a plain find, a pattern's character
-/// class, the source of a chunk that loadstring, load, loadfile, dofile or require compiles), and the work of
-/// a collection that a script asks for. The time is looked at every STEP instructions and by
-/// LuaState::compile between pieces of a chunk it reads from a stream. Once a bound is passed, every further
-/// instruction of every thread fails (a coroutine's resumer, the scope's own thread and a thread that native
-/// code resumes stop at their next one), so script code cannot catch the error and carry on. Memory counts
-/// the whole interpreter. Scopes nest: the inner one never allows more than what the outer one has left, and
-/// what the inner one spends counts for the outer one too.
+/// table.sort, each element that table.insert or table.remove moves, table.concat joins, table.maxn,
+/// table.foreach or table.foreachi looks at, each empty slot that next (pairs), table.foreach or table.maxn
+/// goes past, each repetition of string.rep, each piece between NUL bytes that a string comparison compares,
+/// each part of a name that module makes tables for, every 64 bytes that a call copies, compares or scans (the
+/// strings that upper, lower, rep, reverse, format, gsub and table.concat build, string.sub, concatenation,
+/// string comparison, a plain find, a pattern's character class, the source of a chunk that loadstring, load,
+/// loadfile, dofile or require compiles, a string that arithmetic, a numeric for, tonumber or a library
+/// argument converts to a number, what print and io.write write, what the C library scans of os.getenv's and
+/// os.setlocale's name, io.open's mode, a number read from a file and require's search path), and the work of
+/// a collection that a script asks for. Native code's own walks of tables (lua_next) count nothing. The time
+/// is looked at every STEP instructions and by LuaState::compile between pieces of a chunk it reads from a
+/// stream. Once a bound is passed, every further instruction of every thread fails (a coroutine's resumer,
+/// the scope's own thread and a thread that native code resumes stop at their next one), so script code
+/// cannot catch the error and carry on. Memory counts the whole interpreter. Scopes nest: the inner one never
+/// allows more than what the outer one has left, and what the inner one spends counts for the outer one too.
 class LuaBudget {
  public:
   /// Granularity of the instruction count.

@@ -195,10 +195,17 @@ TEST(LuaBudget, CallsThatCopyCompareOrScanManyBytesAreStoppedPastTheTime) {
 // instructions of a coroutine count for its resumer however short it runs. Each work() is called once inside
 // a budget far from its end; the instructions used are those that the work counts, less those that have not
 // made a whole period yet (the hook charges a period at a time). The strings and sources make a step of every
-// 64 bytes; the loops' own instructions are counted in where they matter.
+// 64 bytes, tables a step of every empty slot that next goes past; the loops' own instructions are counted in
+// where they matter.
 TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
   std::string const file = testing::TempDir() + "LuaBudgetTest." + std::to_string(getpid()) + ".lua";
   std::string const source = "text = ('x = 1\\n'):rep(2^16)";  // 384 KB
+  // 4 MB of digits (a number beyond the float range, which converts to infinity), and as much that is none.
+  std::string const numeral = "s = ('1'):rep(2^11):rep(2^11) nan = s .. 'x'";
+  // A table whose 2^18 array slots were filled and emptied again; its one entry is in the hash part.
+  std::string const emptied = "t = {x = 1} for i = 1, 2^18 do t[i] = i end for i = 1, 2^18 do t[i] = nil end";
+  // The file as a global of the setup, and 4 MB of it.
+  std::string const path = "path = '" + file + "' s = ('x'):rep(2^11):rep(2^11) ";
   struct {
     char const* name;
     std::string setup;
@@ -211,7 +218,7 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
       {"comparison of strings of NUL bytes", "a = ('\\0'):rep(2^16)", "return a <= a", 1023 + 65536},
       {"sub of 4 MB", "s = ('x'):rep(2^22 + 1)", "return s:sub(2)", 65536},
       {"concatenation to 4 MB", "s = ('x'):rep(2^22 - 1)", "return s .. 'x'", 65536},
-      {"plain find over 16 MB", "s = ('x'):rep(2^24)", "return s:find('y', 1, true)", 262144},
+      {"plain find over 16 MB", "s = ('x'):rep(2^12):rep(2^12)", "return s:find('y', 1, true)", 262144},
       // A result under the library buffer's 8 KB is counted when the buffer makes it into a string.
       {"upper of 8000 bytes, 100 times", "s = ('x'):rep(8000)", "for i = 1, 100 do local u = s:upper() end",
        100 * (125 + 4)},
@@ -230,6 +237,41 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
        "co = coroutine.wrap(function() while true do for j = 1, 250 do end "
        "coroutine.yield() end end)",
        "for i = 1, 100 do co() end", 100 * 259},
+      // Converting a string to a number goes through all its bytes, whether it is a number or not: 4 MB are
+      // 65,536 steps, in arithmetic (an operand once, also negation's), a for's values, tonumber, and the
+      // arguments and fields that the libraries read as numbers.
+      {"tonumber of 4 MB of digits", numeral, "return tonumber(s)", 65536},
+      {"tonumber of 4 MB that are no number", numeral, "return tonumber(nan)", 65536},
+      {"tonumber of 4 MB of hexadecimal digits", "s = ('f'):rep(2^11):rep(2^11)", "return tonumber(s, 16)", 65536},
+      {"negation of 4 MB of digits", numeral, "return -s", 65536},
+      {"addition to 4 MB of digits", numeral, "return s + 1", 65536},
+      {"arithmetic on 4 MB that are no number, caught", numeral, "return pcall(function() return nan + 1 end)", 65536},
+      {"a for's start as 4 MB of digits", numeral, "for i = s, 0 do end", 65536},
+      {"a library argument as 4 MB of digits", numeral, "return math.floor(s)", 65536},
+      {"os.time's fields as 1 MB numerals", "y = ('0'):rep(2^10):rep(2^10):sub(5) .. '2000' d = y:sub(1, -5) .. '0001'",
+       "return os.time({year = y, month = d, day = d})", 3 * 16384},
+      // next goes past the emptied slots before it finds the entry; foreach and foreachi count each entry they
+      // hand to their function, which may run no instruction (a C function).
+      {"next past 2^18 emptied slots", emptied, "return next(t)", 262144},
+      {"table.foreach past 2^18 emptied slots", emptied, "table.foreach(t, function() end)", 262144 + 2},
+      {"table.maxn past 2^18 emptied slots", emptied, "return table.maxn(t)", 262144 + 1},
+      {"table.foreachi calling a C function", "t = {} for i = 1, 100000 do t[i] = i end",
+       "table.foreachi(t, math.randomseed)", 100000},
+      // What the C library goes through: a name it looks up or a mode it parses, what is written, and the
+      // digits that reading a number reads.
+      {"print of 4 MB", path, "print(s)", 65536},
+      {"a file's write of 4 MB", path + "f = io.open(path, 'w')", "f:write(s)", 65536},
+      {"reading 4 MB of digits as a number",
+       path + "f = io.open(path, 'w') f:write(('1'):rep(2^11):rep(2^11)) f:close() f = io.open(path)",
+       "return f:read('*n')", 65536},
+      {"os.getenv of a 4 MB name", path, "return os.getenv(s)", 65536},
+      {"os.setlocale of a 4 MB name", path, "return os.setlocale(s)", 65536},
+      {"io.open with a 4 MB mode", path + "mode = 'r' .. s:sub(2)", "return io.open(path, mode)", 65536},
+      // require goes through package.path for a file to load: 2^20 separators are 16,384 steps.
+      {"require through a path of 2^20 separators", "package.path = (';'):rep(2^20) package.cpath = ''",
+       "return pcall(require, 'nothing')", 16384},
+      // module looks up or makes a table for each part of its name.
+      {"module named by 10,000 parts", "name = ('a.'):rep(9999) .. 'a'", "module(name)", 10000},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +279,9 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
     run(state, c.setup + " function work() " + c.work + " end");
     LuaBudget budget(&state, 100000000, 0);
     state.globals().pushMember("work");
+    testing::internal::CaptureStdout();
     EXPECT_NO_THROW(state.call(0, 0));
+    testing::internal::GetCapturedStdout();
     EXPECT_GT(budget.instructionsUsed(), c.steps - LuaBudget::STEP);
     EXPECT_LE(budget.instructionsUsed(), c.steps + 100);
   }
@@ -256,6 +300,53 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
             }).substr(0, 50),
             "Lua code ran past its time limit of 1e-09 seconds\n");
   EXPECT_LT(std::stoi(global(state, "leaves")), 10);
+}
+
+// A script that goes on with what an earlier callback left, a long numeral or a table whose entries are gone,
+// meets its instruction bound within a few calls of tonumber or next: each counts what it goes through (4 MB,
+// 65,536 steps; 2^18 slots, 262,144), while the loop's own instructions stay far below the bound.
+TEST(LuaBudget, LoopsOverLongNumeralsOrEmptiedTablesMeetTheInstructionBound) {
+  struct {
+    char const* name;
+    char const* left;
+    char const* call;
+    char const* callsWithinTheBound;
+  } const cases[] = {
+      {"tonumber", "s = ('1'):rep(2^11):rep(2^11)", "tonumber(s)", "15"},
+      {"next", "t = {x = 1} for i = 1, 2^18 do t[i] = i end for i = 1, 2^18 do t[i] = nil end", "next(t)", "3"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    run(state, c.left);
+    LuaBudget budget(&state, 1000000, 0);
+    std::string loop = std::string("calls = 0 for i = 1, 100 do local x = ") + c.call + " calls = i end";
+    EXPECT_EQ(luaError([&] { run(state, loop); }).substr(0, 52),
+              "Lua code ran past its budget of 1000000 instructions");
+    EXPECT_EQ(global(state, "calls"), c.callsWithinTheBound);
+  }
+}
+
+// Native code walks tables with lua_next, which counts nothing: inside a script's call, a walk past a table's
+// emptied slots runs to its end (an error raised inside it would lose its message to the walk's stack guard).
+int sizeOfTable(lua_State* lua) {
+  auto* table = static_cast<lua::LuaTable*>(lua_touserdata(lua, lua_upvalueindex(1)));
+  return LuaState::guardNative(lua, [lua, table] {
+    lua_pushinteger(lua, table->size());
+    return 1;
+  });
+}
+
+TEST(LuaBudget, NativeWalksOfTablesCountNothing) {
+  LuaState state;
+  run(state, "t = {x = 1} for i = 1, 2^18 do t[i] = i end for i = 1, 2^18 do t[i] = nil end");
+  lua::LuaTable table = state.globals().getTable("t");
+  lua_pushlightuserdata(state.interpreter(), &table);
+  lua_pushcclosure(state.interpreter(), sizeOfTable, 1);
+  lua_setglobal(state.interpreter(), "size");
+  LuaBudget budget(&state, 100000, 0);
+  run(state, "n = size()");
+  EXPECT_EQ(global(state, "n"), "1");
 }
 
 // A native function that resumes the thread state in its upvalue and lets the thread's failure go, as
@@ -365,6 +456,23 @@ TEST(LuaBudget, ACollectionStoppedHalfWayLeavesWhatTheScriptHoldsWhole) {
   EXPECT_EQ(global(state, "finalized"), "table");
   run(state, "gone = finalized.garbage");
   EXPECT_EQ(global(state, "gone"), "true");
+}
+
+// The collector's steps at allocations count nothing, so each does a bounded part of a cycle, whatever step
+// multiplier a script sets: with a pause of 0 and a multiplier of 2^30 (each step a whole collection, as the
+// settings ask), an object that is garbage is finalized only after many allocations, for the cycle goes
+// through 100,000 tables a part at a time. (The object is made by a chunk of its own, so that no register of
+// the loop's holds it.)
+TEST(LuaBudget, ACollectorStepAtAnAllocationDoesAPartOfACycle) {
+  LuaState state;
+  run(state,
+      "kept = {} for i = 1, 100000 do kept[i] = {} end "
+      "collectgarbage('setpause', 0) collectgarbage('setstepmul', 2^30) collectgarbage()");
+  run(state, "do local u = newproxy(true) getmetatable(u).__gc = function() finalized = true end end");
+  run(state,
+      "allocations = 0 while not finalized and allocations < 10^7 do local t = {} allocations = allocations + 1 end");
+  EXPECT_EQ(global(state, "finalized"), "true");
+  EXPECT_GT(std::stoi(global(state, "allocations")), 100);
 }
 
 TEST(LuaBudget, TellsAScriptStoppedByABoundFromOneThatFailedByItself) {

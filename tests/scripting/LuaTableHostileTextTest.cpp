@@ -144,6 +144,26 @@ TEST(LuaTableHostileText, CompilingIsBoundedInTime) {
   expectUsable(state, top);
 }
 
+// A save's text that builds 16 MB of digits and negates them in a loop: each negation converts the string to a
+// number, which goes through all of it and counts 262,144 instructions, so that the text meets its instruction
+// bound, as a damaged save does, within a few negations instead of running until its time is up. The bounds
+// are a save's but for the time, which stays at the reader's default: under the sanitizers on a busy machine,
+// building the 16 MB alone takes up to a second or two, and which bound comes first must not depend on the
+// machine.
+TEST(LuaTableHostileText, ArithmeticOnALongNumeralMeetsTheInstructionBound) {
+  LuaState state;
+  int top = state.top();
+  LuaTable::ReadLimits limits;
+  limits.instructions = 2000000;
+  limits.memory = size_t(48) << 20;
+  std::string const text =
+      "s = '1'\n"
+      "for i = 1, 24 do s = s .. s end\n"
+      "while true do local x = -s end\n";
+  EXPECT_EQ(readError(state, text, limits).substr(0, 52), "Lua code ran past its budget of 2000000 instructions");
+  expectUsable(state, top);
+}
+
 // Long chains of "and", "or" and "elseif" used to compile in quadratic time (seconds for these); they
 // compile to the same values in linear time. (Far longer chains reach the interpreter's limit on the length
 // of a jump, 131071 instructions.)
