@@ -777,6 +777,13 @@ _lua_replace(_lgc "    singlestep(L);
     l_mem work = singlestep(L);
     countedwork(L, work);
   }")
+# A finalizer (the __gc of a userdata that newproxy made) runs under the count hook as all other script code
+# does, so that the limits stop one that loops: the interpreter turned every hook off while it ran, and a
+# finalizer that loops held the game. The hook's error leaves the finalizer as an error the finalizer raised
+# itself does, from the step of the collector that ran it.
+_lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
+"
+"")
 _lua_write(lgc.c _lgc)
 file(READ "${_lua_src}/lgc.h" _lgch)
 _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"

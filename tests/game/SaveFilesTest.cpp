@@ -178,6 +178,35 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
   }
 }
 
+// A save text that converts a long numeral to a number over and over (8 MB of digits, negated 200 times: 1.6 GB
+// of digits to scan) is stopped by its instruction bound, as every text that loops: each conversion counts its
+// bytes. It is damaged and kept aside. The clock stands still, so that only what the text does can stop it.
+TEST(SaveFiles, ASaveThatConvertsALongNumeralInALoopMeetsItsInstructionBound) {
+  Sandbox sandbox;
+  const std::string path = sandbox.save("settings.lua");
+  const std::vector<unsigned char> text = bytesOf(
+      "s = '1'\n"
+      "for i = 1, 23 do s = s .. s end\n"
+      "for i = 1, 200 do local x = -s end\n");
+  writeBytes(path, text);
+  testsupport::Faults faults;
+  faults.file = "settings.lua";
+  faults.clockStands = true;
+  shelltest::LogCapture::clear();
+  {
+    std::unique_ptr<Harness> h;
+    {
+      testsupport::SystemFaults inForce(faults);
+      h = std::make_unique<Harness>(sandbox);
+    }
+    EXPECT_TRUE(h->game->getTable("nuked").getBoolean("settings.lua"));
+    EXPECT_TRUE(
+        logHas("WARN: The save file " + path + " is damaged (Lua code ran past its budget of 2000000 instructions"));
+    h->destroyGame();
+  }
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == text);
+}
+
 /// The files of a directory and their bytes.
 std::map<std::string, std::vector<unsigned char>> contentsOf(const std::string& directory) {
   std::map<std::string, std::vector<unsigned char>> files;

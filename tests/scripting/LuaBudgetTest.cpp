@@ -497,6 +497,21 @@ TEST(LuaBudget, TellsAScriptStoppedByABoundFromOneThatFailedByItself) {
   EXPECT_FALSE(budget.exceeded());
 }
 
+// A finalizer runs within the limits as all other script code: one that loops is stopped, whether a collection
+// that a script asks for or the collector's step at an allocation runs it.
+TEST(LuaBudget, AFinalizerThatLoopsIsStoppedByTheLimits) {
+  for (const char* trigger : {"collectgarbage()", "for i = 1, 100000 do local t = {} end"}) {
+    SCOPED_TRACE(trigger);
+    LuaState state;
+    run(state,
+        "local p = newproxy(true)\n"
+        "getmetatable(p).__gc = function() for i = 1, 1e8 do end end\n");
+    LuaBudget budget(&state, 1000000, 0);
+    const std::string message = luaError([&] { run(state, trigger); });
+    EXPECT_EQ(message.rfind("Lua code ran past its budget of 1000000 instructions", 0), 0u) << message;
+  }
+}
+
 TEST(LuaBudget, CountsTheInstructionsRunInsideTheScope) {
   LuaState state;
   LuaBudget budget(&state, 1000000, 0);

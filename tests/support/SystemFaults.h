@@ -33,6 +33,9 @@ struct Faults {
   /// Whether the process is held that long after every reading, as on a machine too busy for the work in the
   /// time it has.
   bool stallEveryReading = false;
+  /// Whether the clock stands still at its reading when the file opened, so that no time limit is ever met (as
+  /// on a machine infinitely fast): what stops a script then is what it did.
+  bool clockStands = false;
   /// The allocation of the interpreter that fails after the file opened, counting from 1; 0 for none.
   long failAllocation = 0;
 };
@@ -47,6 +50,7 @@ class SystemFaults {
     s_allocations = 0;
     s_offset = std::chrono::steady_clock::duration::zero();
     s_stalled = false;
+    s_standing = false;
   }
   ~SystemFaults() { s_faults = Faults(); }
 
@@ -62,6 +66,8 @@ class SystemFaults {
   static inline long s_allocations = 0;
   static inline std::chrono::steady_clock::duration s_offset{};
   static inline bool s_stalled = false;
+  static inline bool s_standing = false;
+  static inline std::chrono::steady_clock::time_point s_standsAt{};
   lang::SystemCalls::Override m_override;
 
   static const lang::SystemCalls& system() { return lang::SystemCalls::system(); }
@@ -105,6 +111,11 @@ class SystemFaults {
     return system().seek(fd, offset, whence);
   }
   static std::chrono::steady_clock::time_point now() {
+    if (s_opened && s_faults.clockStands) {
+      if (!s_standing) s_standsAt = system().now();
+      s_standing = true;
+      return s_standsAt;
+    }
     const std::chrono::steady_clock::time_point at = system().now() + s_offset;
     // The process is held right after this reading: the next one comes the stall later.
     if (s_opened && s_faults.stall > 0 && (s_faults.stallEveryReading || !s_stalled)) {
