@@ -11,8 +11,9 @@
 #    scanning many bytes, converting a string to a number, walking past a table's empty slots, compiling a
 #    chunk that a script loads, a collection that a script asks for, ...), and arithmetic and numeric for
 #    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
-#    of the thread that resumes it (and its resumer takes over the count and what the hook changed), so that
-#    the count hook of the engine's limits stops whatever runs inside them;
+#    of the thread that resumes it (and its resumer takes over the count and what the hook changed), and a
+#    finalizer under the hook too, so that the count hook of the engine's limits stops whatever runs inside
+#    them;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
