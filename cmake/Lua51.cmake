@@ -780,8 +780,9 @@ _lua_replace(_lgc "    singlestep(L);
   }")
 # A finalizer (the __gc of a userdata that newproxy made) runs under the count hook as all other script code
 # does, so that the limits stop one that loops: the interpreter turned every hook off while it ran, and a
-# finalizer that loops held the game. The hook's error leaves the finalizer as an error the finalizer raised
-# itself does, from the step of the collector that ran it.
+# finalizer that loops held the game. The hook runs between the finalizer's own instructions, not where memory
+# is allocated, and its error leaves the finalizer as an error that the finalizer raises itself does: from the
+# step of the collector that ran it, which the interpreter already allows.
 _lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
 "
 "")
