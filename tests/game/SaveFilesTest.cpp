@@ -2,6 +2,7 @@
 // saves are both read, damaged saves (also ones that loop or grow) start empty and are named in `nuked`, and
 // a save cut off at any moment by a crash leaves the old file or the new one whole.
 
+#include <KeySetting.h>
 #include <SaveFile.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
@@ -178,6 +179,12 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
   }
 }
 
+/// The game, started with the faults in force for its start only.
+std::unique_ptr<Harness> startWith(const testsupport::Faults& faults, Sandbox& sandbox) {
+  testsupport::SystemFaults inForce(faults);
+  return std::make_unique<Harness>(sandbox);
+}
+
 // A save text that converts a long numeral to a number over and over (8 MB of digits, negated 200 times: 1.6 GB
 // of digits to scan) is stopped by its instruction bound, as every text that loops: each conversion counts its
 // bytes. It is damaged and kept aside. The clock stands still, so that only what the text does can stop it.
@@ -194,11 +201,7 @@ TEST(SaveFiles, ASaveThatConvertsALongNumeralInALoopMeetsItsInstructionBound) {
   faults.clockStands = true;
   shelltest::LogCapture::clear();
   {
-    std::unique_ptr<Harness> h;
-    {
-      testsupport::SystemFaults inForce(faults);
-      h = std::make_unique<Harness>(sandbox);
-    }
+    std::unique_ptr<Harness> h = startWith(faults, sandbox);
     EXPECT_TRUE(h->game->getTable("nuked").getBoolean("settings.lua"));
     EXPECT_TRUE(
         logHas("WARN: The save file " + path + " is damaged (Lua code ran past its budget of 2000000 instructions"));
@@ -212,15 +215,6 @@ std::map<std::string, std::vector<unsigned char>> contentsOf(const std::string& 
   std::map<std::string, std::vector<unsigned char>> files;
   for (const std::string& name : entriesOf(directory)) files[name] = testsupport::readFile(directory + "/" + name);
   return files;
-}
-
-/// The user key of the packed test tree.
-lang::Array<unsigned char> userKey() {
-  const std::string hex = gametest::testKeyHex("user.key");
-  lang::Array<unsigned char> key;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    key.add(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return key;
 }
 
 /// Saves of both names, plain or encrypted, and what a start that reads them shows of them.
@@ -321,11 +315,7 @@ TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
     held.stall = 3;
     shelltest::LogCapture::clear();
     {
-      std::unique_ptr<Harness> h;
-      {
-        testsupport::SystemFaults inForce(held);
-        h = std::make_unique<Harness>(sandbox);
-      }
+      std::unique_ptr<Harness> h = startWith(held, sandbox);
       EXPECT_EQ(bothSaves(*h), BOTH_SAVES_READ);
       EXPECT_EQ(h->game->getTable("nuked").size(), 0);
       EXPECT_TRUE(logHas("INFO: Reading the save file " + sandbox.save("settings.lua") +
@@ -338,11 +328,7 @@ TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
     const std::vector<unsigned char> settings = testsupport::readFile(sandbox.save("settings.lua"));
     shelltest::LogCapture::clear();
     {
-      std::unique_ptr<Harness> h;
-      {
-        testsupport::SystemFaults inForce(starved);
-        h = std::make_unique<Harness>(sandbox);
-      }
+      std::unique_ptr<Harness> h = startWith(starved, sandbox);
       EXPECT_TRUE(h->game->getTable("nuked").getBoolean("settings.lua"));
       EXPECT_EQ(h->evalLua("highscores.best"), "900");
       EXPECT_TRUE(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged ("));
@@ -360,7 +346,8 @@ TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
 TEST(SaveFiles, AnAllocationTheSystemCannotServeLeavesTheSaveUnread) {
   Sandbox sandbox;
   writeBothSaves(sandbox, true);
-  const lang::Array<unsigned char> key = userKey();
+  const lang::Array<unsigned char> key =
+      KeySetting::read(sandbox.data(GameLua::USER_KEY_SETTING).c_str(), GameLua::USER_KEY_SETTING);
   long failed = 0;
   for (long allocation = 1;; ++allocation) {
     SCOPED_TRACE(allocation);
