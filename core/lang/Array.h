@@ -1,15 +1,22 @@
 #pragma once
 
 #include <lang/OutOfMemoryException.h>
+#include <lang/SystemCalls.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace lang {
 
 /// Growable array of values. Storage holds `capacity` default-constructed elements; elements removed from
 /// the content are reset to T() so that owning elements (lang::Ptr) let go at once. The capacity doubles,
-/// and the first allocation holds at least 32 bytes' worth of elements. Indices are not checked.
+/// and the first allocation holds at least 32 bytes' worth of elements. Indices are not checked. The storage of
+/// plain values (bytes, numbers, plain structs) is the system's memory of lang::SystemCalls, so that memory
+/// the system refuses reaches a file's bytes as it reaches the interpreter; lang::OutOfMemoryException when it
+/// cannot be had.
 template <class T>
 class Array {
  public:
@@ -21,7 +28,7 @@ class Array {
   }
   /// n elements equal to fill.
   explicit Array(int n, const T& fill = T()) : Array() { resize(n, fill); }
-  ~Array() { delete[] m_data; }
+  ~Array() { release(m_data); }
 
   Array& operator=(const Array& other) {
     if (this != &other) {
@@ -32,7 +39,7 @@ class Array {
   }
   Array& operator=(Array&& other) noexcept {
     if (this != &other) {
-      delete[] m_data;
+      release(m_data);
       m_data = other.m_data;
       m_size = other.m_size;
       m_cap = other.m_cap;
@@ -92,17 +99,34 @@ class Array {
   int m_size;
   int m_cap;
 
+  /// Whether the storage is raw memory of lang::SystemCalls (realloc(3)'s) rather than new[]'s.
+  static constexpr bool plain() { return std::is_trivial<T>::value && alignof(T) <= alignof(std::max_align_t); }
+
+  static void release(T* data) {
+    if constexpr (plain())
+      std::free(data);
+    else
+      delete[] data;
+  }
+
   void setNewCapacity(int needed) {
     unsigned long doubled = 2ul * unsigned(m_cap);
     int c = int(doubled);
     if (doubled * sizeof(T) < 32) c = int((32 + sizeof(T) - 1) / sizeof(T));
     if (c < needed) c = needed;
-    T* storage = new (std::nothrow) T[c];
-    if (!storage) throw_OutOfMemoryException();
-    unsigned keep = unsigned(m_size < c ? m_size : c);
-    std::copy_n(m_data, keep, storage);
-    delete[] m_data;
-    m_data = storage;
+    if constexpr (plain()) {
+      // realloc keeps the elements (all m_size of them: the capacity only grows) and frees the old block.
+      void* storage = SystemCalls::current().reallocate(m_data, size_t(c) * sizeof(T));
+      if (!storage) throw_OutOfMemoryException();
+      m_data = static_cast<T*>(storage);
+    } else {
+      T* storage = new (std::nothrow) T[c];
+      if (!storage) throw_OutOfMemoryException();
+      unsigned keep = unsigned(m_size < c ? m_size : c);
+      std::copy_n(m_data, keep, storage);
+      delete[] m_data;
+      m_data = storage;
+    }
     m_cap = c;
   }
 };

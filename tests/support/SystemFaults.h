@@ -2,17 +2,23 @@
 
 // Faults put into the calls of the system (lang::SystemCalls) for the life of a scope, so that a test reaches
 // every path above the call as the system's own failure would: a lookup, open, status, read or seek of one file
-// that fails with an error number, reads that end early, a clock that jumps as a stopped or starved process
-// sees it, and allocations of the interpreter that the system cannot serve.
+// that fails with an error number, reads that end early, a file system that cannot rename without replacing,
+// a clock that jumps as a stopped or starved process sees it, and memory (of the interpreter, or of an array's
+// storage) that the system cannot give. The faults hold for the thread that put them in force; the calls of
+// other threads (an audio thread's arrays, say) go to the system untouched. One set of faults at a time.
 
 #include <lang/SystemCalls.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -36,30 +42,34 @@ struct Faults {
   /// Whether the clock stands still at its reading when the file opened, so that no time limit is ever met (as
   /// on a machine infinitely fast): what stops a script then is what it did.
   bool clockStands = false;
-  /// The allocation of the interpreter that fails after the file opened, counting from 1; 0 for none.
+  /// The allocation (the interpreter's or an array's) that fails after the file opened, counting from 1; 0 for
+  /// none.
   long failAllocation = 0;
+  /// Every allocation of more than this many bytes fails once the file opened, as in a process that cannot
+  /// have that much in one piece; 0 for none.
+  size_t failAllocationsAbove = 0;
+  /// Whether a rename that must not replace (RENAME_NOREPLACE) fails with EINVAL, as on a file system that
+  /// cannot do it; in force at once, for every file.
+  bool noReplaceUnsupported = false;
 };
 
-/// The faults in force, and what the calls saw: the allocations made after the file opened.
+/// The faults in force, and what the calls saw: the allocations made after the file opened. Putting faults in
+/// force while others are throws std::logic_error: the inner ones would undo the outer ones.
 class SystemFaults {
  public:
-  explicit SystemFaults(const Faults& faults) : m_override(table()) {
-    s_faults = faults;
-    s_descriptors.clear();
-    s_opened = faults.file.empty();
-    s_allocations = 0;
-    s_offset = std::chrono::steady_clock::duration::zero();
-    s_stalled = false;
-    s_standing = false;
+  explicit SystemFaults(const Faults& faults) : m_override(claim(faults)) {}
+  ~SystemFaults() {
+    s_faults = Faults();
+    s_owner.store(std::thread::id());
   }
-  ~SystemFaults() { s_faults = Faults(); }
 
-  /// The interpreter's allocations since the file opened (since the start when no file is named).
+  /// The allocations since the file opened (since the start when no file is named).
   static long allocationsAfterOpen() { return s_allocations; }
   SystemFaults(const SystemFaults&) = delete;
   SystemFaults& operator=(const SystemFaults&) = delete;
 
  private:
+  static inline std::atomic<std::thread::id> s_owner{};
   static inline Faults s_faults;
   static inline std::set<int> s_descriptors;
   static inline bool s_opened = false;
@@ -69,6 +79,23 @@ class SystemFaults {
   static inline bool s_standing = false;
   static inline std::chrono::steady_clock::time_point s_standsAt{};
   lang::SystemCalls::Override m_override;
+
+  /// Takes the faults' state for this thread and the given faults; the table of calls that serve them.
+  static const lang::SystemCalls& claim(const Faults& faults) {
+    std::thread::id none;
+    if (!s_owner.compare_exchange_strong(none, std::this_thread::get_id()))
+      throw std::logic_error("system faults are in force already; they do not nest");
+    s_faults = faults;
+    s_descriptors.clear();
+    s_opened = faults.file.empty();
+    s_allocations = 0;
+    s_offset = std::chrono::steady_clock::duration::zero();
+    s_stalled = false;
+    s_standing = false;
+    return table();
+  }
+  /// Whether the calling thread is the one whose calls the faults are for.
+  static bool ours() { return s_owner.load() == std::this_thread::get_id(); }
 
   static const lang::SystemCalls& system() { return lang::SystemCalls::system(); }
   static bool named(const char* name) {
@@ -82,15 +109,17 @@ class SystemFaults {
   }
 
   static int lookUp(int directory, const char* name, struct stat* info, int flags) {
+    if (!ours()) return system().lookUp(directory, name, info, flags);
     if (named(name) && fails(Faults::LOOK_UP)) return failWith(s_faults.error);
     return system().lookUp(directory, name, info, flags);
   }
   static int open(int directory, const char* name, int flags, mode_t mode) {
-    const bool ours = named(name);
-    if (ours && fails(Faults::OPEN)) return failWith(s_faults.error);
+    if (!ours()) return system().open(directory, name, flags, mode);
+    const bool theFile = named(name);
+    if (theFile && fails(Faults::OPEN)) return failWith(s_faults.error);
     const int fd = system().open(directory, name, flags, mode);
     if (fd < 0) return fd;
-    if (ours) {
+    if (theFile) {
       s_descriptors.insert(fd);
       s_opened = true;
     } else {
@@ -99,18 +128,26 @@ class SystemFaults {
     return fd;
   }
   static int status(int fd, struct stat* info) {
+    if (!ours()) return system().status(fd, info);
     if (s_descriptors.count(fd) && fails(Faults::STATUS)) return failWith(s_faults.error);
     return system().status(fd, info);
   }
   static ssize_t read(int fd, void* data, size_t count) {
+    if (!ours()) return system().read(fd, data, count);
     if (s_descriptors.count(fd) && s_faults.call == Faults::READ) return s_faults.error ? failWith(s_faults.error) : 0;
     return system().read(fd, data, count);
   }
   static off_t seek(int fd, off_t offset, int whence) {
+    if (!ours()) return system().seek(fd, offset, whence);
     if (s_descriptors.count(fd) && fails(Faults::SEEK)) return failWith(s_faults.error);
     return system().seek(fd, offset, whence);
   }
+  static int rename(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) {
+    if (ours() && s_faults.noReplaceUnsupported && (flags & RENAME_NOREPLACE)) return failWith(EINVAL);
+    return system().rename(fromDirectory, from, toDirectory, to, flags);
+  }
   static std::chrono::steady_clock::time_point now() {
+    if (!ours()) return system().now();
     if (s_opened && s_faults.clockStands) {
       if (!s_standing) s_standsAt = system().now();
       s_standing = true;
@@ -126,11 +163,13 @@ class SystemFaults {
     return at;
   }
   static void* reallocate(void* block, size_t size) {
-    if (s_opened && ++s_allocations == s_faults.failAllocation) return nullptr;
+    if (!ours() || !s_opened) return system().reallocate(block, size);
+    if (++s_allocations == s_faults.failAllocation) return nullptr;
+    if (s_faults.failAllocationsAbove != 0 && size > s_faults.failAllocationsAbove) return nullptr;
     return system().reallocate(block, size);
   }
   static const lang::SystemCalls& table() {
-    static const lang::SystemCalls calls = {lookUp, open, status, read, seek, now, reallocate};
+    static const lang::SystemCalls calls = {lookUp, open, status, read, seek, rename, now, reallocate};
     return calls;
   }
 };
