@@ -157,25 +157,28 @@ class TextOnlyInputStream : public io::FilterInputStream {
 };
 
 // Takes the string methods away while a table text runs, so that the text reaches no function at all: a
-// save or a level is data, and what it runs is its own constructors and assignments.
+// save or a level is data, and what it runs is its own constructors and assignments. The guard keeps an empty
+// string and the string metatable on the stack, below what the text uses, so that putting the methods back
+// allocates nothing: the destructor runs also when the text stopped because the interpreter's memory ran out,
+// and may not fail (a registry reference to let go grew the registry).
 class StringMethodsHidden {
  public:
-  explicit StringMethodsHidden(lua_State* lua) : m_lua(lua), m_ref(LUA_NOREF) {
+  explicit StringMethodsHidden(lua_State* lua) : m_lua(lua), m_base(lua_gettop(lua)), m_hidden(false) {
     lua_pushstring(lua, "");
-    if (lua_getmetatable(lua, -1)) {
-      m_ref = luaL_ref(lua, LUA_REGISTRYINDEX);
-      lua_pushnil(lua);
-      lua_setmetatable(lua, -2);
+    if (!lua_getmetatable(lua, -1)) {
+      lua_settop(lua, m_base);
+      return;
     }
-    lua_pop(lua, 1);
+    lua_pushnil(lua);
+    lua_setmetatable(lua, m_base + 1);
+    m_hidden = true;
   }
   ~StringMethodsHidden() {
-    if (m_ref == LUA_NOREF) return;
-    lua_pushstring(m_lua, "");
-    lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_ref);
-    lua_setmetatable(m_lua, -2);
-    lua_pop(m_lua, 1);
-    luaL_unref(m_lua, LUA_REGISTRYINDEX, m_ref);
+    if (!m_hidden) return;
+    // [... "" metatable (whatever the text left)] -> [... "" metatable] -> [... ""] -> [...]
+    lua_settop(m_lua, m_base + 2);
+    lua_setmetatable(m_lua, m_base + 1);
+    lua_settop(m_lua, m_base);
   }
 
   StringMethodsHidden(StringMethodsHidden const&) = delete;
@@ -183,7 +186,8 @@ class StringMethodsHidden {
 
  private:
   lua_State* m_lua;
-  int m_ref;
+  int m_base;
+  bool m_hidden;
 };
 
 // Whether write() writes the value: one of the types with a literal form (the others are written as nil).
@@ -799,10 +803,11 @@ void LuaTable::read(io::InputStream* in) { read(in, ReadLimits()); }
 
 void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
   try {
-    TextOnlyInputStream text(in);
-    StringMethodsHidden hidden(lua());
+    // The bounds come first, so that what stops the read is told from its first allocation on.
     LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
     try {
+      TextOnlyInputStream text(in);
+      StringMethodsHidden hidden(lua());
       m_state->compile(&text, in->available(), in->toString(), this);
     } catch (LuaException const& e) {
       lang::throwError(LuaException(e.getMessage(), budget.cause()));

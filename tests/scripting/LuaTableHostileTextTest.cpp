@@ -112,6 +112,38 @@ TEST(LuaTableHostileText, AFailedReadTellsWhatStoppedTheText) {
       EXPECT_EQ(e.cause(), c.cause) << luatest::text(e);
     }
   }
+  // Memory that the system refuses is told as such at any allocation of the read, its first one included, and
+  // whatever the interpreter held before (the registry full or not), and the read leaves the interpreter as it
+  // found it: nothing that ends it may need memory.
+  std::string const text = "t = { 1, 2, 3, name = 'x' }";
+  for (int references = 0; references < 40; ++references) {
+    for (long allocation = 1;; ++allocation) {
+      SCOPED_TRACE(std::to_string(references) + " references, allocation " + std::to_string(allocation));
+      LuaState state;
+      for (int i = 0; i < references; ++i) {
+        lua_pushboolean(state.interpreter(), 1);
+        luaL_ref(state.interpreter(), LUA_REGISTRYINDEX);
+      }
+      LuaTable table(&state);
+      io::ByteArrayInputStream in(text.data(), int(text.size()));
+      int const top = state.top();
+      bool read = false;
+      {
+        Faults failing;
+        failing.failAllocation = allocation;
+        testsupport::SystemFaults inForce(failing);
+        try {
+          table.read(&in, LuaTable::ReadLimits());
+          EXPECT_LT(testsupport::SystemFaults::allocationsAfterOpen(), allocation) << "read";
+          read = true;
+        } catch (LuaException const& e) {
+          EXPECT_EQ(e.cause(), LuaException::CAUSE_OUT_OF_MEMORY) << luatest::text(e);
+        }
+      }
+      expectUsable(state, top);
+      if (read) break;
+    }
+  }
 }
 
 // Strings that the interpreter hashes alike (it hashes at most 32 of a long string's characters) make
