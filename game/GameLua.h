@@ -338,13 +338,15 @@ class GameLua : public lua::LuaObject,
   /// a text that does not run as a save within its bounds) gives an empty table, a warning and the entry true
   /// under the name in `nuked`, and is kept aside when the game next saves it (saveLuaFile,
   /// SaveFile::keepAside). A file that did not read for the system's doing (a failed lookup, open or read, a
-  /// short read, no memory) may be whole: it is left as it is, and io::IOException "The save file {0} did not
-  /// read, errno {1} ({2}): ..." (without the error number when the system gave none) ends the start, before
-  /// anything is written over it.
+  /// short read) may be whole: it is left as it is, and io::IOException "The save file {0} did not read, errno
+  /// {1} ({2}): ..." (without the error number when the system gave none) ends the start, before anything is
+  /// written over it. A file that read as missing is written without replacing anything (saveLuaFile,
+  /// SaveFile::create). A name that leaves the save directory reads as empty, with a warning.
   lua::LuaTable loadPersistentFile(const lang::String& fileName);
   /// Writes the game table's field tableName as Lua text: persistent, encrypted into the save directory,
   /// replacing the old file only once the new one is whole on disk (a file that did not read is first kept
-  /// aside, see loadPersistentFile; when that fails nothing is written); otherwise plain into the data tree.
+  /// aside, see loadPersistentFile, and so is a file found under the name of one that read as missing; when
+  /// that fails nothing is written); otherwise plain into the data tree.
   void saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent);
   /// Logs the string and number keys of the game table whose values are not functions.
   void printGlobals();
@@ -831,6 +833,9 @@ class GameLua : public lua::LuaObject,
   /// Names of the save files that are there but damaged (loadPersistentFile): each is kept aside before the
   /// game writes it anew.
   std::set<std::string> unreadableSaves;
+  /// Names of the save files that read as missing (loadPersistentFile): each is written without replacing a
+  /// file until it has been written once, so that a lookup that wrongly found nothing loses no save.
+  std::set<std::string> missingSaves;
   /// Names of the save files whose leftover temporary files have been looked for in this run.
   std::set<std::string> tidiedSaves;
   /// AES-256 key of the save files (32 bytes); never logged or written.

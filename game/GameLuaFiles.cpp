@@ -177,33 +177,34 @@ bool GameLua::checkForLuaFile(const lang::String& fileName) {
 // --- Save files ---
 
 lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
-  lang::String path;
-  try {
-    path = io::AppDataRoot::current().place(fileName).path;
-  } catch (const io::IOException& e) {
-    // A name that would leave the save directory names no save.
-    framework::Log::printf("WARN: The save file name %s is refused (%s); it reads as empty\n", fileName.c_str(),
-                           messageOf(e).c_str());
-    return lua::LuaTable(state());
-  }
   SaveFile::Reading reading = SaveFile::read(state(), fileName, userKey);
+  const char* const path = reading.path.c_str();
   switch (reading.kind) {
     case SaveFile::Reading::WHOLE:
       unreadableSaves.erase(fileName.c_str());
+      missingSaves.erase(fileName.c_str());
       return reading.table;
     case SaveFile::Reading::MISSING:
-      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path.c_str());
+      // Written without replacing: a lookup that wrongly found nothing must not let the new file replace a save.
+      framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path);
+      missingSaves.insert(fileName.c_str());
       break;
     case SaveFile::Reading::DAMAGED:
       // Flagged for the scripts, and kept aside when the game writes the save anew.
-      framework::Log::printf("WARN: The save file %s is damaged (%s); it reads as empty\n", path.c_str(),
+      framework::Log::printf("WARN: The save file %s is damaged (%s); it reads as empty\n", path,
                              reading.reason.c_str());
       unreadableSaves.insert(fileName.c_str());
+      missingSaves.erase(fileName.c_str());
       if (isTable("nuked")) getTable("nuked").setBoolean(fileName, true);
       break;
     case SaveFile::Reading::UNREAD:
       // The file may well be whole: it stays as it is, and so that nothing is written over it, the start ends.
-      failUnreadSave(path, reading.error, reading.reason);
+      failUnreadSave(reading.path, reading.error, reading.reason);
+    case SaveFile::Reading::REFUSED:
+      // A name that would leave the save directory names no save.
+      framework::Log::printf("WARN: The save file name %s is refused (%s); it reads as empty\n", fileName.c_str(),
+                             reading.reason.c_str());
+      break;
   }
   return lua::LuaTable(state());
 }
@@ -218,7 +219,15 @@ void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tabl
     const io::AppDataPlace place = io::AppDataRoot::current().place(fileName);
     removeSaveTemporaries(fileName, place);
     keepUnreadableSave(fileName, place);
-    SaveFile::replace(place, sealed.data(), sealed.size());
+    if (missingSaves.count(fileName.c_str()) == 0) {
+      SaveFile::replace(place, sealed.data(), sealed.size());
+      return;
+    }
+    const lang::String kept = SaveFile::create(place, sealed.data(), sealed.size());
+    if (!kept.isEmpty())
+      framework::Log::printf("WARN: The save file %s read as missing, but a file is there; it is kept as %s\n",
+                             place.path.c_str(), kept.c_str());
+    missingSaves.erase(fileName.c_str());
     return;
   }
   if (!isTable(tableName)) return;

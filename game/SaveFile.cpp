@@ -10,6 +10,7 @@
 #include <lang/OutOfMemoryException.h>
 #include <lang/SystemCalls.h>
 #include <lang/throwError.h>
+#include <lua/LuaBudget.h>
 #include <lua/LuaException.h>
 #include <lua/LuaState.h>
 #include <sys/stat.h>
@@ -37,25 +38,52 @@ class SaveText : public io::ByteArrayInputStream {
   lang::String m_name;
 };
 
+// The text with every byte that is no printable ASCII character written as an escape (a newline as \n, a tab
+// as \t, any other as \xEF) and a backslash doubled: a script error quotes the bytes near it, which in a
+// damaged save are anything, and the log keeps one line of plain text for each message.
+lang::String escaped(const lang::String& text) {
+  std::string out;
+  for (const char* p = text.c_str(); *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c > 0x7E) {
+      char escape[8];
+      std::snprintf(escape, sizeof(escape), "\\x%02X", unsigned(c));
+      out += escape;
+    } else {
+      out += char(c);
+    }
+  }
+  return out.c_str();
+}
+
 // Runs the text into a new table: the table, or an empty handle when the text fails as a script or runs past
 // its instruction or memory bound (the bytes' doing); *failure is then the failure's message, unless it holds
-// one already. Whatever else stops it passes on: a stop by the clock alone as the LuaException, memory that ran
-// out below the bound as std::bad_alloc.
+// one already. Whatever else stops it passes on: a stop by the clock alone as the LuaException, memory that the
+// system refused below the bound as std::bad_alloc (also an allocation before the text runs, such as the
+// table's own: its error says nothing of what stopped it, the accounting does), a buffer of the bytes that it
+// refused as lang::OutOfMemoryException.
 lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void* data, int count,
                       lang::String* failure) {
-  lua::LuaTable table(state);
+  lua::LuaBudget accounted(state, 0, 0);
   try {
+    lua::LuaTable table(state);
     SaveText text(name, data, count);
     table.read(&text, SaveFile::readLimits());
     return table;
   } catch (const lua::LuaException& e) {
-    if (e.cause() == lua::LuaException::CAUSE_TIME_LIMIT) throw;
-    if (e.cause() == lua::LuaException::CAUSE_OUT_OF_MEMORY) throw std::bad_alloc();
+    const lua::LuaException::Cause cause = e.cause() != lua::LuaException::CAUSE_SCRIPT ? e.cause() : accounted.cause();
+    if (cause == lua::LuaException::CAUSE_TIME_LIMIT) lang::throwError(lua::LuaException(e.getMessage(), cause));
+    if (cause == lua::LuaException::CAUSE_OUT_OF_MEMORY) throw std::bad_alloc();
     // The first text's failure is the one to tell: the decryption's, when there was one.
-    if (failure->isEmpty()) *failure = e.getMessage().format();
+    if (failure->isEmpty()) *failure = escaped(e.getMessage().format());
   }
   // Whatever the failed text built goes now rather than at some later collection.
-  table = lua::LuaTable();
   try {
     state->collectGarbage();
   } catch (const lua::LuaException&) {
@@ -82,6 +110,13 @@ SaveFile::Reading unread(int error, const lang::String& reason) {
   reading.kind = SaveFile::Reading::UNREAD;
   reading.reason = reason;
   reading.error = error;
+  return reading;
+}
+
+SaveFile::Reading refused(const lang::String& reason) {
+  SaveFile::Reading reading;
+  reading.kind = SaveFile::Reading::REFUSED;
+  reading.reason = reason;
   return reading;
 }
 
@@ -186,15 +221,16 @@ bool isTemporaryOf(const std::string& entry, const std::string& file) {
 /// system that cannot rename without replacing gets a look at to first; the save directory is locked by the
 /// game, so nothing makes that name between the look and the rename.
 int renameWithoutReplacing(int directory, const char* from, const char* to) {
-  if (::renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
+  if (calls.rename(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   struct stat info;
-  if (::fstatat(directory, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (calls.lookUp(directory, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return -1;
   }
   if (errno != ENOENT) return -1;
-  return ::renameat(directory, from, directory, to);
+  return calls.rename(directory, from, directory, to, 0);
 }
 
 /// The full path of a file beside the place's, named as its name with the suffix, for messages.
@@ -207,37 +243,70 @@ lang::String beside(const io::AppDataPlace& place, const std::string& suffix) {
 const char* const SaveFile::KEPT_SUFFIX = ".unreadable";
 const char* const SaveFile::TEMPORARY_INFIX = ".tmp.";
 
+namespace {
+
+/// Reads the save file at place (SaveFile::read once its place is known), making the read again after a stop
+/// that says nothing of the bytes: the process was held, the machine busy (the time limit), or its memory short
+/// for a moment (the system refused the interpreter or a buffer memory below the bounds). The next read comes
+/// at once after the clock's stop and after a full collection after memory's. The same stop twice in a row
+/// makes the file damaged, so that no save can keep the game from starting (it is kept aside, not lost).
+SaveFile::Reading readAgainAfterStops(lua::LuaState* state, const io::AppDataPlace& place, const lang::String& name,
+                                      const lang::Array<unsigned char>& key) {
+  enum Stop { CLOCK, MEMORY };
+  int stops[2] = {0, 0};
+  for (;;) {
+    Stop stop = MEMORY;
+    lang::String clockMessage;
+    try {
+      lang::Array<unsigned char> bytes;
+      SaveFile::Reading outcome;
+      if (!readBytes(place, name, bytes, &outcome)) return outcome;
+      return SaveFile::parse(state, name, bytes, key);
+    } catch (const lua::LuaException& e) {
+      if (e.cause() != lua::LuaException::CAUSE_TIME_LIMIT) return unread(0, messageOf(e));
+      stop = CLOCK;
+      clockMessage = messageOf(e);
+    } catch (const std::bad_alloc&) {
+    } catch (const lang::OutOfMemoryException&) {
+    } catch (const io::IOException& e) {
+      return unread(e.systemError(), messageOf(e));
+    } catch (const lang::Throwable& e) {
+      return unread(0, messageOf(e));
+    } catch (const std::exception& e) {
+      return unread(0, e.what());
+    }
+    const lang::String what =
+        stop == CLOCK
+            ? clockMessage
+            : lang::Format("the system refused it memory, errno {0} ({1})", ENOMEM, strerror(ENOMEM)).format();
+    if (++stops[stop] == 2) return damaged(lang::Format("{0}, twice in a row", what).format());
+    if (stop == CLOCK) {
+      framework::Log::printf("INFO: Reading the save file %s ran past its time limit; it is read again\n",
+                             place.path.c_str());
+      continue;
+    }
+    framework::Log::printf("INFO: Reading the save file %s stopped: %s; it is read again after a full collection\n",
+                           place.path.c_str(), what.c_str());
+    try {
+      state->collectGarbage();
+    } catch (const lua::LuaException&) {
+    }
+  }
+}
+
+}  // namespace
+
 SaveFile::Reading SaveFile::read(lua::LuaState* state, const lang::String& name,
                                  const lang::Array<unsigned char>& key) {
+  io::AppDataPlace place;
   try {
-    const io::AppDataPlace place = io::AppDataRoot::current().place(name);
-    lang::Array<unsigned char> bytes;
-    Reading outcome;
-    if (!readBytes(place, name, bytes, &outcome)) return outcome;
-    for (int attempt = 1;; ++attempt) {
-      try {
-        return parse(state, name, bytes, key);
-      } catch (const lua::LuaException& e) {
-        if (e.cause() != lua::LuaException::CAUSE_TIME_LIMIT) throw;
-        // Held up, not necessarily by its text: the process may have been stopped or the machine busy. A text
-        // that the clock stops twice in a row is taken for damaged, so that no save can keep the game from
-        // starting; a copy is kept of it.
-        if (attempt == 2) return damaged(lang::Format("{0}, twice in a row", messageOf(e)).format());
-        framework::Log::printf("INFO: Reading the save file %s ran past its time limit; it is read again\n",
-                               place.path.c_str());
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return unread(ENOMEM, "out of memory");
-  } catch (const lang::OutOfMemoryException&) {
-    return unread(ENOMEM, "out of memory");
+    place = io::AppDataRoot::current().place(name);
   } catch (const io::IOException& e) {
-    return unread(e.systemError(), messageOf(e));
-  } catch (const lang::Throwable& e) {
-    return unread(0, messageOf(e));
-  } catch (const std::exception& e) {
-    return unread(0, e.what());
+    return refused(messageOf(e));
   }
+  Reading reading = readAgainAfterStops(state, place, name, key);
+  reading.path = place.path;
+  return reading;
 }
 
 SaveFile::Reading SaveFile::parse(lua::LuaState* state, const lang::String& name,
@@ -255,7 +324,12 @@ SaveFile::Reading SaveFile::parse(lua::LuaState* state, const lang::String& name
   return damaged(failure);
 }
 
-void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
+namespace {
+
+/// The first steps of SaveFile::replace: the bytes in a new temporary file beside the place's, flushed to the
+/// disk and closed. Answers the temporary file's name under the place's directory; throws io::IOException
+/// naming it when a step fails, with the temporary file gone.
+std::string writeTemporary(const io::AppDataPlace& place, const void* data, int size) {
   std::string temporary;
   int fd = createTemporary(place, &temporary);
   const int createError = errno;
@@ -286,19 +360,54 @@ void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size
     ::unlinkat(place.directory, temporary.c_str(), 0);
     fail(shownTemporary, "closing", error);
   }
-  if (::renameat(place.directory, temporary.c_str(), place.directory, place.name.c_str()) != 0) {
-    int error = errno;
-    ::unlinkat(place.directory, temporary.c_str(), 0);
-    fail(place.path, "renaming", error);
-  }
+  return temporary;
+}
 
-  // The rename is in place; syncing the directory makes it survive a power loss. The new file is already the
-  // one every reader sees, so a failure here is reported in the log, not as a failed save.
+/// The last step of SaveFile::replace, once the temporary file is in place under the name: the directory is
+/// synced, so that the rename survives a power loss. The new file is already the one every reader sees, so a
+/// failure here is reported in the log, not as a failed save.
+void syncDirectory(const io::AppDataPlace& place) {
   int dir = ::openat(place.directory, Split(place.name).openable(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::fsync(dir) != 0)
     framework::Log::printf("WARN: Saved %s, but syncing its directory failed with errno %d\n", place.path.c_str(),
                            errno);
   if (dir >= 0) ::close(dir);
+}
+
+}  // namespace
+
+void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
+  const std::string temporary = writeTemporary(place, data, size);
+  if (lang::SystemCalls::current().rename(place.directory, temporary.c_str(), place.directory, place.name.c_str(), 0) !=
+      0) {
+    int error = errno;
+    ::unlinkat(place.directory, temporary.c_str(), 0);
+    fail(place.path, "renaming", error);
+  }
+  syncDirectory(place);
+}
+
+lang::String SaveFile::create(const io::AppDataPlace& place, const void* data, int size) {
+  const std::string temporary = writeTemporary(place, data, size);
+  lang::String kept;
+  for (bool first = true;; first = false) {
+    if (renameWithoutReplacing(place.directory, temporary.c_str(), place.name.c_str()) == 0) break;
+    const int error = errno;
+    // A file under the name: kept aside once, and the name is free (the directory is the game's alone).
+    if (error == EEXIST && first) {
+      try {
+        kept = keepAside(place);
+      } catch (...) {
+        ::unlinkat(place.directory, temporary.c_str(), 0);
+        throw;
+      }
+      continue;
+    }
+    ::unlinkat(place.directory, temporary.c_str(), 0);
+    fail(place.path, "renaming", error);
+  }
+  syncDirectory(place);
+  return kept;
 }
 
 void SaveFile::replace(const lang::String& path, const void* data, int size) {

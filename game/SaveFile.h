@@ -46,16 +46,20 @@ class SaveFile {
       WHOLE,
       /// The file is no save (reason says why): not a regular file or a link to one, no bytes, more than
       /// MAX_FILE_BYTES, a text that does not decrypt or read as a save, or one that runs past its
-      /// instruction or memory bound, or past its time twice in a row.
+      /// instruction or memory bound; or a read that the clock, or memory the system refused, stopped twice in
+      /// a row.
       DAMAGED,
-      /// The system failed while the file was looked up, opened or read, or could not give the memory to read
-      /// it (error is the error number, 0 when there is none; reason says what failed). The file may well be
-      /// whole.
+      /// The system failed while the file was looked up, opened or read (error is the error number, 0 when
+      /// there is none; reason says what failed). The file may well be whole.
       UNREAD,
+      /// The name leaves the save directory (reason says why): it names no save, and nothing was looked up.
+      REFUSED,
     };
     Kind kind = MISSING;
     /// The save's table when WHOLE; an empty handle otherwise.
     lua::LuaTable table;
+    /// The file's full path, for messages; empty when REFUSED.
+    lang::String path;
     lang::String reason;
     int error = 0;
   };
@@ -64,7 +68,10 @@ class SaveFile {
   /// interpreter (parse) and tells what it found. The file is looked up first, without following a link:
   /// what is neither a regular file nor a link is not opened at all, and once a regular file has been found,
   /// no failure to open or read it is taken for what it holds. A link to nothing or to what is not a regular
-  /// file is damaged. A text that only the time limit stopped is read again, once.
+  /// file is damaged. A read that only the time limit stopped is made again, and so is one that memory the
+  /// system refused stopped (an allocation of the interpreter or of the bytes below the bounds), after a full
+  /// collection; each is logged. The same stop a second time in one call makes the file damaged, so that no
+  /// save keeps the game from starting.
   static Reading read(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& key);
 
   /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
@@ -73,9 +80,11 @@ class SaveFile {
   /// neither text runs (what a failed text assigned is dropped). No bytes at all are damaged too: the writer
   /// never makes such a file (an empty table is a block of padding), a crash or a full disk does. A text that
   /// runs and assigns nothing is a good, empty save (the decryption of that block). name names the file in the
-  /// texts' messages. What is not the bytes' doing passes on: std::bad_alloc when the interpreter's memory
-  /// cannot be had below the bounds, the lua::LuaException of a text that only the time limit stopped (its
-  /// cause CAUSE_TIME_LIMIT), and errors other than script errors.
+  /// texts' messages; a damaged text's reason shows its bytes escaped, as one line of plain text. What is not
+  /// the bytes' doing passes on: std::bad_alloc when the system refuses the interpreter memory below the bounds
+  /// (from the first allocation of the read on), lang::OutOfMemoryException when it refuses a buffer of the
+  /// bytes, the lua::LuaException of a text that only the time limit stopped (its cause CAUSE_TIME_LIMIT), and
+  /// errors other than script errors.
   static Reading parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
                        const lang::Array<unsigned char>& key);
 
@@ -106,6 +115,12 @@ class SaveFile {
   /// there is no file at place. Throws io::IOException naming the file when it cannot be kept (with the error
   /// number, or saying that none of the names is free); it is then where it was.
   static lang::String keepAside(const io::AppDataPlace& place);
+
+  /// Writes the file at place as replace does, but never over a file: when there is one under the name (a save
+  /// that a lookup wrongly said was missing, say), it is kept aside first (keepAside) and the new file written
+  /// beside it. Answers the full path of the kept file; empty when the name was free. Throws io::IOException
+  /// naming the file when a step fails, as replace does, or when the file there cannot be kept.
+  static lang::String create(const io::AppDataPlace& place, const void* data, int size);
 
   /// Makes the folders of the place's name that are missing (for a name such as "levels/custom.lua").
   /// Throws io::IOException naming the file when one cannot be made.

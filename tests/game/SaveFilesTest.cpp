@@ -179,6 +179,21 @@ TEST(SaveFiles, DamagedSavesStartEmptyAndAreNamedInNuked) {
   }
 }
 
+// A damaged save holds any bytes, and a script error quotes the ones near it: the warning shows them escaped,
+// as one line of plain text.
+TEST(SaveFiles, TheWarningOfADamagedSaveIsPlainText) {
+  Sandbox sandbox;
+  writeBytes(sandbox.save("settings.lua"), bytesOf("volume = 1\n\xEF\xBB\xBF\tlevel = 2\n"));
+  shelltest::LogCapture::clear();
+  Harness h(sandbox);
+  std::vector<std::string> warnings;
+  for (const std::string& line : shelltest::LogCapture::lines())
+    if (line.find(" is damaged (") != std::string::npos) warnings.push_back(line);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("near '\\xEF'"), std::string::npos) << warnings[0];
+  for (char c : warnings[0]) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << warnings[0];
+}
+
 /// The game, started with the faults in force for its start only.
 std::unique_ptr<Harness> startWith(const testsupport::Faults& faults, Sandbox& sandbox) {
   testsupport::SystemFaults inForce(faults);
@@ -340,40 +355,122 @@ TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
   }
 }
 
-// Every allocation of the interpreter in turn fails once while a good save is read, as when the system runs
-// out of memory: the read is the system's failure (no memory), never a damaged save, and the next read of it
-// is whole.
-TEST(SaveFiles, AnAllocationTheSystemCannotServeLeavesTheSaveUnread) {
-  Sandbox sandbox;
-  writeBothSaves(sandbox, true);
-  const lang::Array<unsigned char> key =
-      KeySetting::read(sandbox.data(GameLua::USER_KEY_SETTING).c_str(), GameLua::USER_KEY_SETTING);
-  long failed = 0;
-  for (long allocation = 1;; ++allocation) {
-    SCOPED_TRACE(allocation);
-    lang::Ptr<lua::LuaState> state = new lua::LuaState;
-    testsupport::Faults faults;
-    faults.file = "settings.lua";
-    faults.failAllocation = allocation;
-    SaveFile::Reading reading;
-    {
-      testsupport::SystemFaults inForce(faults);
-      reading = SaveFile::read(state, "settings.lua", key);
-      if (testsupport::SystemFaults::allocationsAfterOpen() < allocation) {
-        // The read needed fewer allocations: every one of them has failed in turn.
-        EXPECT_EQ(reading.kind, SaveFile::Reading::WHOLE);
-        break;
+// Memory that the system refuses once while a good save is read, at any allocation (the interpreter's, from its
+// first on, or a buffer of the file's bytes) and with either save read first on a fresh interpreter, says
+// nothing of the save: the read is made again after a full collection and reads it whole. The file stays as it
+// is.
+TEST(SaveFiles, MemoryTheSystemRefusesOnceLeavesTheSaveToTheNextRead) {
+  for (const char* file : {"highscores.lua", "settings.lua"}) {
+    for (bool encrypted : {true, false}) {
+      SCOPED_TRACE(std::string(file) + (encrypted ? " encrypted" : " plain"));
+      Sandbox sandbox;
+      writeBothSaves(sandbox, encrypted);
+      const std::vector<unsigned char> bytes = testsupport::readFile(sandbox.save(file));
+      const lang::Array<unsigned char> key =
+          KeySetting::read(sandbox.data(GameLua::USER_KEY_SETTING).c_str(), GameLua::USER_KEY_SETTING);
+      const std::string readAgain = "INFO: Reading the save file " + sandbox.save(file) +
+                                    " stopped: the system refused it memory, errno 12 (" + strerror(ENOMEM) +
+                                    "); it is read again after a full collection";
+      long failed = 0;
+      for (long allocation = 1;; ++allocation) {
+        SCOPED_TRACE(allocation);
+        lang::Ptr<lua::LuaState> state = new lua::LuaState;
+        testsupport::Faults faults;
+        faults.file = file;
+        faults.failAllocation = allocation;
+        shelltest::LogCapture::clear();
+        SaveFile::Reading reading;
+        bool reached = false;
+        {
+          testsupport::SystemFaults inForce(faults);
+          reading = SaveFile::read(state, file, key);
+          reached = testsupport::SystemFaults::allocationsAfterOpen() >= allocation;
+        }
+        ASSERT_EQ(reading.kind, SaveFile::Reading::WHOLE) << reading.reason.c_str();
+        EXPECT_EQ(reading.table.size(), std::string(file) == "settings.lua" ? 2 : 1);
+        EXPECT_EQ(logHas(readAgain), reached);
+        EXPECT_TRUE(testsupport::readFile(sandbox.save(file)) == bytes);
+        // Every allocation the read makes has failed in turn once the fault is no longer reached.
+        if (!reached) break;
+        ++failed;
       }
+      EXPECT_GT(failed, 10);
     }
-    ++failed;
-    EXPECT_EQ(reading.kind, SaveFile::Reading::UNREAD) << reading.reason.c_str();
-    EXPECT_TRUE(reading.table.isEmpty());
-    reading = SaveFile::Reading();
-    SaveFile::Reading again = SaveFile::read(state, "settings.lua", key);
-    ASSERT_EQ(again.kind, SaveFile::Reading::WHOLE) << again.reason.c_str();
-    EXPECT_EQ(again.table.getString("level"), "2-3");
   }
-  EXPECT_GT(failed, 1);
+}
+
+// A save whose read needs more memory than the system gives (a text that builds a string of 8 MB, a file of
+// 6 MB, where no allocation above 4 MB can be had) cannot keep the game from starting: refused twice in a row,
+// it counts as damaged, starts empty and is kept aside byte for byte when the settings are written; the next
+// start, under the same shortage, reads the new file.
+TEST(SaveFiles, ASaveThatNeedsMoreMemoryThanTheSystemGivesIsKeptAsideAndTheGameStarts) {
+  const std::string megabyte(1 << 20, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a text that builds 8 MB", "volume = 0.25\ns = '" + megabyte + "'\ns = s .. s .. s .. s .. s .. s .. s .. s\n"},
+      {"a file of 6 MB", "volume = 0.25\n--" + std::string(6 << 20, ' ') + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    const std::string path = sandbox.save("settings.lua");
+    const std::vector<unsigned char> bytes = bytesOf(c.text);
+    writeBytes(path, bytes);
+    testsupport::Faults shortage;
+    shortage.file = "settings.lua";
+    shortage.failAllocationsAbove = size_t(4) << 20;
+    shelltest::LogCapture::clear();
+    {
+      std::unique_ptr<Harness> h = startWith(shortage, sandbox);
+      EXPECT_TRUE(h->game->getTable("nuked").getBoolean("settings.lua"));
+      EXPECT_TRUE(logHas("INFO: Reading the save file " + path + " stopped: the system refused it memory, errno 12 (" +
+                         strerror(ENOMEM) + "); it is read again after a full collection"));
+      EXPECT_TRUE(logHas("WARN: The save file " + path + " is damaged (the system refused it memory, errno 12 (" +
+                         strerror(ENOMEM) + "), twice in a row); it reads as empty"));
+      h->runLua("settings.volume = 0.5");
+      h->destroyGame();
+    }
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == bytes);
+    std::unique_ptr<Harness> h = startWith(shortage, sandbox);
+    EXPECT_EQ(h->game->getTable("nuked").size(), 0);
+    EXPECT_EQ(h->evalLua("settings.volume"), "0.5");
+  }
+}
+
+// A lookup that wrongly finds no save (a failing card) makes the game start from the defaults, but the save it
+// missed survives: the game writes a save that read as missing without replacing a file, and keeps a file it
+// finds there aside first. Also on a file system that cannot rename without replacing, where the writer looks
+// before it renames.
+TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
+  for (bool noReplace : {true, false}) {
+    SCOPED_TRACE(noReplace ? "renames that do not replace" : "renames that replace only after a look");
+    Sandbox sandbox;
+    writeBothSaves(sandbox, true);
+    const std::string path = sandbox.save("settings.lua");
+    const std::vector<unsigned char> settings = testsupport::readFile(path);
+    testsupport::Faults lookupFails;
+    lookupFails.file = "settings.lua";
+    lookupFails.call = testsupport::Faults::LOOK_UP;
+    lookupFails.error = ENOENT;
+    shelltest::LogCapture::clear();
+    {
+      std::unique_ptr<Harness> h = startWith(lookupFails, sandbox);
+      EXPECT_EQ(h->game->getTable("settings").size(), 0);
+      EXPECT_TRUE(logHas("INFO: No save file " + path + " yet; it starts empty"));
+      h->runLua("settings.volume = 0.5");
+      testsupport::Faults fileSystem;
+      fileSystem.noReplaceUnsupported = !noReplace;
+      testsupport::SystemFaults inForce(fileSystem);
+      h->destroyGame();
+    }
+    EXPECT_TRUE(logHas("WARN: The save file " + path + " read as missing, but a file is there; it is kept as " + path +
+                       ".unreadable"));
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == settings);
+    Harness h(sandbox);
+    EXPECT_EQ(h.evalLua("settings.volume .. ' ' .. highscores.best"), "0.5 900");
+  }
 }
 
 // A save file that is there but did not read is kept beside its name, byte for byte, the first time the game
@@ -423,23 +520,30 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
 }
 
 // Damaged saves one after the other (each start finds the save written by the one before damaged again) are
-// all kept, each under a name of its own; none replaces a copy kept before.
+// all kept, each under a name of its own; none replaces a copy kept before. Also on a file system that cannot
+// rename without replacing, where the keeper looks before it renames.
 TEST(SaveFiles, DamagedSavesInARowAreAllKept) {
-  Sandbox sandbox;
-  const std::string path = sandbox.save("settings.lua");
-  const std::vector<std::vector<unsigned char>> damaged = {bytesOf("volume = = 1"), bytesOf("volume = { 1, "),
-                                                           sandbox.sealWithOpenssl("this is no lua!!")};
-  for (const std::vector<unsigned char>& bytes : damaged) {
-    writeBytes(path, bytes);
-    Harness h(sandbox);
-    EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
-    h.runLua("settings.volume = 0.5");
-    h.destroyGame();
+  for (bool noReplace : {true, false}) {
+    SCOPED_TRACE(noReplace ? "renames that do not replace" : "renames that replace only after a look");
+    Sandbox sandbox;
+    const std::string path = sandbox.save("settings.lua");
+    const std::vector<std::vector<unsigned char>> damaged = {bytesOf("volume = = 1"), bytesOf("volume = { 1, "),
+                                                             sandbox.sealWithOpenssl("this is no lua!!")};
+    testsupport::Faults fileSystem;
+    fileSystem.noReplaceUnsupported = !noReplace;
+    testsupport::SystemFaults inForce(fileSystem);
+    for (const std::vector<unsigned char>& bytes : damaged) {
+      writeBytes(path, bytes);
+      Harness h(sandbox);
+      EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
+      h.runLua("settings.volume = 0.5");
+      h.destroyGame();
+    }
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == damaged[0]);
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable.1") == damaged[1]);
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable.2") == damaged[2]);
+    EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume"), std::string::npos);
   }
-  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == damaged[0]);
-  EXPECT_TRUE(testsupport::readFile(path + ".unreadable.1") == damaged[1]);
-  EXPECT_TRUE(testsupport::readFile(path + ".unreadable.2") == damaged[2]);
-  EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume"), std::string::npos);
 }
 
 // A save that is no regular file is damaged: a named pipe (one without a writer would hold the start for good),
@@ -619,9 +723,13 @@ TEST(SaveFiles, AMissingSaveStartsEmptyWithoutNukingIt) {
   Harness h(sandbox);
   EXPECT_EQ(h.game->getTable("settings").size(), 0);
   EXPECT_EQ(h.game->getTable("nuked").size(), 0);
-  // Names from scripts stay in the save directory.
+  // Names from scripts stay in the save directory: one that leaves it names no save, and reads as empty.
+  shelltest::LogCapture::clear();
   EXPECT_EQ(h.game->loadPersistentFile("../tree/data/asset.key").size(), 0);
   EXPECT_EQ(h.game->getTable("nuked").size(), 0);
+  EXPECT_TRUE(logHas("WARN: The save file name ../tree/data/asset.key is refused ("));
+  EXPECT_EQ(SaveFile::read(h.game->state(), "../tree/data/asset.key", lang::Array<unsigned char>()).kind,
+            SaveFile::Reading::REFUSED);
 }
 
 TEST(SaveFiles, SavingSomethingThatIsNotATable) {
