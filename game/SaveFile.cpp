@@ -255,8 +255,8 @@ SaveFile::Reading readAgainAfterStops(lua::LuaState* state, const io::AppDataPla
   enum Stop { CLOCK, MEMORY };
   int stops[2] = {0, 0};
   for (;;) {
-    Stop stop = MEMORY;
-    lang::String clockMessage;
+    Stop stop;
+    lang::String what;
     try {
       lang::Array<unsigned char> bytes;
       SaveFile::Reading outcome;
@@ -265,9 +265,11 @@ SaveFile::Reading readAgainAfterStops(lua::LuaState* state, const io::AppDataPla
     } catch (const lua::LuaException& e) {
       if (e.cause() != lua::LuaException::CAUSE_TIME_LIMIT) return unread(0, messageOf(e));
       stop = CLOCK;
-      clockMessage = messageOf(e);
+      what = messageOf(e);
     } catch (const std::bad_alloc&) {
+      stop = MEMORY;
     } catch (const lang::OutOfMemoryException&) {
+      stop = MEMORY;
     } catch (const io::IOException& e) {
       return unread(e.systemError(), messageOf(e));
     } catch (const lang::Throwable& e) {
@@ -275,10 +277,8 @@ SaveFile::Reading readAgainAfterStops(lua::LuaState* state, const io::AppDataPla
     } catch (const std::exception& e) {
       return unread(0, e.what());
     }
-    const lang::String what =
-        stop == CLOCK
-            ? clockMessage
-            : lang::Format("the system refused it memory, errno {0} ({1})", ENOMEM, strerror(ENOMEM)).format();
+    if (stop == MEMORY)
+      what = lang::Format("the system refused it memory, errno {0} ({1})", ENOMEM, strerror(ENOMEM)).format();
     if (++stops[stop] == 2) return damaged(lang::Format("{0}, twice in a row", what).format());
     if (stop == CLOCK) {
       framework::Log::printf("INFO: Reading the save file %s ran past its time limit; it is read again\n",
@@ -378,8 +378,8 @@ void syncDirectory(const io::AppDataPlace& place) {
 
 void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
   const std::string temporary = writeTemporary(place, data, size);
-  if (lang::SystemCalls::current().rename(place.directory, temporary.c_str(), place.directory, place.name.c_str(), 0) !=
-      0) {
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
+  if (calls.rename(place.directory, temporary.c_str(), place.directory, place.name.c_str(), 0) != 0) {
     int error = errno;
     ::unlinkat(place.directory, temporary.c_str(), 0);
     fail(place.path, "renaming", error);
