@@ -156,8 +156,11 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 
 /* Bytes copied, compared or scanned per step. A VM instruction takes 2.5 to 4 ns; memcpy, memcmp, memchr
    and strcoll go through 30 to 80 bytes a ns, so 64 bytes cost about an instruction or less. Loops that
-   handle a byte at a time (upper, reverse, a replacement of gsub) take about 2 ns a byte, 40 instructions a
-   step; the hook still runs every 64 KB of their work, within a fraction of a millisecond. */
+   handle a byte at a time (upper, reverse, format's %q, the replacements that gsub copies) run 20 to 29
+   machine instructions a byte: 1.2 to 3.8 ns a byte in the release build, a step as long as 20 to 100
+   instructions, and 29 to 56 ns a byte where their result goes to memory that the process had not used yet.
+   What the library's buffer builds is counted again as it joins its pieces (6 times over for 16 MB), so the
+   hook still runs every 10 to 22 KB of their input: every 0.01 to 0.1 ms, up to 0.8 ms into new memory. */
 #define LUAW_BYTESTEP	64
 
 /* what runs rarely: kept out of the callers of the counts */
