@@ -29,8 +29,7 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 # The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
-     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c"
-     "${_lua_src}/loadlib.c")
+     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -99,32 +98,28 @@ _lua_write(luaconf.h _conf)
 file(READ "${_lua_src}/ltable.c" _ltable)
 _lua_replace(_ltable "if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                      "if (cast(unsigned int, key) - 1u < cast(unsigned int, t->sizearray))")
-# A traversal step goes past the empty slots before the next entry and tells how many (see lapi.c below).
+# A traversal step goes past the empty slots before the next entry and tells how many (see lapi.c below) in
+# what it returns, which stays true for an entry and false at the end: 1 more than the empty slots before the
+# entry it found, or, at the end, 0 less those it went past (a count stored through a pointer cost each step
+# twice the instructions that the returned one does).
 _lua_replace(_ltable "int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
 "
-"int luaH_next (lua_State *L, Table *t, StkId key, size_t *passed) {
+"int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
   int first = i + 1;
 ")
 _lua_replace(_ltable "      setobj2s(L, key+1, &t->array[i]);
-"
+      return 1;"
 "      setobj2s(L, key+1, &t->array[i]);
-      *passed = (size_t)(i - first);
-")
+      return 1 + i - first;")
 _lua_replace(_ltable "      setobj2s(L, key+1, gval(gnode(t, i)));
-"
+      return 1;"
 "      setobj2s(L, key+1, gval(gnode(t, i)));
-      *passed = (size_t)(t->sizearray + i - first);
-")
+      return 1 + t->sizearray + i - first;")
 _lua_replace(_ltable "  return 0;  /* no more elements */"
-"  *passed = (size_t)(t->sizearray + sizenode(t) - first);
-  return 0;  /* no more elements */")
+"  return first - t->sizearray - sizenode(t);  /* no more elements */")
 _lua_write(ltable.c _ltable)
-file(READ "${_lua_src}/ltable.h" _ltableh)
-_lua_replace(_ltableh "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);"
-                      "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key, size_t *passed);")
-_lua_write(ltable.h _ltableh)
 # string.format's integer conversions cast the float directly; go through the defined conversion instead.
 file(READ "${_lua_src}/lstrlib.c" _lstrlib)
 foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
@@ -138,8 +133,11 @@ endforeach()
 # Lua code: pattern items, comparisons and moved elements one step each, and the bytes that a call copies,
 # compares or scans one step per LUAW_BYTESTEP. The hook may raise an error wherever a step is counted, so
 # steps are counted only where an error can be raised already and the stack holds nothing the hook could move
-# (no stack pointer is used after the count). LUAW_UNCOUNTED leaves every count out (the benchmark's
-# reference build).
+# (no stack pointer is used after the count). Counting sits on the paths of everyday calls (every number
+# argument, every step of pairs), so what runs there stays as small as the stock code: the hook's part of a
+# count and the counted slow paths are functions of their own, never inlined into their callers. LUAW_UNCOUNTED
+# leaves every count out (the benchmark's reference build), and takes the stock paths where counting replaced
+# them.
 game_write_file("${_lua_dir}/lwork.h" "/*
 ** Work of the library functions counted as instructions for the count hook (added by the engine's build).
 */
@@ -158,26 +156,25 @@ game_write_file("${_lua_dir}/lwork.h" "/*
 
 /* Bytes copied, compared or scanned per step. A VM instruction takes 2.5 to 4 ns; memcpy, memcmp, memchr
    and strcoll go through 30 to 80 bytes a ns, so 64 bytes cost about an instruction or less. Loops that
-   handle a byte at a time (upper, reverse, a replacement of gsub) take about 2 ns a byte, 40 instructions a
-   step; the hook still runs every 64 KB of their work, within a fraction of a millisecond. */
+   handle a byte at a time (upper, reverse, format's %q, the replacements that gsub copies) run 20 to 29
+   machine instructions a byte: 1.2 to 3.8 ns a byte in the release build, a step as long as 20 to 100
+   instructions, and 29 to 56 ns a byte where their result goes to memory that the process had not used yet.
+   What the library's buffer builds is counted again as it joins its pieces (6 times over for 16 MB), so the
+   hook still runs every 10 to 22 KB of their input: every 0.01 to 0.1 ms, up to 0.8 ms into new memory. */
 #define LUAW_BYTESTEP	64
+
+/* what runs rarely: kept out of the callers of the counts */
+#if defined(__GNUC__)
+#define LUAW_NOINLINE	__attribute__((noinline))
+#else
+#define LUAW_NOINLINE
+#endif
 
 #if defined(LUAW_UNCOUNTED)
 #define luaW_steps(L,n)	((void)0)
 #else
-/* n steps that reach the end of the hook's count: the hook runs each time the count runs out. */
-static void luaW_pasthookcount (lua_State *L, size_t n) {
-  while ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
-    if (L->hookcount > 0 && n < (size_t)L->hookcount) {
-      L->hookcount -= (int)n;
-      return;
-    }
-    n -= L->hookcount > 0 ? (size_t)L->hookcount : 0;
-    resethookcount(L);
-    luaD_callhook(L, LUA_HOOKCOUNT, -1);  /* may change the hook and its count */
-    if (n == 0) return;
-  }
-}
+/* n steps that reach the end of the hook's count: the hook runs each time the count runs out (lapi.c). */
+LUAI_FUNC void luaW_pasthookcount (lua_State *L, size_t n);
 
 /* Counts n steps of the running function as n instructions: the count hook then runs as it does after as
    many instructions of Lua code, once for each time its count runs out (a call that counts a hundred
@@ -186,10 +183,12 @@ static void luaW_pasthookcount (lua_State *L, size_t n) {
    there would have no protected call to go to). Most calls count nothing (short strings); of the others,
    most take the hook's count down, which nothing reads while no count hook is set. */
 static inline void luaW_steps (lua_State *L, size_t n) {
-  if (L->hookcount > 0 && n < (size_t)L->hookcount)
-    L->hookcount -= (int)n;
-  else if (n > 0)
-    luaW_pasthookcount(L, n);
+  if (n > 0) {
+    if (L->hookcount > 0 && n < (size_t)L->hookcount)
+      L->hookcount -= (int)n;
+    else
+      luaW_pasthookcount(L, n);
+  }
 }
 #endif
 
@@ -212,8 +211,12 @@ static inline size_t luaW_sameprefix (const char *l, const char *r, size_t n) {
   return same;
 }
 
-/* lua_next, telling the empty slots it went past in *passed (lapi.c). */
-LUA_API int luaW_next (lua_State *L, int idx, size_t *passed);
+#if defined(LUAW_UNCOUNTED)
+#define luaW_next(L,idx)	lua_next(L, idx)
+#else
+/* lua_next, counting a step for each empty slot it goes past (lapi.c). */
+LUA_API int luaW_next (lua_State *L, int idx);
+#endif
 
 /* Steps of converting the value to a number: strtod goes through every byte of a string, a step per
    LUAW_BYTESTEP of them; nothing for any other value. */
@@ -223,19 +226,9 @@ static inline size_t luaW_numeralsteps (const TValue *o) {
 
 /* The value at idx as a number, as lua_tonumber reads it, with a string converted once and counted (the
    library's readers otherwise convert it twice: lua_isnumber, then lua_tonumber); *isnum tells whether the
-   value is a number. The hook may run here: callers are library functions that may raise errors. */
-static inline lua_Number luaW_tonumber (lua_State *L, int idx, int *isnum) {
-  lua_Number n = 0;
-  if (lua_type(L, idx) == LUA_TSTRING) {
-    size_t l;
-    const char *s = lua_tolstring(L, idx, &l);
-    *isnum = luaO_str2d(s, &n);
-    luaW_steps(L, l / LUAW_BYTESTEP);
-    return *isnum ? n : 0;
-  }
-  *isnum = lua_type(L, idx) == LUA_TNUMBER;
-  return *isnum ? lua_tonumber(L, idx) : 0;
-}
+   value is a number. A number takes lua_tonumber's path, one look at the value in place (lapi.c). The hook
+   may run here: callers are library functions that may raise errors. */
+LUA_API lua_Number luaW_tonumber (lua_State *L, int idx, int *isnum);
 
 #endif
 ")
@@ -413,32 +406,16 @@ _lua_replace(_ltablib "  for (i=1; i <= n; i++) {
 _lua_replace(_ltablib "  lua_pushnil(L);  /* first key */
   while (lua_next(L, 1)) {
     lua_pushvalue(L, 2);  /* function */"
-"  size_t passed;
-  lua_pushnil(L);  /* first key */
-  while (luaW_next(L, 1, &passed)) {
-    luaW_steps(L, 1 + passed);
+"  lua_pushnil(L);  /* first key */
+  while (luaW_next(L, 1)) {
+    luaW_steps(L, 1);
     lua_pushvalue(L, 2);  /* function */")
-_lua_replace(_ltablib "    lua_pop(L, 2);  /* remove value and result */
-  }
-  return 0;"
-"    lua_pop(L, 2);  /* remove value and result */
-  }
-  luaW_steps(L, passed);
-  return 0;")
 _lua_replace(_ltablib "  lua_pushnil(L);  /* first key */
   while (lua_next(L, 1)) {
-    lua_pop(L, 1);  /* remove value */
-    luaW_steps(L, 1);"
-"  size_t passed;
-  lua_pushnil(L);  /* first key */
-  while (luaW_next(L, 1, &passed)) {
-    lua_pop(L, 1);  /* remove value */
-    luaW_steps(L, 1 + passed);")
-_lua_replace(_ltablib "  lua_pushnumber(L, max);
-  return 1;"
-"  luaW_steps(L, passed);
-  lua_pushnumber(L, max);
-  return 1;")
+    lua_pop(L, 1);  /* remove value */"
+"  lua_pushnil(L);  /* first key */
+  while (luaW_next(L, 1)) {
+    lua_pop(L, 1);  /* remove value */")
 _lua_write(ltablib.c _ltablib)
 # A coroutine runs under the hook of the thread that resumes it: inside the engine's limits it is bounded
 # whoever created it, and outside them it runs free again. It goes on with its resumer's count, and its
@@ -512,12 +489,8 @@ _lua_replace(_lbaselib "    fputs(s, stdout);
 _lua_replace(_lbaselib "  lua_settop(L, 2);  /* create a 2nd argument if there isn't one */
   if (lua_next(L, 1))
     return 2;"
-"  size_t passed;
-  int more;
-  lua_settop(L, 2);  /* create a 2nd argument if there isn't one */
-  more = luaW_next(L, 1, &passed);
-  luaW_steps(L, passed);
-  if (more)
+"  lua_settop(L, 2);  /* create a 2nd argument if there isn't one */
+  if (luaW_next(L, 1))
     return 2;")
 _lua_write(lbaselib.c _lbaselib)
 # The os and io functions that go through a string's bytes or a file's count them too: os.time reads each
@@ -637,7 +610,9 @@ _lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsval
 # Arithmetic on a string and a numeric for's values given as strings convert them to numbers, and strtod goes
 # through every byte: the bytes of each string operand count before the operation, which runs with the stack
 # as the count leaves it (the hook may move it). An operand given twice (negation gives its one operand so) is
-# converted once, and a failed conversion is not made again to tell the operand that failed.
+# converted once, and a failed conversion is not made again to tell the operand that failed. The counts sit in
+# functions of their own on the slow paths, so that the interpreter's loop is compiled as the stock one (with
+# them inlined it grew by two thirds, and a plain loop of arithmetic ran 5% more instructions).
 _lua_replace(_lvm "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
       (c = luaV_tonumber(rc, &tempc)) != NULL) {"
 "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
@@ -646,31 +621,50 @@ _lua_replace(_lvm "  else if (!call_binTM(L, rb, rc, ra, op))
     luaG_aritherror(L, rb, rc);"
 "  else if (!call_binTM(L, rb, rc, ra, op))
     luaG_typeerror(L, b == NULL ? rb : rc, \"perform arithmetic on\");")
-_lua_replace(_lvm "        else \\
-          Protect(Arith(L, ra, rb, rc, tm)); \\
-      }"
-"        else { \\
-          Protect(luaW_steps(L, luaW_numeralsteps(rb) + (rc != rb ? luaW_numeralsteps(rc) : 0))); \\
-          Protect(Arith(L, RA(i), RKB(i), RKC(i), tm)); \\
-        } \\
-      }")
-_lua_replace(_lvm "        else {
-          Protect(Arith(L, ra, rb, rb, TM_UNM));
-        }"
-"        else {
-          Protect(luaW_steps(L, luaW_numeralsteps(rb)));
-          Protect(Arith(L, RA(i), RB(i), RB(i), TM_UNM));
-        }")
+_lua_replace(_lvm "\n\n#define arith_op(op,tm) {"
+"
+#if defined(LUAW_UNCOUNTED)
+#define arithslow(L,i,k,ra,rb,rc,op)	Arith(L, ra, rb, rc, op)
+#else
+/* the operands of an arithmetic instruction, or negation's one operand given twice */
+#define arithrb(i)	(GET_OPCODE(i) == OP_UNM ? RB(i) : RKB(i))
+#define arithrc(i)	(GET_OPCODE(i) == OP_UNM ? RB(i) : RKC(i))
+
+/* Arithmetic on operands that are not both numbers: converting a string operand is counted before the
+   operation, which then finds its operands again in the stack that the hook may have moved. */
+static LUAW_NOINLINE void countedarith (lua_State *L, Instruction i, const TValue *k, TMS op) {
+  StkId base = L->base;
+  luaW_steps(L, luaW_numeralsteps(arithrb(i)) +
+                (arithrc(i) != arithrb(i) ? luaW_numeralsteps(arithrc(i)) : 0));
+  base = L->base;
+  Arith(L, RA(i), arithrb(i), arithrc(i), op);
+}
+#define arithslow(L,i,k,ra,rb,rc,op)	countedarith(L, i, k, op)
+
+/* the bytes of a numeric for's start, limit and step that are strings */
+static LUAW_NOINLINE void countedforvalues (lua_State *L, const TValue *ra) {
+  luaW_steps(L, luaW_numeralsteps(ra) + luaW_numeralsteps(ra+1) + luaW_numeralsteps(ra+2));
+}
+#endif
+
+
+#define arith_op(op,tm) {")
+_lua_replace(_lvm "          Protect(Arith(L, ra, rb, rc, tm)); \\"
+                  "          Protect(arithslow(L, i, k, ra, rb, rc, tm)); \\")
+_lua_replace(_lvm "          Protect(Arith(L, ra, rb, rb, TM_UNM));"
+                  "          Protect(arithslow(L, i, k, ra, rb, rb, TM_UNM));")
 _lua_replace(_lvm "      case OP_FORPREP: {
         const TValue *init = ra;
         const TValue *plimit = ra+1;
         const TValue *pstep = ra+2;"
 "      case OP_FORPREP: {
         const TValue *init, *plimit, *pstep;
+#if !defined(LUAW_UNCOUNTED)
         if (!ttisnumber(ra) || !ttisnumber(ra+1) || !ttisnumber(ra+2)) {
-          Protect(luaW_steps(L, luaW_numeralsteps(ra) + luaW_numeralsteps(ra+1) + luaW_numeralsteps(ra+2)));
+          Protect(countedforvalues(L, ra));
           ra = RA(i);
         }
+#endif
         init = ra;
         plimit = ra+1;
         pstep = ra+2;")
@@ -798,37 +792,97 @@ _lua_replace(_lapi "        luaC_step(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */"
 "        luaC_countedstep(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */")
-# lua_next goes past the empty slots before the next entry; luaW_next tells how many, and the library functions
-# that walk a table for a script (next, which pairs hands out, table.foreach and table.maxn) count them: a loop
-# of next(t) over a table whose entries are gone goes through all its slots on every call. Native walks
-# (lua_next) are not counted: native code keeps the stack's height with guards that would drop the message of
-# an error raised inside the walk.
 _lua_replace(_lapi "#include \"lapi.h\"\n" "#include \"lapi.h\"\n#include \"lwork.h\"\n")
-_lua_replace(_lapi "LUA_API int lua_next (lua_State *L, int idx) {
-  StkId t;
-  int more;
-  lua_lock(L);
-  t = index2adr(L, idx);
-  api_check(L, ttistable(t));
-  more = luaH_next(L, hvalue(t), L->top - 1);"
-"LUA_API int lua_next (lua_State *L, int idx) {
-  size_t passed;
-  return luaW_next(L, idx, &passed);
+# lwork.h's functions that stay out of their callers: the hook's part of a count, and luaW_tonumber, whose
+# number path is lua_tonumber's (one look at the value) and whose strings are converted apart.
+_lua_replace(_lapi "LUA_API int lua_toboolean (lua_State *L, int idx) {"
+"#if !defined(LUAW_UNCOUNTED)
+LUAW_NOINLINE void luaW_pasthookcount (lua_State *L, size_t n) {
+  while ((L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && L->ci != L->base_ci) {
+    if (L->hookcount > 0 && n < (size_t)L->hookcount) {
+      L->hookcount -= (int)n;
+      return;
+    }
+    n -= L->hookcount > 0 ? (size_t)L->hookcount : 0;
+    resethookcount(L);
+    luaD_callhook(L, LUA_HOOKCOUNT, -1);  /* may change the hook and its count */
+    if (n == 0) return;
+  }
+}
+#endif
+
+
+static LUAW_NOINLINE lua_Number tonumeral (lua_State *L, const TValue *o, int *isnum) {
+  lua_Number n = 0;
+  *isnum = ttisstring(o) && luaO_str2d(svalue(o), &n);
+  luaW_steps(L, luaW_numeralsteps(o));  /* o is not used after this */
+  return *isnum ? n : 0;
 }
 
 
-LUA_API int luaW_next (lua_State *L, int idx, size_t *passed) {
+LUA_API lua_Number luaW_tonumber (lua_State *L, int idx, int *isnum) {
+  const TValue *o = index2adr(L, idx);
+  if (ttisnumber(o)) {
+    *isnum = 1;
+    return nvalue(o);
+  }
+  return tonumeral(L, o, isnum);
+}
+
+
+LUA_API int lua_toboolean (lua_State *L, int idx) {")
+# lua_next goes past the empty slots before the next entry; luaW_next counts them, for the library functions
+# that walk a table for a script (next, which pairs hands out, table.foreach and table.maxn): a loop of next(t)
+# over a table whose entries are gone goes through all its slots on every call. Native walks (lua_next)
+# are not counted: native code keeps the stack's height with guards that would drop the message of an error
+# raised inside the walk. luaW_next's common step, to an entry past no empty slot, counts nothing and calls
+# nothing more than lua_next.
+_lua_replace(_lapi "LUA_API int lua_next (lua_State *L, int idx) {
   StkId t;
-  int more;
-  lua_lock(L);
-  t = index2adr(L, idx);
-  api_check(L, ttistable(t));
-  more = luaH_next(L, hvalue(t), L->top - 1, passed);")
+  int more;"
+"/* lua_next's step: luaH_next's result, which tells the empty slots it went past too */
+static inline int nextslot (lua_State *L, int idx) {
+  StkId t;
+  int more;")
+_lua_replace(_lapi "  more = luaH_next(L, hvalue(t), L->top - 1);
+  if (more) {"
+"  more = luaH_next(L, hvalue(t), L->top - 1);
+  if (more > 0) {")
+_lua_replace(_lapi "  else  /* no more elements */
+    L->top -= 1;  /* remove key */
+  lua_unlock(L);
+  return more;
+}"
+"  else  /* no more elements */
+    L->top -= 1;  /* remove key */
+  lua_unlock(L);
+  return more;
+}
+
+
+LUA_API int lua_next (lua_State *L, int idx) {
+  return nextslot(L, idx) > 0;
+}
+
+
+#if !defined(LUAW_UNCOUNTED)
+/* luaW_next past empty slots or at the end: counts the slots */
+static LUAW_NOINLINE int pastslots (lua_State *L, int more) {
+  luaW_steps(L, more > 0 ? (size_t)(more - 1) : (size_t)-more);
+  return more > 0;
+}
+
+
+LUA_API int luaW_next (lua_State *L, int idx) {
+  int more = nextslot(L, idx);
+  return more == 1 ? 1 : pastslots(L, more);
+}
+#endif")
 _lua_write(lapi.c _lapi)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
-  "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
+  "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

@@ -12,8 +12,10 @@
 // copy of the Lua build that counts (as the game's interpreter does) and in the copy without the counting,
 // both under the hook of a script limit (see LuaCopy.h); each iteration runs it once in each copy, one after
 // the other. The calls are those that count bytes (strings converted to numbers among them), elements, empty
-// slots or a collection's work, and ordinary script work beside them. Counters: counted_ms and uncounted_ms
-// per call; ratio: the counted call's time over the uncounted one's.
+// slots or a collection's work, ordinary script work beside them, and everyday calls that go through the
+// counting's tests and count next to nothing (number arguments, walks of arrays, arithmetic, loops). The
+// uncounted copy takes the stock paths where counting replaced them. Counters: counted_ms and uncounted_ms per
+// call; ratio: the counted call's time over the uncounted one's.
 //
 // Times are this thread's processor time.
 
@@ -133,6 +135,23 @@ Case const countingCases[] = {
      "for i = 1, #t do s = s + t[i].x * t[i].y end return s end"},
     {"script: pairs over 20,000 fields", "fields = {} for i = 1, 20000 do fields['field ' .. i] = i end",
      "return function() local s = 0 for k, v in pairs(fields) do s = s + v end return s end"},
+    // Everyday calls, whose paths go past the counting's tests and count nothing (table.maxn a step an entry):
+    // numbers read as arguments, walks of arrays, arithmetic and loops.
+    {"everyday: math.floor", "", "return function() for i = 1, 10000 do local x = math.floor(i + 0.5) end end"},
+    {"everyday: format of an integer", "", "return function() for i = 1, 10000 do local x = ('%d'):format(i) end end"},
+    {"everyday: sub", "",
+     "local s = 'hello world' return function() for i = 1, 10000 do local x = s:sub(2, 5) end end"},
+    {"everyday: ipairs", "",
+     "local t = {} for i = 1, 100 do t[i] = i end "
+     "return function() for r = 1, 100 do for i, v in ipairs(t) do end end end"},
+    {"everyday: pairs over an array", "",
+     "local t = {} for i = 1, 100 do t[i] = i end "
+     "return function() for r = 1, 100 do for k, v in pairs(t) do end end end"},
+    {"everyday: table.maxn", "",
+     "local t = {} for i = 1, 100 do t[i] = i end return function() for r = 1, 100 do local x = table.maxn(t) end end"},
+    {"everyday: a numeric loop", "", "return function() for i = 1, 100000 do end end"},
+    {"everyday: arithmetic", "",
+     "return function() local s, a = 0, 3 for i = 1, 10000 do s = s + i * a - (-i) / 2 end return s end"},
 };
 
 // The processor seconds of one call of the copy's function.

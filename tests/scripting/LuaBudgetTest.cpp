@@ -257,6 +257,8 @@ TEST(LuaBudget, CountsAllTheStepsOfTheWork) {
       {"table.maxn past 2^18 emptied slots", emptied, "return table.maxn(t)", 262144 + 1},
       {"table.foreachi calling a C function", "t = {} for i = 1, 100000 do t[i] = i end",
        "table.foreachi(t, math.randomseed)", 100000},
+      {"table.foreach calling a C function", "t = {} for i = 1, 2^17 do t[i] = i end",
+       "table.foreach(t, math.randomseed)", 131072},
       // What the C library goes through: a name it looks up or a mode it parses, what is written, and the
       // digits that reading a number reads.
       {"print of 4 MB", path, "print(s)", 65536},
