@@ -786,6 +786,16 @@ _lua_replace(_lgc "    singlestep(L);
 _lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
 "
 "")
+# A finalizer runs only where the hooks may run. Inside a hook none could stop it: the count hook's error path
+# allocates (its message, and the call stack that the message handler adds), which steps the collector, and a
+# finalizer that looped there held the game. A step of the finalize phase that may not run one ends the cycle
+# with the finalizers queued, so that luaC_fullgc and the steps, which go on until the collector pauses, end;
+# the next cycle's atomic phase marks the queued userdata again (marktmu), and its finalize phase, or lua_close,
+# runs them.
+_lua_replace(_lgc "    case GCSfinalize: {
+      if (g->tmudata) {"
+"    case GCSfinalize: {
+      if (g->tmudata && L->allowhook) {")
 _lua_write(lgc.c _lgc)
 file(READ "${_lua_src}/lgc.h" _lgch)
 _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"

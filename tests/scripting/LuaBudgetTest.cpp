@@ -1,6 +1,7 @@
 // Bounds on script code: an instruction budget, a memory limit and a time limit for a scope, which script
 // code can neither escape nor outlive, and which leave the interpreter as it was.
 #include <lua/LuaBudget.h>
+#include <lualib.h>
 #include <scripting/LuaStateTesting.h>
 #include <unistd.h>
 
@@ -509,6 +510,58 @@ TEST(LuaBudget, AFinalizerThatLoopsIsStoppedByTheLimits) {
     LuaBudget budget(&state, 1000000, 0);
     const std::string message = luaError([&] { run(state, trigger); });
     EXPECT_EQ(message.rfind("Lua code ran past its budget of 1000000 instructions", 0), 0u) << message;
+  }
+}
+
+// A finalizer runs only where the hooks may run. Inside a hook none could stop one that loops: not in the
+// limit's error path, whose message and call stack allocate and so step the collector, nor in a hook function
+// of the debug library that collects. There the finalizers stay queued, and the next collection outside runs
+// them. Each looper ends after a million iterations, which a budget of 2 million instructions would stop: one
+// that ran inside a hook finishes.
+//
+// The error path steps the collector when an allocation that does not step it (a table's growth) took the
+// interpreter past the collector's threshold. The script gets there with the collector in its finalize phase:
+// with a step multiplier of 1 each step at an allocation does one piece of a cycle, and the first finalizer
+// (of the newest userdata) tells when that phase has begun.
+TEST(LuaBudget, NoFinalizerRunsInsideAHook) {
+  char const* const loopers =
+      "finished = 0 "
+      "for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() for j = 1, 1e6 do end "
+      "finished = finished + 1 end end ";
+  struct {
+    char const* name;
+    char const* setup;
+    long long instructions;  // 0: no budget
+    char const* work;
+    char const* message;  // how the error begins; empty: none
+  } const cases[] = {
+      {"the limit's error path",
+       "collectgarbage('setstepmul', 1) "
+       "do local p = newproxy(true) getmetatable(p).__gc = function() finalizing = true end end",
+       2000000,
+       "local t = {} while not finalizing do local garbage = {} end for i = 1, 2^16 do t[i] = i end while true do end",
+       "Lua code ran past its budget of 2000000 instructions"},
+      {"a collection in a debug hook", "", 0,
+       "debug.sethook(function() debug.sethook() collectgarbage() end, '', 1) local x = 1", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    lua_pushcfunction(state.interpreter(), luaopen_debug);
+    lua_call(state.interpreter(), 0, 0);
+    run(state, std::string(loopers) + c.setup);
+    {
+      LuaBudget budget(&state, c.instructions, 0);
+      if (*c.message != 0) {
+        std::string const message = luaError([&] { run(state, c.work); });
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+      } else {
+        run(state, c.work);
+      }
+    }
+    EXPECT_EQ(global(state, "finished"), "0");
+    state.collectGarbage();
+    EXPECT_EQ(global(state, "finished"), "3");
   }
 }
 
