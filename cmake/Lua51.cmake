@@ -30,7 +30,7 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
      "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c"
-     "${_lua_src}/loadlib.c")
+     "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/lstate.h")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -782,10 +782,13 @@ _lua_replace(_lgc "    singlestep(L);
 # does, so that the limits stop one that loops: the interpreter turned every hook off while it ran, and a
 # finalizer that loops held the game. The hook runs between the finalizer's own instructions, not where memory
 # is allocated, and its error leaves the finalizer as an error that the finalizer raises itself does: from the
-# step of the collector that ran it, which the interpreter already allows.
+# step of the collector that ran it, which the interpreter already allows. The other hooks stay off, as in the
+# stock interpreter: a line, call or return hook does not see a finalizer (see ldo.c below). The finalizers
+# that lua_close runs after an error inside a hook (which leaves allowhook at 0) run under the count hook too.
 _lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
 "
-"")
+"    L->allowhook = LUAW_COUNTHOOKONLY;  /* the count hook only: the limits stop a finalizer that loops */
+")
 # A finalizer runs only where the hooks may run. Inside a hook none could stop it: the count hook's error path
 # allocates (its message, and the call stack that the message handler adds), which steps the collector, and a
 # finalizer that looped there held the game. A step of the finalize phase that may not run one ends the cycle
@@ -803,6 +806,29 @@ _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
 LUAI_FUNC void luaC_countedstep (lua_State *L);
 ")
 _lua_write(lgc.h _lgch)
+# allowhook tells which hooks may run on a thread: all (1), none (0, inside a hook), or the count hook only
+# (while a finalizer runs, see lgc.c above).
+file(READ "${_lua_src}/lstate.h" _lstateh)
+_lua_replace(_lstateh "struct lua_State {
+  CommonHeader;"
+"/* allowhook while a finalizer runs: the count hook runs, the others do not */
+#define LUAW_COUNTHOOKONLY	2
+
+struct lua_State {
+  CommonHeader;")
+_lua_replace(_lstateh "  lu_byte allowhook;\n" "  lu_byte allowhook;  /* 1: every hook; LUAW_COUNTHOOKONLY: the count hook; 0: none */\n")
+_lua_write(lstate.h _lstateh)
+file(READ "${_lua_src}/ldo.c" _ldo)
+_lua_replace(_ldo "  lua_Hook hook = L->hook;
+  if (hook && L->allowhook) {"
+"  lua_Hook hook = L->hook;
+  lu_byte allowed = L->allowhook;
+  if (hook && (allowed == 1 || (allowed == LUAW_COUNTHOOKONLY && event == LUA_HOOKCOUNT))) {")
+_lua_replace(_ldo "    lua_assert(!L->allowhook);
+    L->allowhook = 1;"
+"    lua_assert(!L->allowhook);
+    L->allowhook = allowed;")
+_lua_write(ldo.c _ldo)
 file(READ "${_lua_src}/lapi.c" _lapi)
 _lua_replace(_lapi "        luaC_step(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */"
@@ -838,7 +864,8 @@ _lua_write(lapi.c _lapi)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
-  "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
+  "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c"
+  "${_lua_src}/lstate.h")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

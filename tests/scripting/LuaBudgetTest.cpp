@@ -513,6 +513,30 @@ TEST(LuaBudget, AFinalizerThatLoopsIsStoppedByTheLimits) {
   }
 }
 
+// Inside a finalizer the count hook runs, so that the limits stop one that loops; the line, call and return hooks
+// do not, as in the stock interpreter. A debug hook of every kind sees only counts while a finalizer runs.
+TEST(LuaBudget, OnlyTheCountHookRunsInsideAFinalizer) {
+  LuaState state;
+  lua_pushcfunction(state.interpreter(), luaopen_debug);
+  lua_call(state.interpreter(), 0, 0);
+  run(state, R"lua(
+    local function f() end
+    do
+      local p = newproxy(true)
+      getmetatable(p).__gc = function() inside = true for i = 1, 100 do f() end inside = false end
+    end
+    local seen = {}
+    debug.sethook(function(event) if inside then seen[event] = true end end, 'crl', 10)
+    collectgarbage()
+    debug.sethook()
+    kinds = {}
+    for event in pairs(seen) do kinds[#kinds + 1] = event end
+    table.sort(kinds)
+    kinds = table.concat(kinds, ' ')
+  )lua");
+  EXPECT_EQ(global(state, "kinds"), "count");
+}
+
 // A finalizer runs only where the hooks may run. Inside a hook none could stop one that loops: not in the
 // limit's error path, whose message and call stack allocate and so step the collector, nor in a hook function
 // of the debug library that collects. There the finalizers stay queued, and the next collection outside runs
