@@ -30,7 +30,8 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
      "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c"
-     "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/lstate.h")
+     "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/lstate.h"
+     "${_lua_src}/lstate.c")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -789,21 +790,32 @@ _lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag meth
 "
 "    L->allowhook = LUAW_COUNTHOOKONLY;  /* the count hook only: the limits stop a finalizer that loops */
 ")
-# A finalizer runs only where the hooks may run. Inside a hook none could stop it: the count hook's error path
-# allocates (its message, and the call stack that the message handler adds), which steps the collector, and a
-# finalizer that looped there held the game. A step of the finalize phase that may not run one ends the cycle
-# with the finalizers queued, so that luaC_fullgc and the steps, which go on until the collector pauses, end;
-# the next cycle's atomic phase marks the queued userdata again (marktmu), and its finalize phase, or lua_close,
-# runs them.
+# A finalizer runs only where the hooks may run, and not once the engine holds the finalizers back
+# (luaC_holdfinalizers). Inside a hook none could stop it: the count hook's error path allocates (its message,
+# and the call stack that the message handler adds), which steps the collector, and a finalizer that looped
+# there held the game. The engine's teardown holds them while it saves, so that the save, which goes through
+# native code and reads its text back under limits of its own, runs no other script code. A step of the
+# finalize phase that may not run one ends the cycle with the finalizers queued, so that luaC_fullgc and the
+# steps, which go on until the collector pauses, end; the next cycle's atomic phase marks the queued userdata
+# again (marktmu), and its finalize phase, or lua_close, runs them.
 _lua_replace(_lgc "    case GCSfinalize: {
       if (g->tmudata) {"
 "    case GCSfinalize: {
-      if (g->tmudata && L->allowhook) {")
+      if (g->tmudata && L->allowhook && !g->tmheld) {")
+_lua_replace(_lgc "void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {"
+"/* From now on no finalizer runs until lua_close, which runs them all. */
+void luaC_holdfinalizers (lua_State *L) {
+  G(L)->tmheld = 1;
+}
+
+
+void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {")
 _lua_write(lgc.c _lgc)
 file(READ "${_lua_src}/lgc.h" _lgch)
 _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
 "LUAI_FUNC void luaC_fullgc (lua_State *L);
 LUAI_FUNC void luaC_countedstep (lua_State *L);
+LUAI_FUNC void luaC_holdfinalizers (lua_State *L);
 ")
 _lua_write(lgc.h _lgch)
 # allowhook tells which hooks may run on a thread: all (1), none (0, inside a hook), or the count hook only
@@ -817,7 +829,15 @@ _lua_replace(_lstateh "struct lua_State {
 struct lua_State {
   CommonHeader;")
 _lua_replace(_lstateh "  lu_byte allowhook;\n" "  lu_byte allowhook;  /* 1: every hook; LUAW_COUNTHOOKONLY: the count hook; 0: none */\n")
+# Whether the finalizers wait for lua_close (see lgc.c above).
+_lua_replace(_lstateh "  lu_byte gcstate;  /* state of garbage collector */\n"
+"  lu_byte gcstate;  /* state of garbage collector */
+  lu_byte tmheld;  /* whether finalizers wait for lua_close (luaC_holdfinalizers) */
+")
 _lua_write(lstate.h _lstateh)
+file(READ "${_lua_src}/lstate.c" _lstate)
+_lua_replace(_lstate "  g->gcstate = GCSpause;\n" "  g->gcstate = GCSpause;\n  g->tmheld = 0;\n")
+_lua_write(lstate.c _lstate)
 file(READ "${_lua_src}/ldo.c" _ldo)
 _lua_replace(_ldo "  lua_Hook hook = L->hook;
   if (hook && L->allowhook) {"
@@ -865,7 +885,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
   "${_lua_src}/ltable.h" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c"
-  "${_lua_src}/lstate.h")
+  "${_lua_src}/lstate.h" "${_lua_src}/lstate.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

@@ -3,6 +3,7 @@
 #include <lua/LuaBudget.h>
 #include <lualib.h>
 #include <scripting/LuaStateTesting.h>
+#include <support/SystemFaults.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -586,6 +587,55 @@ TEST(LuaBudget, NoFinalizerRunsInsideAHook) {
     EXPECT_EQ(global(state, "finished"), "0");
     state.collectGarbage();
     EXPECT_EQ(global(state, "finished"), "3");
+  }
+}
+
+// Finalizers that tell when they finish, through a C function: the count outlives the interpreter.
+int finishedFinalizers = 0;
+
+int finishFinalizer(lua_State*) {
+  ++finishedFinalizers;
+  return 0;
+}
+
+// An interpreter's close runs the finalizers still to run within its seconds: past them each one stops at its
+// first instruction, and the close goes on to the next. Finalizers held back run at the close, not at the
+// collections before. The clock leaps an hour at every reading, so that the time is up at the first look of
+// the hook; each finalizer finishes after a million iterations, which a look every thousand would stop.
+TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
+  struct {
+    char const* name;
+    double seconds;
+    bool held;
+    int finishedBeforeTheClose;
+    int finishedAtTheClose;
+  } const cases[] = {
+      {"a close without a bound", 0, false, 0, 3},
+      {"a close within its seconds", 10, false, 0, 0},
+      {"held back from a collection", 0, true, 0, 3},
+      {"held back, then a close within its seconds", 10, true, 0, 0},
+  };
+  testsupport::Faults leaping;
+  leaping.stall = 3600;
+  leaping.stallEveryReading = true;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SystemFaults faults(leaping);
+    finishedFinalizers = 0;
+    {
+      LuaState state;
+      lua_register(state.interpreter(), "finish", finishFinalizer);
+      run(state,
+          "for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() for j = 1, 1e6 do end "
+          "finish() end end");
+      state.setCloseSeconds(c.seconds);
+      if (c.held) {
+        state.holdFinalizers();
+        state.collectGarbage();
+      }
+      EXPECT_EQ(finishedFinalizers, c.finishedBeforeTheClose);
+    }
+    EXPECT_EQ(finishedFinalizers, c.finishedAtTheClose);
   }
 }
 
