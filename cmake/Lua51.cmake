@@ -13,7 +13,10 @@
 #    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
 #    of the thread that resumes it (and its resumer takes over the count and what the hook changed), and a
 #    finalizer under the hook too, so that the count hook of the engine's limits stops whatever runs inside
-#    them;
+#    them; a finalizer runs under the count hook only (no line, call or return hook sees it, as in the stock
+#    interpreter), never inside a hook, where nothing could stop it (the collector ends its cycle with the
+#    finalizer queued for the next), and not at all once the engine holds the finalizers back for the close
+#    (luaC_holdfinalizers);
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
