@@ -179,11 +179,11 @@ int finishFinalizer(lua_State*) {
 // The scripts' finalizers run within a callback's time at the teardown's collection and at the interpreter's
 // close, and the settings are saved whatever they do. For finalizers that loop the clock leaps an hour at every
 // reading, so that the time is up at the hook's first look; each finishes after a million iterations, which a
-// look every thousand stops. Finalizers that fail, still queued when the settings are written, run at the close and
-// not inside the save, whose read-back of some 10 KB of text allocates past the collector's threshold: without
-// a memory limit the teardown makes no room and so collects nothing before the save, and the collector stands
-// in its finalize phase (a step multiplier of 1 makes each step at an allocation one piece of a cycle, and the
-// first finalizer, of the newest userdata, tells when that phase has begun).
+// look every thousand stops. Finalizers that fail, still queued when the settings are written, run at the close
+// and not inside the save, whose read-back of some 10 KB of text allocates past the collector's threshold:
+// without a memory limit the teardown makes no room and so collects nothing before the save, and the collector
+// stands in its finalize phase (a step multiplier of 1 makes each step at an allocation one piece of a cycle,
+// and the first finalizer, of the newest userdata, tells when that phase has begun).
 TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
   struct Case {
     const char* what;
