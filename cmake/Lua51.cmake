@@ -13,7 +13,10 @@
 #    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
 #    of the thread that resumes it (and its resumer takes over the count and what the hook changed), and a
 #    finalizer under the hook too, so that the count hook of the engine's limits stops whatever runs inside
-#    them;
+#    them; a finalizer runs under the count hook only (no line, call or return hook sees it, as in the stock
+#    interpreter), never inside a hook, where nothing could stop it (the collector ends its cycle with the
+#    finalizer queued for the next), and not at all once the engine holds the finalizers back for the close
+#    (luaC_holdfinalizers);
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe.
@@ -29,7 +32,8 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 # The patched files are written below, only when their text changes, so that a new configure rebuilds nothing.
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
-     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
+     "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c"
+     "${_lua_src}/ldo.c" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -776,17 +780,72 @@ _lua_replace(_lgc "    singlestep(L);
 # does, so that the limits stop one that loops: the interpreter turned every hook off while it ran, and a
 # finalizer that loops held the game. The hook runs between the finalizer's own instructions, not where memory
 # is allocated, and its error leaves the finalizer as an error that the finalizer raises itself does: from the
-# step of the collector that ran it, which the interpreter already allows.
+# step of the collector that ran it, which the interpreter already allows. The other hooks stay off, as in the
+# stock interpreter: a line, call or return hook does not see a finalizer (see ldo.c below). The finalizers
+# that lua_close runs after an error inside a hook (which leaves allowhook at 0) run under the count hook too.
 _lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
 "
-"")
+"    L->allowhook = LUAW_COUNTHOOKONLY;  /* the count hook only: the limits stop a finalizer that loops */
+")
+# A finalizer runs only where the hooks may run, and not once the engine holds the finalizers back
+# (luaC_holdfinalizers). Inside a hook none could stop it: the count hook's error path allocates (its message,
+# and the call stack that the message handler adds), which steps the collector, and a finalizer that looped
+# there held the game. The engine's teardown holds them while it saves, so that the save, which goes through
+# native code and reads its text back under limits of its own, runs no other script code. A step of the
+# finalize phase that may not run one ends the cycle with the finalizers queued, so that luaC_fullgc and the
+# steps, which go on until the collector pauses, end; the next cycle's atomic phase marks the queued userdata
+# again (marktmu), and its finalize phase, or lua_close, runs them.
+_lua_replace(_lgc "    case GCSfinalize: {
+      if (g->tmudata) {"
+"    case GCSfinalize: {
+      if (g->tmudata && L->allowhook && !g->tmheld) {")
+_lua_replace(_lgc "void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {"
+"/* From now on no finalizer runs until lua_close, which runs them all. */
+void luaC_holdfinalizers (lua_State *L) {
+  G(L)->tmheld = 1;
+}
+
+
+void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {")
 _lua_write(lgc.c _lgc)
 file(READ "${_lua_src}/lgc.h" _lgch)
 _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
 "LUAI_FUNC void luaC_fullgc (lua_State *L);
 LUAI_FUNC void luaC_countedstep (lua_State *L);
+LUAI_FUNC void luaC_holdfinalizers (lua_State *L);
 ")
 _lua_write(lgc.h _lgch)
+# allowhook tells which hooks may run on a thread: all (1), none (0, inside a hook), or the count hook only
+# (while a finalizer runs, see lgc.c above).
+file(READ "${_lua_src}/lstate.h" _lstateh)
+_lua_replace(_lstateh "struct lua_State {
+  CommonHeader;"
+"/* allowhook while a finalizer runs: the count hook runs, the others do not */
+#define LUAW_COUNTHOOKONLY	2
+
+struct lua_State {
+  CommonHeader;")
+_lua_replace(_lstateh "  lu_byte allowhook;\n" "  lu_byte allowhook;  /* 1: every hook; LUAW_COUNTHOOKONLY: the count hook; 0: none */\n")
+# Whether the finalizers wait for lua_close (see lgc.c above).
+_lua_replace(_lstateh "  lu_byte gcstate;  /* state of garbage collector */\n"
+"  lu_byte gcstate;  /* state of garbage collector */
+  lu_byte tmheld;  /* whether finalizers wait for lua_close (luaC_holdfinalizers) */
+")
+_lua_write(lstate.h _lstateh)
+file(READ "${_lua_src}/lstate.c" _lstate)
+_lua_replace(_lstate "  g->gcstate = GCSpause;\n" "  g->gcstate = GCSpause;\n  g->tmheld = 0;\n")
+_lua_write(lstate.c _lstate)
+file(READ "${_lua_src}/ldo.c" _ldo)
+_lua_replace(_ldo "  lua_Hook hook = L->hook;
+  if (hook && L->allowhook) {"
+"  lua_Hook hook = L->hook;
+  lu_byte allowed = L->allowhook;
+  if (hook && (allowed == 1 || (allowed == LUAW_COUNTHOOKONLY && event == LUA_HOOKCOUNT))) {")
+_lua_replace(_ldo "    lua_assert(!L->allowhook);
+    L->allowhook = 1;"
+"    lua_assert(!L->allowhook);
+    L->allowhook = allowed;")
+_lua_write(ldo.c _ldo)
 file(READ "${_lua_src}/lapi.c" _lapi)
 _lua_replace(_lapi "        luaC_step(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */"
@@ -882,7 +941,8 @@ _lua_write(lapi.c _lapi)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
-  "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c")
+  "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/lstate.h"
+  "${_lua_src}/lstate.c")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

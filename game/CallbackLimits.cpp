@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 
 const char* const CallbackLimits::SECONDS_SETTING = "script.seconds";
 
@@ -47,9 +48,16 @@ double CallbackLimits::readSeconds(const lang::String& path) {
   return DEFAULT_SECONDS;
 }
 
-void CallbackLimits::makeTeardownRoom(lua::LuaState* state) {
+void CallbackLimits::makeTeardownRoom(lua::LuaState* state, double seconds) {
   if (state->memoryLimit() == 0) return;
-  state->collectGarbage();
+  std::exception_ptr failure;
+  try {
+    run(state, seconds, "collection at teardown", [state] { state->collectGarbage(); });
+  } catch (...) {
+    // A finalizer failed, or was stopped: what the collection freed before is free all the same.
+    failure = std::current_exception();
+  }
   size_t wanted = state->memoryUsed() + TEARDOWN_ROOM;
   if (wanted > state->memoryLimit()) state->setMemoryLimit(wanted);
+  if (failure) std::rethrow_exception(failure);
 }

@@ -2,10 +2,10 @@
 
 // The bounds under which the game runs its scripts' code: each callback the engine starts (the game logic's
 // text, `updateValues`, `createStartUpAssets`, `update` with all that a frame runs, `gameResumed`,
-// `gamePaused`, `setControlsPresent`, `softQuit`, `calculatePlaytime`) may run a time, a setting of the data
-// tree, and the game's interpreter may hold at most MEMORY_BYTES. Code past a bound fails with a script
-// error that names the callback, which ends the run as any script error does; the teardown still gets room to
-// save.
+// `gamePaused`, `setControlsPresent`, `softQuit`, `calculatePlaytime`, and the finalizers that the teardown's
+// collection runs) may run a time, a setting of the data tree, and the game's interpreter may hold at most
+// MEMORY_BYTES. Code past a bound fails with a script error that names the callback, which ends the run as any
+// script error does; the teardown still gets room to save.
 
 #include <lang/Format.h>
 #include <lang/String.h>
@@ -47,8 +47,11 @@ class CallbackLimits {
   static void run(lua::LuaState* state, double seconds, const char* callback, Body body);
 
   /// Lets the interpreter hold TEARDOWN_ROOM more than it holds after a full collection (when it has a limit
-  /// below that): a script that ran out of memory must not keep the game from saving.
-  static void makeTeardownRoom(lua::LuaState* state);
+  /// below that): a script that ran out of memory must not keep the game from saving. The collection runs the
+  /// finalizers of what the scripts let go, script code that runs within the seconds as the callback
+  /// "collection at teardown"; when one fails or is stopped, the room is made all the same and the failure
+  /// thrown after.
+  static void makeTeardownRoom(lua::LuaState* state, double seconds);
 };
 
 template <class Body>

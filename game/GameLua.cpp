@@ -150,7 +150,14 @@ void GameLua::teardownStep(const char* what, Step step) noexcept {
 GameLua::~GameLua() {
   if (localNotifications) localNotifications->removeListener(this);
   // The scripts and the save may fail; the destructor must not throw, and every member still goes.
-  teardownStep("making room in the interpreter", [this] { CallbackLimits::makeTeardownRoom(state()); });
+  teardownStep("making room in the interpreter",
+               [this] { CallbackLimits::makeTeardownRoom(state(), callbackSeconds); });
+  // The finalizers that the collection left wait for the interpreter's close, which runs them within a
+  // callback's time too: none runs inside calculatePlaytime, which is not charged for them, nor inside the
+  // save, whose native code and read-back must run no other script code (a finalizer that failed there would
+  // fail the save).
+  state()->holdFinalizers();
+  state()->setCloseSeconds(callbackSeconds);
   // Without its logic the game has no playtime to add up (and the start-up already said why).
   if (scriptsCompiled)
     teardownStep("calculatePlaytime",

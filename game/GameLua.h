@@ -270,9 +270,11 @@ class GameLua : public lua::LuaObject,
   /// "highscores.lua" and "settings.lua", the particles and the platform services. Runs no game script.
   /// Throws lang::Exception naming the key setting when a key is missing or malformed.
   GameLua(framework::App* app, lang::Ptr<game::LuaResources> luaResources, lua::LuaState* state, gr::Context* context);
-  /// Calls the scripts' `calculatePlaytime` (when the game logic loaded), saves "settings.lua" and frees the
-  /// world and the records. Failures are logged as errors and reported as teardown failures
-  /// (framework::App::reportTeardownFailure), never thrown.
+  /// Makes room in the interpreter (CallbackLimits::makeTeardownRoom, whose collection runs finalizers within a
+  /// callback's time), holds back the finalizers still to run until the interpreter closes, within a callback's
+  /// time too (lua::LuaState::holdFinalizers, setCloseSeconds), calls the scripts' `calculatePlaytime` (when the
+  /// game logic loaded), saves "settings.lua" and frees the world and the records. Failures are logged as errors
+  /// and reported as teardown failures (framework::App::reportTeardownFailure), never thrown.
   ~GameLua() override;
 
   GameLua(const GameLua&) = delete;

@@ -39,16 +39,7 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
     now.counting = true;
   }
   m_startLeft = now.instructionsLeft;
-  if (seconds > 0) {
-    auto deadline =
-        lang::SystemCalls::current().now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-    if (!m_outer.timed || deadline < m_outer.deadline) {
-      now.deadline = deadline;
-      now.seconds = seconds;
-    }
-    now.timed = true;
-  }
+  if (seconds > 0) startTime(now, seconds);
   if (now.counting || now.timed) {
     now.thread = m_lua;
     lua_sethook(m_lua, checkBounds, LUA_MASKCOUNT, firstCount(now));
@@ -78,6 +69,24 @@ void LuaBudget::bindThread(lua_State* thread) {
   } else if (lua_gethook(thread) != checkBounds) {
     lua_sethook(thread, checkBounds, LUA_MASKCOUNT, firstCount(*accounting));
   }
+}
+
+void LuaBudget::bindClose(lua_State* lua, double seconds) {
+  LuaState::Accounting* accounting = LuaState::accounting(lua);
+  if (accounting == nullptr || seconds <= 0) return;
+  startTime(*accounting, seconds);
+  accounting->thread = lua;
+  lua_sethook(lua, checkBounds, LUA_MASKCOUNT, firstCount(*accounting));
+}
+
+void LuaBudget::startTime(LuaState::Accounting& accounting, double seconds) {
+  auto span = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  auto deadline = lang::SystemCalls::current().now() + span;
+  if (!accounting.timed || deadline < accounting.deadline) {
+    accounting.deadline = deadline;
+    accounting.seconds = seconds;
+  }
+  accounting.timed = true;
 }
 
 int LuaBudget::firstCount(LuaState::Accounting const& accounting) {

@@ -57,6 +57,11 @@ class LuaBudget {
     if (lua_gethook(thread) != checkBounds) bindThread(thread);
   }
 
+  /// Bounds the finalizers that closing the thread's interpreter runs (lua_close, which goes on after each one's
+  /// error) to the seconds from now, as a scope's time bounds script code. LuaState's destructor calls it right
+  /// before it closes the interpreter: nothing ends the bound, which goes with the interpreter.
+  static void bindClose(lua_State* lua, double seconds);
+
   /// Instructions run inside the scope so far, in steps of STEP.
   long long instructionsUsed() const;
   /// Whether script code inside the scope met a bound: the instructions or the time are used up, or an
@@ -88,6 +93,8 @@ class LuaBudget {
   bool m_ownMemoryLimit;
 
   static void checkBounds(lua_State* lua, lua_Debug* ar);
+  /// Puts the time bound of the seconds from now in force on the accounting, unless an earlier one is.
+  static void startTime(LuaState::Accounting& accounting, double seconds);
   /// The instructions after which the hook first runs.
   static int firstCount(LuaState::Accounting const& accounting);
   /// Whether the instructions or the time are used up.

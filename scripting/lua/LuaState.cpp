@@ -9,8 +9,9 @@
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
 #include <lualib.h>
-// The interpreter's own structures, for getFunctor() alone: reading three upvalues through the API costs
-// three calls on every call of a bound method.
+// The interpreter's own structures, for getFunctor(): reading three upvalues through the API costs three
+// calls on every call of a bound method. The collector's, for holdFinalizers().
+#include <lgc.h>
 #include <lobject.h>
 #include <lstate.h>
 
@@ -267,6 +268,8 @@ LuaState::~LuaState() {
   sm_lastMapping = Mapping{nullptr, nullptr};
   m_globals = LuaTable();
   if (m_threadRef < 0) {
+    // The close runs the finalizers: script code, within the close's time when it has one.
+    if (m_accounting->closeSeconds > 0) LuaBudget::bindClose(m_lua, m_accounting->closeSeconds);
     lua_close(m_lua);
     delete m_accounting;
   } else {
@@ -327,6 +330,13 @@ void LuaState::setMemoryLimit(size_t bytes) {
   if (counted == nullptr) return;
   counted->limit = bytes;
   counted->reportedLimit = bytes;
+}
+
+void LuaState::holdFinalizers() { luaC_holdfinalizers(m_lua); }
+
+void LuaState::setCloseSeconds(double seconds) {
+  Accounting* counted = accounting(m_lua);
+  if (counted != nullptr) counted->closeSeconds = seconds;
 }
 
 lang::String LuaState::deadlineText(lua_State* lua) {

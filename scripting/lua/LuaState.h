@@ -55,8 +55,9 @@ class LuaState : public lang::Object {
   /// Creates a thread state: a new coroutine thread of the parent interpreter, kept alive by a registry
   /// reference as long as this object lives.
   explicit LuaState(lua_State* parent);
-  /// A main state closes the interpreter; a thread state lets its thread go. Every table, object and
-  /// function handle made on this state must be gone before.
+  /// A main state closes the interpreter, which runs the finalizers of every userdata that has one (within the
+  /// close's seconds, see setCloseSeconds); a thread state lets its thread go. Every table, object and function
+  /// handle made on this state must be gone before.
   ~LuaState() override;
 
   /// A new thread state of this interpreter; the caller owns it.
@@ -75,6 +76,14 @@ class LuaState : public lang::Object {
   /// A full garbage collection, run protected: a finalizer's error leaves as LuaException. Inside a LuaBudget
   /// it counts its work as script code does, and past a bound it stops with the bound's LuaException.
   void collectGarbage();
+  /// From now on no finalizer (the __gc of a userdata that newproxy made) runs until the interpreter closes,
+  /// however the collector runs: what they would free stays until then. Native code that must run no script
+  /// code but its own while it works on the interpreter holds them (the game's teardown, for its save).
+  void holdFinalizers();
+  /// The most seconds that the finalizers run by the interpreter's close may take together (from the start of
+  /// the close); 0, how an interpreter starts, for no bound. Past them each finalizer still to run stops at its
+  /// first instruction, and the close goes on.
+  void setCloseSeconds(double seconds);
   /// "Lua code ran past its time limit of {0} seconds" when the time of a LuaBudget on the thread's
   /// interpreter is up; empty otherwise. Native code that works long without running script instructions
   /// (the reader of a chunk being compiled) asks it between pieces of work.
@@ -298,6 +307,8 @@ class LuaState : public lang::Object {
     /// The thread that the running budget started on: past a bound it stops at its next instruction, whichever
     /// thread met the bound.
     lua_State* thread = nullptr;
+    /// The seconds that the finalizers of the interpreter's close may take; 0 for no bound.
+    double closeSeconds = 0;
   };
 
   lua_State* m_lua;

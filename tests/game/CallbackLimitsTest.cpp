@@ -6,6 +6,7 @@
 #include <scripting/LuaStateTesting.h>
 #include <shell/LogCapture.h>
 #include <support/SharedTestSupport.h>
+#include <support/SystemFaults.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using luatest::global;
 using luatest::luaError;
 using luatest::run;
 
@@ -131,18 +133,53 @@ TEST(CallbackLimits, TheTeardownGetsRoomAfterAScriptFilledTheInterpreter) {
   const size_t limit = size_t(4) << 20;
   state.setMemoryLimit(limit);
   luaError([&] { run(state, "kept = {} for i = 1, 100000 do kept[i] = string.rep('x', 100000) .. i end"); });
-  CallbackLimits::makeTeardownRoom(&state);
+  CallbackLimits::makeTeardownRoom(&state, CallbackLimits::DEFAULT_SECONDS);
   EXPECT_GE(state.memoryLimit(), state.memoryUsed() + CallbackLimits::TEARDOWN_ROOM);
   run(state, "more = {} for i = 1, 100 do more[i] = string.rep('x', 100000) .. i end");
 
   // An interpreter without a limit keeps none; one with room to spare keeps its limit.
   lua::LuaState unlimited;
-  CallbackLimits::makeTeardownRoom(&unlimited);
+  CallbackLimits::makeTeardownRoom(&unlimited, CallbackLimits::DEFAULT_SECONDS);
   EXPECT_EQ(unlimited.memoryLimit(), 0u);
   lua::LuaState roomy;
   roomy.setMemoryLimit(size_t(1) << 30);
-  CallbackLimits::makeTeardownRoom(&roomy);
+  CallbackLimits::makeTeardownRoom(&roomy, CallbackLimits::DEFAULT_SECONDS);
   EXPECT_EQ(roomy.memoryLimit(), size_t(1) << 30);
+}
+
+// The teardown's collection runs the finalizers of what the scripts let go: script code, stopped past the time
+// as a callback is, which fails with its own errors too. Either way the room is made, and the failure thrown
+// after it. For the finalizer that loops the clock leaps an hour at every reading, so that the time is up at the
+// hook's first look; it finishes after a million iterations, which a look every thousand stops.
+TEST(CallbackLimits, TheTeardownsCollectionRunsTheFinalizersWithinTheTimeAndMakesRoomAllTheSame) {
+  struct Case {
+    const char* what;
+    const char* finalizer;
+    bool clockLeaps;
+    std::string message;  // how the message begins
+  };
+  const Case cases[] = {
+      {"a finalizer that loops", "for i = 1, 1e6 do end finished = true", true,
+       "The game logic's collection at teardown was stopped: Lua code ran past its time limit of 10 seconds\n"
+       "Call stack:\ntest.lua(1)\n"},
+      {"a finalizer that fails", "error('no such level')", false, "no such level"},
+  };
+  testsupport::Faults leaping;
+  leaping.stall = 3600;
+  leaping.stallEveryReading = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lua::LuaState state;
+    state.setMemoryLimit(size_t(4) << 20);
+    run(state,
+        std::string("do local p = newproxy(true) getmetatable(p).__gc = function() ") + c.finalizer + " end end");
+    testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
+    const std::string message =
+        luaError([&] { CallbackLimits::makeTeardownRoom(&state, CallbackLimits::DEFAULT_SECONDS); });
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+    EXPECT_GE(state.memoryLimit(), state.memoryUsed() + CallbackLimits::TEARDOWN_ROOM);
+    EXPECT_EQ(global(state, "finished"), "nil");
+  }
 }
 
 }  // namespace

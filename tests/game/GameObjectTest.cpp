@@ -1,6 +1,7 @@
 // The game object's construction and teardown: the game table it sets up, the key settings it needs, and a
 // teardown that runs the scripts and saves without ever throwing.
 
+#include <CallbackLimits.h>
 #include <MaskedImage.h>
 #include <Particles.h>
 #include <box2d/b2_world.h>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
+#include <support/SystemFaults.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "GameTestSupport.h"
 
@@ -163,6 +166,70 @@ TEST(GameObject, TeardownFailuresAreLoggedAndReportedNeverThrown) {
   }
   // The failed save left the earlier file alone.
   EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("level = 3"), std::string::npos);
+}
+
+// Finalizers that tell when they finish, through a C function of the interpreter: the count outlives it.
+int finishedFinalizers = 0;
+
+int finishFinalizer(lua_State*) {
+  ++finishedFinalizers;
+  return 0;
+}
+
+// The scripts' finalizers run within a callback's time at the teardown's collection and at the interpreter's
+// close, and the settings are saved whatever they do. For finalizers that loop the clock leaps an hour at every
+// reading, so that the time is up at the hook's first look; each finishes after a million iterations, which a
+// look every thousand stops. Finalizers that fail, still queued when the settings are written, run at the close
+// and not inside the save, whose read-back of some 10 KB of text allocates past the collector's threshold:
+// without a memory limit the teardown makes no room and so collects nothing before the save, and the collector
+// stands in its finalize phase (a step multiplier of 1 makes each step at an allocation one piece of a cycle,
+// and the first finalizer, of the newest userdata, tells when that phase has begun).
+TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
+  struct Case {
+    const char* what;
+    size_t memoryLimit;
+    bool clockLeaps;
+    const char* script;
+    const char* logged;  // a line the teardown logs; null for none
+  };
+  const Case cases[] = {
+      {"finalizers that loop", CallbackLimits::MEMORY_BYTES, true,
+       "for i = 1, 3 do local p = _G.newproxy(true) "
+       "_G.getmetatable(p).__gc = function() for j = 1, 1e6 do end _G.finish() end end",
+       "ERROR: Game teardown: making room in the interpreter failed: The game logic's collection at teardown was "
+       "stopped: Lua code ran past its time limit of 10 seconds"},
+      {"finalizers that fail, queued when the settings are written", 0, false,
+       "settings.names = {} for i = 1, 1000 do settings.names[i] = 'name ' .. i end "
+       "_G.collectgarbage('setstepmul', 1) "
+       "for i = 1, 100 do local p = _G.newproxy(true) "
+       "_G.getmetatable(p).__gc = function() _G.error('finalizer failed') end end "
+       "do local p = _G.newproxy(true) _G.getmetatable(p).__gc = function() _G.finalizing = true end end "
+       "while not _G.finalizing do local garbage = {} end",
+       nullptr},
+  };
+  testsupport::Faults leaping;
+  leaping.stall = 3600;
+  leaping.stallEveryReading = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    finishedFinalizers = 0;
+    auto h = std::make_unique<Harness>(sandbox);
+    h->state->setMemoryLimit(c.memoryLimit);
+    lua_register(h->state->interpreter(), "finish", finishFinalizer);
+    h->runLua(std::string("settings.level = 3 ") + c.script);
+    shelltest::LogCapture::clear();
+    testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
+    h->destroyGame();
+    EXPECT_EQ(finishedFinalizers, 0) << "a finalizer finished at the teardown";
+    if (c.logged) {
+      EXPECT_TRUE(logHas(c.logged)) << "no log line";
+    }
+    EXPECT_FALSE(logHas("saving settings.lua failed"));
+    EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("level = 3"), std::string::npos);
+    h.reset();
+    EXPECT_EQ(finishedFinalizers, 0) << "a finalizer finished at the close";
+  }
 }
 
 TEST(GameObject, ScriptFunctionsFailCleanlyAfterTheObjectIsGone) {

@@ -1,7 +1,9 @@
 // Bounds on script code: an instruction budget, a memory limit and a time limit for a scope, which script
 // code can neither escape nor outlive, and which leave the interpreter as it was.
 #include <lua/LuaBudget.h>
+#include <lualib.h>
 #include <scripting/LuaStateTesting.h>
+#include <support/SystemFaults.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -511,6 +513,131 @@ TEST(LuaBudget, AFinalizerThatLoopsIsStoppedByTheLimits) {
     LuaBudget budget(&state, 1000000, 0);
     const std::string message = luaError([&] { run(state, trigger); });
     EXPECT_EQ(message.rfind("Lua code ran past its budget of 1000000 instructions", 0), 0u) << message;
+  }
+}
+
+// Inside a finalizer the count hook runs, so that the limits stop one that loops; the line, call and return hooks
+// do not, as in the stock interpreter. A debug hook of every kind sees only counts while a finalizer runs.
+TEST(LuaBudget, OnlyTheCountHookRunsInsideAFinalizer) {
+  LuaState state;
+  lua_pushcfunction(state.interpreter(), luaopen_debug);
+  lua_call(state.interpreter(), 0, 0);
+  run(state, R"lua(
+    local function f() end
+    do
+      local p = newproxy(true)
+      getmetatable(p).__gc = function() inside = true for i = 1, 100 do f() end inside = false end
+    end
+    local seen = {}
+    debug.sethook(function(event) if inside then seen[event] = true end end, 'crl', 10)
+    collectgarbage()
+    debug.sethook()
+    kinds = {}
+    for event in pairs(seen) do kinds[#kinds + 1] = event end
+    table.sort(kinds)
+    kinds = table.concat(kinds, ' ')
+  )lua");
+  EXPECT_EQ(global(state, "kinds"), "count");
+}
+
+// A finalizer runs only where the hooks may run. Inside a hook none could stop one that loops: not in the
+// limit's error path, whose message and call stack allocate and so step the collector, nor in a hook function
+// of the debug library that collects. There the finalizers stay queued, and the next collection outside runs
+// them. Each looper ends after a million iterations, which a budget of 2 million instructions would stop: one
+// that ran inside a hook finishes.
+//
+// The error path steps the collector when an allocation that does not step it (a table's growth) took the
+// interpreter past the collector's threshold. The script gets there with the collector in its finalize phase:
+// with a step multiplier of 1 each step at an allocation does one piece of a cycle, and the first finalizer
+// (of the newest userdata) tells when that phase has begun.
+TEST(LuaBudget, NoFinalizerRunsInsideAHook) {
+  char const* const loopers =
+      "finished = 0 "
+      "for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() for j = 1, 1e6 do end "
+      "finished = finished + 1 end end ";
+  struct {
+    char const* name;
+    char const* setup;
+    long long instructions;  // 0: no budget
+    char const* work;
+    char const* message;  // how the error begins; empty: none
+  } const cases[] = {
+      {"the limit's error path",
+       "collectgarbage('setstepmul', 1) "
+       "do local p = newproxy(true) getmetatable(p).__gc = function() finalizing = true end end",
+       2000000,
+       "local t = {} while not finalizing do local garbage = {} end for i = 1, 2^16 do t[i] = i end while true do end",
+       "Lua code ran past its budget of 2000000 instructions"},
+      {"a collection in a debug hook", "", 0,
+       "debug.sethook(function() debug.sethook() collectgarbage() end, '', 1) local x = 1", ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    lua_pushcfunction(state.interpreter(), luaopen_debug);
+    lua_call(state.interpreter(), 0, 0);
+    run(state, std::string(loopers) + c.setup);
+    {
+      LuaBudget budget(&state, c.instructions, 0);
+      if (*c.message != 0) {
+        std::string const message = luaError([&] { run(state, c.work); });
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+      } else {
+        run(state, c.work);
+      }
+    }
+    EXPECT_EQ(global(state, "finished"), "0");
+    state.collectGarbage();
+    EXPECT_EQ(global(state, "finished"), "3");
+  }
+}
+
+// Finalizers that tell when they finish, through a C function: the count outlives the interpreter.
+int finishedFinalizers = 0;
+
+int finishFinalizer(lua_State*) {
+  ++finishedFinalizers;
+  return 0;
+}
+
+// An interpreter's close runs the finalizers still to run within its seconds: past them each one stops at its
+// first instruction, and the close goes on to the next. Finalizers held back run at the close, not at the
+// collections before. The clock leaps an hour at every reading, so that the time is up at the first look of
+// the hook; each finalizer finishes after a million iterations, which a look every thousand would stop.
+TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
+  struct {
+    char const* name;
+    double seconds;
+    bool held;
+    int finishedBeforeTheClose;
+    int finishedAtTheClose;
+  } const cases[] = {
+      {"a close without a bound", 0, false, 0, 3},
+      {"a close within its seconds", 10, false, 0, 0},
+      {"held back from a collection", 0, true, 0, 3},
+      {"held back, then a close within its seconds", 10, true, 0, 0},
+  };
+  testsupport::Faults leaping;
+  leaping.stall = 3600;
+  leaping.stallEveryReading = true;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SystemFaults faults(leaping);
+    finishedFinalizers = 0;
+    {
+      LuaState state;
+      lua_register(state.interpreter(), "finish", finishFinalizer);
+      run(state,
+          "for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() for j = 1, 1e6 do end "
+          "finish() end end");
+      state.setCloseSeconds(c.seconds);
+      if (c.held) {
+        state.holdFinalizers();
+        state.collectGarbage();
+      }
+      EXPECT_EQ(finishedFinalizers, c.finishedBeforeTheClose);
+    }
+    EXPECT_EQ(finishedFinalizers, c.finishedAtTheClose);
   }
 }
 
