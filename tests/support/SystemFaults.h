@@ -2,10 +2,11 @@
 
 // Faults put into the calls of the system (lang::SystemCalls) for the life of a scope, so that a test reaches
 // every path above the call as the system's own failure would: a lookup, open, status, read or seek of one file
-// that fails with an error number, reads that end early, a file system that cannot rename without replacing,
-// a clock that jumps as a stopped or starved process sees it, and memory (of the interpreter, or of an array's
-// storage) that the system cannot give. The faults hold for the thread that put them in force; the calls of
-// other threads (an audio thread's arrays, say) go to the system untouched. One set of faults at a time.
+// that fails with an error number, reads that end early, a rename onto it that fails, a file system that cannot
+// rename without replacing or has no links, a clock that jumps as a stopped or starved process sees it, and
+// memory (of the interpreter, or of an array's storage) that the system cannot give. The faults hold for the
+// thread that put them in force; the calls of other threads (an audio thread's arrays, say) go to the system
+// untouched. One set of faults at a time.
 
 #include <lang/SystemCalls.h>
 #include <sys/stat.h>
@@ -26,11 +27,12 @@ namespace testsupport {
 /// last path component), the clock and the memory only once that file has been opened (at once when no file
 /// is named).
 struct Faults {
-  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, SEEK };
+  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, SEEK, RENAME };
   /// The last path component of the file the faults are for.
   std::string file;
   /// The call of the file that fails, and its error number; a READ with error 0 ends the file there (a read
-  /// that gives 0 bytes).
+  /// that gives 0 bytes). A RENAME fails when the file is the new name (the name it is renamed from goes
+  /// untouched).
   Call call = NONE;
   int error = 0;
   /// Seconds the process is held after the clock's first reading once the file has opened: the next reading
@@ -51,6 +53,9 @@ struct Faults {
   /// Whether a rename that must not replace (RENAME_NOREPLACE) fails with EINVAL, as on a file system that
   /// cannot do it; in force at once, for every file.
   bool noReplaceUnsupported = false;
+  /// Whether every link fails with EPERM, as on a file system without links (FAT); in force at once, for every
+  /// file.
+  bool linksUnsupported = false;
 };
 
 /// The faults in force, and what the calls saw: the allocations made after the file opened. Putting faults in
@@ -143,8 +148,14 @@ class SystemFaults {
     return system().seek(fd, offset, whence);
   }
   static int rename(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) {
-    if (ours() && s_faults.noReplaceUnsupported && (flags & RENAME_NOREPLACE)) return failWith(EINVAL);
+    if (!ours()) return system().rename(fromDirectory, from, toDirectory, to, flags);
+    if (s_faults.noReplaceUnsupported && (flags & RENAME_NOREPLACE)) return failWith(EINVAL);
+    if (named(to) && fails(Faults::RENAME)) return failWith(s_faults.error);
     return system().rename(fromDirectory, from, toDirectory, to, flags);
+  }
+  static int link(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+    if (ours() && s_faults.linksUnsupported) return failWith(EPERM);
+    return system().link(fromDirectory, from, toDirectory, to, flags);
   }
   static std::chrono::steady_clock::time_point now() {
     if (!ours()) return system().now();
@@ -169,7 +180,7 @@ class SystemFaults {
     return system().reallocate(block, size);
   }
   static const lang::SystemCalls& table() {
-    static const lang::SystemCalls calls = {lookUp, open, status, read, seek, rename, now, reallocate};
+    static const lang::SystemCalls calls = {lookUp, open, status, read, seek, rename, link, now, reallocate};
     return calls;
   }
 };
