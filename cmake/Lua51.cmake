@@ -19,7 +19,8 @@
 #    (luaC_holdfinalizers);
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
-#  - print writes each line out at once, also when standard output is a file or a pipe.
+#  - print writes each line out at once, also when standard output is a file or a pipe;
+#  - a table whose growth memory refuses is left as it was (the registry's references among its entries).
 # The sources are copied into the build tree and the settings are applied to the copies.
 
 set(_lua_src "${GAME_DEPS_DIR}/lua5.1/src")
@@ -123,6 +124,30 @@ _lua_replace(_ltable "      setobj2s(L, key+1, gval(gnode(t, i)));
       return 1 + t->sizearray + i - first;")
 _lua_replace(_ltable "  return 0;  /* no more elements */"
 "  return first - t->sizearray - sizenode(t);  /* no more elements */")
+# A table's resize makes its new hash part before it grows its array part, and puts the old hash part back when
+# the memory for that growth cannot be had: growing the array first would leave the entries of the old hash part
+# whose keys fall into the grown array unreachable (the registry's references among them).
+_lua_replace(_ltable "  Node *nold = t->node;  /* save old hash ... */
+  if (nasize > oldasize)  /* array part must grow? */
+    setarrayvector(L, t, nasize);
+  /* create new hash part with appropriate size */
+  setnodevector(L, t, nhsize);  \n"
+"  Node *nold = t->node;  /* save old hash ... */
+  Node *oldlastfree = t->lastfree;
+  /* create new hash part with appropriate size */
+  setnodevector(L, t, nhsize);
+  if (nasize > oldasize) {  /* array part must grow? */
+    try {
+      setarrayvector(L, t, nasize);
+    } catch (...) {
+      if (t->node != dummynode) luaM_freearray(L, t->node, sizenode(t), Node);
+      t->node = nold;
+      t->lsizenode = cast_byte(oldhsize);
+      t->lastfree = oldlastfree;
+      throw;
+    }
+  }
+")
 _lua_write(ltable.c _ltable)
 # string.format's integer conversions cast the float directly; go through the defined conversion instead.
 file(READ "${_lua_src}/lstrlib.c" _lstrlib)

@@ -2,7 +2,8 @@
 // errors that travel through native frames as C++ exceptions, no loading of compiled modules, number to
 // integer conversions defined for every value, jump lists that compile as the stock interpreter's do,
 // library functions and coroutines that the count hook reaches wherever they work (the functions with the stock
-// interpreter's results), and a print whose lines go out as they are written.
+// interpreter's results), a print whose lines go out as they are written, and tables that a growth memory
+// refused leaves whole.
 #include <gtest/gtest.h>
 #include <lauxlib.h>
 #include <lua.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -190,6 +192,53 @@ TEST(LuaBuild, NumberToIntegerConversionsAreDefinedForEveryValue) {
       {"return string.rep('x', -1e30) .. '.'", "."},
   };
   for (const Case& c : cases) EXPECT_EQ(s.run(c.chunk), c.result) << c.chunk;
+}
+
+// An allocator that refuses one growth, the given one after it is armed (counting from 1).
+struct RefusingAllocator {
+  long refuse = 0;
+  long growths = 0;
+  static void* allocate(void* self, void* block, size_t oldSize, size_t newSize) {
+    RefusingAllocator* a = static_cast<RefusingAllocator*>(self);
+    if (newSize == 0) {
+      free(block);
+      return nullptr;
+    }
+    if (newSize > oldSize && a->refuse > 0 && ++a->growths == a->refuse) return nullptr;
+    return realloc(block, newSize);
+  }
+};
+
+// A table's growth that memory refuses leaves the table as it was: no entry is lost, whether the growth of its
+// hash part or of its array part was refused (the registry, whose references are such entries, grows so too).
+// Integer keys set from the top down land in the hash part first and move to the array part as it grows, beside
+// named keys that stay in the hash part.
+TEST(LuaBuild, ATableWhoseGrowthMemoryRefusesKeepsEveryEntry) {
+  const char* fill = "t = {} for i = 64, 1, -1 do t[i] = i t['k' .. i] = i done = i end";
+  const char* check =
+      "for i = done, 64 do if t[i] ~= i or t['k' .. i] ~= i then return 'lost ' .. i end end return 'kept'";
+  long refusals = 0;
+  for (long refuse = 1;; ++refuse) {
+    SCOPED_TRACE(refuse);
+    RefusingAllocator allocator;
+    lua_State* L = lua_newstate(RefusingAllocator::allocate, &allocator);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    ASSERT_EQ(luaL_dostring(L, "done = 65"), 0);
+    ASSERT_EQ(luaL_loadstring(L, fill), 0);
+    lua_gc(L, LUA_GCSTOP, 0);
+    allocator.refuse = refuse;
+    const int status = lua_pcall(L, 0, 0, 0);
+    allocator.refuse = 0;
+    lua_settop(L, 0);
+    ASSERT_EQ(luaL_dostring(L, check), 0);
+    EXPECT_STREQ(lua_tostring(L, -1), "kept");
+    lua_close(L);
+    if (status == 0) break;
+    EXPECT_EQ(status, LUA_ERRMEM);
+    ++refusals;
+  }
+  EXPECT_GT(refusals, 5);
 }
 
 // A child process prints into a pipe through a block-buffered standard output and ends with _exit, which
