@@ -218,6 +218,10 @@ LuaState::LuaState() : m_lua(nullptr), m_globals(), m_threadRef(-1), m_accountin
     lang::throwError(LuaException(lang::Format("Failed to initialized Lua interpreter")));
   }
   lua_atpanic(m_lua, handleError);
+  // The slot of luaL_ref's list of free references is there from the start, so that letting a reference go
+  // (luaL_unref, from a handle's destructor) never adds it to the registry, which could take memory.
+  lua_pushinteger(m_lua, 0);
+  lua_rawseti(m_lua, LUA_REGISTRYINDEX, 0);
 
   struct Library {
     char const* name;

@@ -156,15 +156,53 @@ class TextOnlyInputStream : public io::FilterInputStream {
   }
 };
 
+// Runs body(data) in a protected call: an error of the interpreter there (memory that could not be had, or a
+// finalizer's error from a collector's step) leaves as LuaException, its cause CAUSE_OUT_OF_MEMORY for memory,
+// with the thread's stack and status as they were. Outside a protected call such an error would take the
+// interpreter's panic path, which empties the stack and leaves the status at LUA_ERRMEM.
+void callProtected(lua_State* lua, lua_CFunction body, void* data) {
+  int status = lua_cpcall(lua, body, data);
+  if (status == 0) return;
+  char const* message = lua_tostring(lua, -1);
+  lang::String text = message != nullptr ? message : "(error object is not a string)";
+  lua_settop(lua, -2);
+  lang::throwError(LuaException(lang::Format("{0}", text),
+                                status == LUA_ERRMEM ? LuaException::CAUSE_OUT_OF_MEMORY : LuaException::CAUSE_SCRIPT));
+}
+
+// Registry key of the empty string that StringMethodsHidden pushes: the address of this variable.
+char const emptyStringKey = 0;
+
+// Keeps the empty string in the registry under its key (the body of a protected call).
+int keepEmptyString(lua_State* lua) {
+  lua_pushlightuserdata(lua, const_cast<char*>(&emptyStringKey));
+  lua_pushstring(lua, "");
+  lua_rawset(lua, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// Pushes the empty string, kept in the registry: it is made once, in a protected call, so that pushing it takes
+// no memory outside one.
+void pushEmptyString(lua_State* lua) {
+  lua_pushlightuserdata(lua, const_cast<char*>(&emptyStringKey));
+  lua_rawget(lua, LUA_REGISTRYINDEX);
+  if (!lua_isnil(lua, -1)) return;
+  lua_settop(lua, -2);
+  callProtected(lua, keepEmptyString, nullptr);
+  lua_pushlightuserdata(lua, const_cast<char*>(&emptyStringKey));
+  lua_rawget(lua, LUA_REGISTRYINDEX);
+}
+
 // Takes the string methods away while a table text runs, so that the text reaches no function at all: a
 // save or a level is data, and what it runs is its own constructors and assignments. The guard keeps an empty
 // string and the string metatable on the stack, below what the text uses, so that putting the methods back
 // allocates nothing: the destructor runs also when the text stopped because the interpreter's memory ran out,
-// and may not fail (a registry reference to let go grew the registry).
+// and may not fail (a registry reference to let go grew the registry). Taking them away allocates nothing
+// outside a protected call either (pushEmptyString).
 class StringMethodsHidden {
  public:
   explicit StringMethodsHidden(lua_State* lua) : m_lua(lua), m_base(lua_gettop(lua)), m_hidden(false) {
-    lua_pushstring(lua, "");
+    pushEmptyString(lua);
     if (!lua_getmetatable(lua, -1)) {
       lua_settop(lua, m_base);
       return;
@@ -306,6 +344,27 @@ LuaTable::LuaTable(LuaState* state) : m_state(nullptr), m_ref(-1) {
   m_state = state;
 }
 
+namespace {
+
+// The body of LuaTable::newProtected's protected call: a new table and its registry reference in *ud.
+int makeReferencedTable(lua_State* lua) {
+  int* ref = static_cast<int*>(lua_touserdata(lua, 1));
+  lua_createtable(lua, 0, 0);
+  *ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+}  // namespace
+
+LuaTable LuaTable::newProtected(LuaState* state) {
+  LuaTable table;
+  int ref = -1;
+  callProtected(state->interpreter(), makeReferencedTable, &ref);
+  table.m_state = state;
+  table.m_ref = ref;
+  return table;
+}
+
 LuaTable::LuaTable(LuaTable const& other) : lang::Object(), m_state(nullptr), m_ref(-1) { *this = other; }
 
 LuaTable& LuaTable::operator=(LuaTable const& other) {
@@ -314,6 +373,22 @@ LuaTable& LuaTable::operator=(LuaTable const& other) {
   dropReference();
   m_state = state;
   m_ref = ref;
+  return *this;
+}
+
+LuaTable::LuaTable(LuaTable&& other) noexcept : lang::Object(), m_state(other.m_state), m_ref(other.m_ref) {
+  other.m_state = nullptr;
+  other.m_ref = -1;
+}
+
+LuaTable& LuaTable::operator=(LuaTable&& other) noexcept {
+  if (this != &other) {
+    dropReference();
+    m_state = other.m_state;
+    m_ref = other.m_ref;
+    other.m_state = nullptr;
+    other.m_ref = -1;
+  }
   return *this;
 }
 
@@ -603,17 +678,18 @@ void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
 // Reads the text into a scratch table as read() would, within half the default memory bound, and compares
 // what it read with this table: a table whose text the reader refuses (too many distinct constants, too
 // complex for its registers, beyond the read limits) or reads back different is refused here, while the
-// last good save stays where it is.
+// last good save stays where it is. The bounds come first, so that memory the system refuses is told as such
+// from the first allocation on (the scratch table's, made protected so that its failure is one like any other).
 void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
   std::string const chunk = nested ? "t = {\n" + text + "\n}" : text;
+  ReadLimits limits;
+  limits.memory /= 2;
+  LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
   try {
     if (chunk.size() > size_t(INT_MAX)) lang::throwError(LuaException(lang::Format("the text is larger than 2 GB")));
-    LuaTable scratch(m_state);
+    LuaTable scratch = newProtected(m_state);
     {
-      ReadLimits limits;
-      limits.memory /= 2;
       StringMethodsHidden hidden(lua());
-      LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
       m_state->compile(chunk.data(), int(chunk.size()), "saved table", &scratch);
     }
     lua_State* L = lua();
@@ -628,7 +704,8 @@ void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
     compareTables(L, lua_gettop(L) - 1, lua_gettop(L));
   } catch (LuaException const& e) {
     lang::throwError(LuaException(
-        lang::Format("Lua table cannot be written as Lua text that reads back: {0}", e.getMessage().format())));
+        lang::Format("Lua table cannot be written as Lua text that reads back: {0}", e.getMessage().format()),
+        budget.cause()));
   }
 }
 
@@ -802,24 +879,14 @@ void LuaTable::writeMargin(std::string& out, int indent) {
 void LuaTable::read(io::InputStream* in) { read(in, ReadLimits()); }
 
 void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
+  // The bounds come first, so that what stops the read is told from its first allocation on.
+  LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
   try {
-    // The bounds come first, so that what stops the read is told from its first allocation on.
-    LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
-    try {
-      TextOnlyInputStream text(in);
-      StringMethodsHidden hidden(lua());
-      m_state->compile(&text, in->available(), in->toString(), this);
-    } catch (LuaException const& e) {
-      lang::throwError(LuaException(e.getMessage(), budget.cause()));
-    }
-  } catch (LuaException const&) {
-    // What a damaged text built (up to the memory bound) is garbage now; the collector might not come
-    // round to it before the interpreter had grown by as much again.
-    try {
-      m_state->collectGarbage();
-    } catch (LuaException const&) {
-    }
-    throw;
+    TextOnlyInputStream text(in);
+    StringMethodsHidden hidden(lua());
+    m_state->compile(&text, in->available(), in->toString(), this);
+  } catch (LuaException const& e) {
+    lang::throwError(LuaException(e.getMessage(), budget.cause()));
   }
 }
 

@@ -34,10 +34,21 @@ class LuaTable : public lang::Object {
   LuaTable();
   /// A new empty table; a null state gives an empty handle.
   explicit LuaTable(LuaState* state);
+  /// A new empty table made inside a protected call, for native code that must take a refused allocation as
+  /// an ordinary failure of its work: the interpreter's error there leaves as LuaException ("not enough
+  /// memory", its cause CAUSE_OUT_OF_MEMORY, when the memory could not be had) with the stack and status of
+  /// the state's thread as they were. The constructor makes its table outside any, where such an error outside
+  /// script code takes the interpreter's panic path, which empties the thread's stack and leaves its status
+  /// at LUA_ERRMEM.
+  static LuaTable newProtected(LuaState* state);
   /// A second reference to the same table (or another empty handle).
   LuaTable(LuaTable const& other);
   /// Takes a reference to the other handle's table before releasing its own, so self-assignment keeps it.
   LuaTable& operator=(LuaTable const& other);
+  /// Takes the other handle's reference, leaving that handle empty: a handle handed on this way allocates
+  /// nothing (a copy takes a registry reference of its own, which can).
+  LuaTable(LuaTable&& other) noexcept;
+  LuaTable& operator=(LuaTable&& other) noexcept;
   ~LuaTable() override;
 
   /// The interpreter of the handle; null for an empty handle.
@@ -152,7 +163,9 @@ class LuaTable : public lang::Object {
   /// writes nothing when a table contains itself, when a top-level key is not a Lua name, or when the text
   /// would not read back equal, such as a table of more distinct strings and numbers than the reader's limit
   /// of 262 143 per text, or a fraction where the C library writes numbers with a decimal comma (a numeric
-  /// locale that a script can set with os.setlocale); the message names the entry.
+  /// locale that a script can set with os.setlocale); the message names the entry. The read-back's
+  /// LuaException tells what stopped it by its cause() (LuaBudget::cause): CAUSE_OUT_OF_MEMORY when memory
+  /// ran out below its bound (the system refused an allocation), which says nothing of the table.
   void write(io::OutputStream* out, int indent = 0, bool nested = false) const;
 
   /// Runs the stream's Lua text (all its available() bytes, named after the stream) with this table as

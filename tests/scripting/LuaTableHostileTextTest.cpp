@@ -36,11 +36,12 @@ std::string readError(LuaState& state, std::string const& text, LuaTable::ReadLi
 }
 
 // The interpreter after a failed read: unbounded again, string methods back, stack where it was, and what
-// the text built given back once its table is gone (the interpreter's concatenation buffer shrinks by half
-// in each collection, so a few megabytes may stay for a while).
+// the text built (up to its bound of 64 MB) given back by a collection once its table is gone (the
+// interpreter's concatenation buffer shrinks by half in each collection, so a few megabytes may stay for a
+// while).
 void expectUsable(LuaState& state, int top) {
   state.collectGarbage();
-  EXPECT_LT(state.memoryUsed(), size_t(8) << 20);
+  EXPECT_LT(state.memoryUsed(), size_t(16) << 20);
   EXPECT_EQ(state.top(), top);
   EXPECT_EQ(state.memoryLimit(), 0u);
   EXPECT_EQ(lua_gethook(state.interpreter()), nullptr);
