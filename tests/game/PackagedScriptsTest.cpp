@@ -3,6 +3,7 @@
 // start-up assets and the locale.
 
 #include <DynamicHandler.h>
+#include <KeySetting.h>
 #include <PackagedFile.h>
 #include <audio/AudioClip.h>
 #include <audio/AudioConfiguration.h>
@@ -12,7 +13,10 @@
 #include <lang/AESUtil.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
+#include <support/SystemFaults.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -166,6 +170,40 @@ TEST(PackagedScripts, PackagedFileErrorsNameTheFileAndNeverTheKey) {
     EXPECT_EQ(message.find("5a5a"), std::string::npos) << message;
     EXPECT_EQ(message.find("5A5A"), std::string::npos) << message;
   }
+}
+
+// Memory that the system refuses while a packaged file is read (its bytes, their decryption, the text the
+// archive holds), at any allocation, says nothing of the key or the file: the failure says memory.
+TEST(PackagedScripts, MemoryRefusedWhileAPackagedFileIsReadIsToldAsMemory) {
+  Sandbox sandbox;
+  const lang::Array<unsigned char> key =
+      KeySetting::read(sandbox.data(GameLua::ASSET_KEY_SETTING).c_str(), GameLua::ASSET_KEY_SETTING);
+  const std::string path = sandbox.data("scripts/stars.lua");
+  long refused = 0;
+  for (long allocation = 1;; ++allocation) {
+    SCOPED_TRACE(allocation);
+    testsupport::Faults faults;
+    faults.failAllocation = allocation;
+    std::string message;
+    bool reached = false;
+    {
+      testsupport::SystemFaults inForce(faults);
+      try {
+        PackagedFile::open(path.c_str(), key);
+      } catch (const lang::Exception& e) {
+        message = testsupport::messageOf(e);
+      }
+      reached = testsupport::SystemFaults::allocationsAfterOpen() >= allocation;
+    }
+    if (!reached) {
+      EXPECT_EQ(message, "");
+      break;
+    }
+    EXPECT_EQ(message, "Packaged file " + path + " could not be read: the system refused it memory, errno 12 (" +
+                           strerror(ENOMEM) + ")");
+    ++refused;
+  }
+  EXPECT_GT(refused, 2);
 }
 
 TEST(PackagedScripts, DataTablesLoadIntoANamedTableOrTheGameTable) {
