@@ -12,10 +12,8 @@
 #include <game/Resources.h>
 #include <game/TextGroupSet.h>
 #include <io/AppDataRoot.h>
-#include <io/ByteArrayOutputStream.h>
 #include <io/FileInputStream.h>
 #include <io/IOException.h>
-#include <lang/AESUtil.h>
 #include <lang/Debug.h>
 #include <lang/Exception.h>
 #include <lang/throwError.h>
@@ -25,6 +23,7 @@
 #include <pf/Locale.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -183,7 +182,7 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
     case SaveFile::Reading::WHOLE:
       unreadableSaves.erase(fileName.c_str());
       missingSaves.erase(fileName.c_str());
-      return reading.table;
+      return std::move(reading.table);
     case SaveFile::Reading::MISSING:
       // Written without replacing: a lookup that wrongly found nothing must not let the new file replace a save.
       framework::Log::printf("INFO: No save file %s yet; it starts empty\n", path);
@@ -212,30 +211,24 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
 void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent) {
   if (persistent) {
     lua::LuaTable table = getTable(tableName);
-    io::ByteArrayOutputStream text;
-    table.write(&text, 0, false);
-    lang::Array<unsigned char> sealed;
-    lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(userKey, text.array(), sealed);
     const io::AppDataPlace place = io::AppDataRoot::current().place(fileName);
+    const lang::Array<unsigned char> sealed = SaveFile::bytesOf(table, userKey, place.path);
     removeSaveTemporaries(fileName, place);
     keepUnreadableSave(fileName, place);
     if (missingSaves.count(fileName.c_str()) == 0) {
       SaveFile::replace(place, sealed.data(), sealed.size());
       return;
     }
-    const lang::String kept = SaveFile::create(place, sealed.data(), sealed.size());
-    if (!kept.isEmpty())
-      framework::Log::printf("WARN: The save file %s read as missing, but a file is there; it is kept as %s\n",
-                             place.path.c_str(), kept.c_str());
+    SaveFile::create(place, sealed.data(), sealed.size());
     missingSaves.erase(fileName.c_str());
     return;
   }
   if (!isTable(tableName)) return;
   if (climbsOut(fileName))
     lang::throwError(io::IOException(lang::Format("Data file name \"{0}\" leaves the data directory", fileName)));
-  io::ByteArrayOutputStream text;
-  getTable(tableName).write(&text, 0, false);
-  SaveFile::replace(app->path(fileName), text.array().data(), text.size());
+  const lang::String path = app->path(fileName);
+  const lang::Array<unsigned char> text = SaveFile::bytesOf(getTable(tableName), lang::Array<unsigned char>(), path);
+  SaveFile::replace(path, text.data(), text.size());
 }
 
 void GameLua::keepUnreadableSave(const lang::String& fileName, const io::AppDataPlace& place) {

@@ -13,7 +13,6 @@
 #include <game/Sprite.h>
 #include <gr/Image.h>
 #include <io/AppDataRoot.h>
-#include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
 #include <io/PathName.h>
 #include <lang/Exception.h>
@@ -188,10 +187,9 @@ void GameLua::saveLevel(const lang::String& name) {
   // Written into the save directory, the one place the player's game may write; the level name chooses the
   // file there and nowhere else.
   const io::AppDataPlace place = io::AppDataRoot::current().place(name + ".lua");
-  io::ByteArrayOutputStream text;
-  level.write(&text, 0, false);
+  const lang::Array<unsigned char> text = SaveFile::bytesOf(level, lang::Array<unsigned char>(), place.path);
   SaveFile::makeFolders(place);
-  SaveFile::replace(place, text.array().data(), text.size());
+  SaveFile::replace(place, text.data(), text.size());
 }
 
 // --- Removing one object ---

@@ -5,6 +5,7 @@
 #include <io/AppDataInputStream.h>
 #include <io/AppDataRoot.h>
 #include <io/ByteArrayInputStream.h>
+#include <io/ByteArrayOutputStream.h>
 #include <io/IOException.h>
 #include <lang/AESUtil.h>
 #include <lang/OutOfMemoryException.h>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -65,14 +67,15 @@ lang::String escaped(const lang::String& text) {
 // Runs the text into a new table: the table, or an empty handle when the text fails as a script or runs past
 // its instruction or memory bound (the bytes' doing); *failure is then the failure's message, unless it holds
 // one already. Whatever else stops it passes on: a stop by the clock alone as the LuaException, memory that the
-// system refused below the bound as std::bad_alloc (also an allocation before the text runs, such as the
-// table's own: its error says nothing of what stopped it, the accounting does), a buffer of the bytes that it
-// refused as lang::OutOfMemoryException.
+// system refused below the bound as std::bad_alloc (also an allocation before the text runs: the table's own,
+// made in a protected call so that its failure leaves the interpreter as it was, and its handle's reference,
+// whose error says nothing of what stopped it: the accounting does), a buffer of the bytes that it refused as
+// lang::OutOfMemoryException. What a failed text built is left to the caller's collection.
 lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void* data, int count,
                       lang::String* failure) {
   lua::LuaBudget accounted(state, 0, 0);
   try {
-    lua::LuaTable table(state);
+    lua::LuaTable table = lua::LuaTable::newProtected(state);
     SaveText text(name, data, count);
     table.read(&text, SaveFile::readLimits());
     return table;
@@ -83,18 +86,13 @@ lua::LuaTable runText(lua::LuaState* state, const lang::String& name, const void
     // The first text's failure is the one to tell: the decryption's, when there was one.
     if (failure->isEmpty()) *failure = escaped(e.getMessage().format());
   }
-  // Whatever the failed text built goes now rather than at some later collection.
-  try {
-    state->collectGarbage();
-  } catch (const lua::LuaException&) {
-  }
   return lua::LuaTable();
 }
 
-SaveFile::Reading whole(const lua::LuaTable& table) {
+SaveFile::Reading whole(lua::LuaTable&& table) {
   SaveFile::Reading reading;
   reading.kind = SaveFile::Reading::WHOLE;
-  reading.table = table;
+  reading.table = std::move(table);
   return reading;
 }
 
@@ -122,16 +120,17 @@ SaveFile::Reading refused(const lang::String& reason) {
 
 lang::String messageOf(const lang::Throwable& e) { return e.getMessage().format(); }
 
-/// Reads the save file's bytes whole, the first step of SaveFile::read; false, with *outcome what the file is
-/// (missing, damaged or unread), when there are none to parse.
+/// Reads the save file's bytes whole, the first step of a read of the save; false, with *outcome what the file
+/// is (missing or damaged), when there are none to parse. A failure of the system throws io::IOException with
+/// its error number (0 when there is none: a short read, an open that found no regular file).
 bool readBytes(const io::AppDataPlace& place, const lang::String& name, lang::Array<unsigned char>& bytes,
                SaveFile::Reading* outcome) {
   struct stat info;
   if (lang::SystemCalls::current().lookUp(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     const int error = errno;
-    *outcome = error == ENOENT
-                   ? SaveFile::Reading()
-                   : unread(error, lang::Format("Failed to look up {0} with errno {1}", place.path, error).format());
+    if (error != ENOENT)
+      lang::throwError(io::IOException(lang::Format("Failed to look up {0} with errno {1}", place.path, error), error));
+    *outcome = SaveFile::Reading();
     return false;
   }
   // A device is not even opened: an open can act on it.
@@ -148,7 +147,8 @@ bool readBytes(const io::AppDataPlace& place, const lang::String& name, lang::Ar
     // holds: nothing else writes in it. A regular file that the lookup found and the open did not is the
     // system's doing, as is every other failed open.
     const bool linkToNoFile = e.systemError() == 0 || e.systemError() == ENOENT;
-    *outcome = link && linkToNoFile ? damaged(messageOf(e)) : unread(e.systemError(), messageOf(e));
+    if (!link || !linkToNoFile) throw;
+    *outcome = damaged(messageOf(e));
     return false;
   }
   // The size is looked at before a byte is read: a file far larger than any save must not take the memory.
@@ -159,13 +159,98 @@ bool readBytes(const io::AppDataPlace& place, const lang::String& name, lang::Ar
   }
   bytes.resize(count);
   const int got = count > 0 ? in->read(bytes.data(), count) : 0;
-  if (got != count) {
-    *outcome = unread(
-        0,
-        lang::Format("Failed to read {0} whole: it ended after {1} of its {2} bytes", place.path, got, count).format());
-    return false;
-  }
+  if (got != count)
+    lang::throwError(io::IOException(
+        lang::Format("Failed to read {0} whole: it ended after {1} of its {2} bytes", place.path, got, count), 0));
   return true;
+}
+
+/// What ended an attempt at a save's read or write without saying anything of the save.
+enum class Stop {
+  /// Nothing: the attempt came to an outcome.
+  NONE,
+  /// The time limit alone: the process was held (sent to the background, a card that stalled) or the machine
+  /// busy.
+  CLOCK,
+  /// Memory that the system refused, whichever layer reports it: the interpreter (an allocation below the
+  /// bounds, CAUSE_OUT_OF_MEMORY), an array of the bytes, the text or its encryption
+  /// (lang::OutOfMemoryException), the C++ library (std::bad_alloc), or a call of the system or of the C library
+  /// (errno ENOMEM: a lookup, an open, a read, the stream that stdio makes over the file).
+  MEMORY,
+};
+
+/// The text of a memory stop, for the log and the reason of a damaged save.
+lang::String memoryRefused() {
+  return lang::Format("the system refused it memory, errno {0} ({1})", ENOMEM, strerror(ENOMEM)).format();
+}
+
+/// What one attempt at a save came to: the outcome to hand out, or the stop that ended it and its text.
+struct Attempt {
+  Stop stop = Stop::NONE;
+  lang::String what;
+  SaveFile::Reading reading;
+};
+
+/// Decides what the exception that ended an attempt at a save means, in the one place that does: a stop (the
+/// clock alone, or memory), or the system's failure (UNREAD, with the error number and the message).
+Attempt decide(const std::exception_ptr& caught) {
+  Attempt attempt;
+  try {
+    try {
+      std::rethrow_exception(caught);
+    } catch (const lua::LuaException& e) {
+      if (e.cause() == lua::LuaException::CAUSE_TIME_LIMIT) {
+        attempt.stop = Stop::CLOCK;
+        attempt.what = escaped(messageOf(e));
+      } else if (e.cause() == lua::LuaException::CAUSE_OUT_OF_MEMORY) {
+        attempt.stop = Stop::MEMORY;
+      } else {
+        attempt.reading = unread(0, messageOf(e));
+      }
+    } catch (const std::bad_alloc&) {
+      attempt.stop = Stop::MEMORY;
+    } catch (const lang::OutOfMemoryException&) {
+      attempt.stop = Stop::MEMORY;
+    } catch (const io::IOException& e) {
+      if (e.systemError() == ENOMEM)
+        attempt.stop = Stop::MEMORY;
+      else
+        attempt.reading = unread(e.systemError(), messageOf(e));
+    } catch (const lang::Throwable& e) {
+      attempt.reading = unread(0, messageOf(e));
+    } catch (const std::exception& e) {
+      attempt.reading = unread(0, e.what());
+    }
+    if (attempt.stop == Stop::MEMORY) attempt.what = memoryRefused();
+  } catch (const std::bad_alloc&) {
+    // Telling what happened took memory that the system refused: that is what the attempt met.
+    attempt.stop = Stop::MEMORY;
+  } catch (const lang::OutOfMemoryException&) {
+    attempt.stop = Stop::MEMORY;
+  }
+  return attempt;
+}
+
+/// Reads the save file at place once and decides what the read came to.
+Attempt readOnce(lua::LuaState* state, const io::AppDataPlace& place, const lang::String& name,
+                 const lang::Array<unsigned char>& key) {
+  try {
+    Attempt attempt;
+    lang::Array<unsigned char> bytes;
+    if (!readBytes(place, name, bytes, &attempt.reading)) return attempt;
+    return Attempt{Stop::NONE, lang::String(), SaveFile::parse(state, name, bytes, key)};
+  } catch (...) {
+    return decide(std::current_exception());
+  }
+}
+
+/// A full collection of the interpreter: what the failed texts of a read built is garbage, and the memory that
+/// the system refused may be had once it is freed. A finalizer's error there is no concern of the save's.
+void collect(lua::LuaState* state) {
+  try {
+    state->collectGarbage();
+  } catch (const lua::LuaException&) {
+  }
 }
 
 [[noreturn]] void fail(const lang::String& path, const char* step, int error) {
@@ -217,13 +302,18 @@ bool isTemporaryOf(const std::string& entry, const std::string& file) {
   return dot != std::string::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
 }
 
-/// Renames from to to, both names under the directory, unless to is taken: then fails with EEXIST. A file
-/// system that cannot rename without replacing gets a look at to first; the save directory is locked by the
-/// game, so nothing makes that name between the look and the rename.
+/// Renames from to to, both names under the directory, unless to is taken: then fails with EEXIST. Where the
+/// file system or the kernel cannot rename without replacing, the file takes the new name as a link, which
+/// fails on a taken name whatever a lookup says, and then loses the old one (a failure there leaves both names
+/// and is the answer). Only where it has no links either (FAT on a kernel without renameat2; or from is a
+/// directory) is to looked at first; the save directory is locked by the game, so nothing makes that name
+/// between the look and the rename.
 int renameWithoutReplacing(int directory, const char* from, const char* to) {
   const lang::SystemCalls& calls = lang::SystemCalls::current();
   if (calls.rename(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (calls.link(directory, from, directory, to, 0) == 0) return ::unlinkat(directory, from, 0);
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
   struct stat info;
   if (calls.lookUp(directory, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
@@ -246,51 +336,26 @@ const char* const SaveFile::TEMPORARY_INFIX = ".tmp.";
 namespace {
 
 /// Reads the save file at place (SaveFile::read once its place is known), making the read again after a stop
-/// that says nothing of the bytes: the process was held, the machine busy (the time limit), or its memory short
-/// for a moment (the system refused the interpreter or a buffer memory below the bounds). The next read comes
-/// at once after the clock's stop and after a full collection after memory's. The same stop twice in a row
-/// makes the file damaged, so that no save can keep the game from starting (it is kept aside, not lost).
+/// that says nothing of the bytes: at once after the clock's, after a full collection after memory's. Each
+/// stop is let pass once in a read: the same stop a second time, whatever stopped the read between, makes the
+/// file damaged, so that no save can keep the game from starting (it is kept aside, not lost). A read that
+/// did not end whole is followed by one full collection.
 SaveFile::Reading readAgainAfterStops(lua::LuaState* state, const io::AppDataPlace& place, const lang::String& name,
                                       const lang::Array<unsigned char>& key) {
-  enum Stop { CLOCK, MEMORY };
-  int stops[2] = {0, 0};
+  bool stoppedBefore[] = {false, false, false};
   for (;;) {
-    Stop stop;
-    lang::String what;
-    try {
-      lang::Array<unsigned char> bytes;
-      SaveFile::Reading outcome;
-      if (!readBytes(place, name, bytes, &outcome)) return outcome;
-      return SaveFile::parse(state, name, bytes, key);
-    } catch (const lua::LuaException& e) {
-      if (e.cause() != lua::LuaException::CAUSE_TIME_LIMIT) return unread(0, messageOf(e));
-      stop = CLOCK;
-      what = messageOf(e);
-    } catch (const std::bad_alloc&) {
-      stop = MEMORY;
-    } catch (const lang::OutOfMemoryException&) {
-      stop = MEMORY;
-    } catch (const io::IOException& e) {
-      return unread(e.systemError(), messageOf(e));
-    } catch (const lang::Throwable& e) {
-      return unread(0, messageOf(e));
-    } catch (const std::exception& e) {
-      return unread(0, e.what());
-    }
-    if (stop == MEMORY)
-      what = lang::Format("the system refused it memory, errno {0} ({1})", ENOMEM, strerror(ENOMEM)).format();
-    if (++stops[stop] == 2) return damaged(lang::Format("{0}, twice in a row", what).format());
-    if (stop == CLOCK) {
+    Attempt attempt = readOnce(state, place, name, key);
+    if (attempt.stop != Stop::NONE || attempt.reading.kind == SaveFile::Reading::DAMAGED) collect(state);
+    if (attempt.stop == Stop::NONE) return std::move(attempt.reading);
+    bool& before = stoppedBefore[int(attempt.stop)];
+    if (before) return damaged(lang::Format("{0}, twice in one read", attempt.what).format());
+    before = true;
+    if (attempt.stop == Stop::CLOCK)
       framework::Log::printf("INFO: Reading the save file %s ran past its time limit; it is read again\n",
                              place.path.c_str());
-      continue;
-    }
-    framework::Log::printf("INFO: Reading the save file %s stopped: %s; it is read again after a full collection\n",
-                           place.path.c_str(), what.c_str());
-    try {
-      state->collectGarbage();
-    } catch (const lua::LuaException&) {
-    }
+    else
+      framework::Log::printf("INFO: Reading the save file %s stopped: %s; it is read again after a full collection\n",
+                             place.path.c_str(), attempt.what.c_str());
   }
 }
 
@@ -305,7 +370,8 @@ SaveFile::Reading SaveFile::read(lua::LuaState* state, const lang::String& name,
     return refused(messageOf(e));
   }
   Reading reading = readAgainAfterStops(state, place, name, key);
-  reading.path = place.path;
+  // Moved, not copied: once the file is read, nothing takes memory that the system could refuse.
+  reading.path = std::move(place.path);
   return reading;
 }
 
@@ -316,11 +382,11 @@ SaveFile::Reading SaveFile::parse(lua::LuaState* state, const lang::String& name
   lang::Array<unsigned char> plain;
   if (lang::AESUtil(lang::AESUtil::KEYLENGTH_256).decrypt(key, bytes, plain)) {
     lua::LuaTable table = runText(state, name, plain.data(), plain.size(), &failure);
-    if (!table.isEmpty()) return whole(table);
+    if (!table.isEmpty()) return whole(std::move(table));
   }
   // Not encrypted, or its decryption is no text: a plain-text save, or a damaged one.
   lua::LuaTable table = runText(state, name, bytes.data(), bytes.size(), &failure);
-  if (!table.isEmpty()) return whole(table);
+  if (!table.isEmpty()) return whole(std::move(table));
   return damaged(failure);
 }
 
@@ -401,6 +467,10 @@ lang::String SaveFile::create(const io::AppDataPlace& place, const void* data, i
         ::unlinkat(place.directory, temporary.c_str(), 0);
         throw;
       }
+      // Told at once: should the new file not take the name after all, the kept copy is all there is of the save.
+      if (!kept.isEmpty())
+        framework::Log::printf("WARN: The save file %s read as missing, but a file is there; it is kept as %s\n",
+                               place.path.c_str(), kept.c_str());
       continue;
     }
     ::unlinkat(place.directory, temporary.c_str(), 0);
@@ -408,6 +478,29 @@ lang::String SaveFile::create(const io::AppDataPlace& place, const void* data, i
   }
   syncDirectory(place);
   return kept;
+}
+
+lang::Array<unsigned char> SaveFile::bytesOf(const lua::LuaTable& table, const lang::Array<unsigned char>& key,
+                                             const lang::String& path) {
+  for (bool first = true;; first = false) {
+    try {
+      lang::Array<unsigned char> text;
+      {
+        io::ByteArrayOutputStream out(&text);
+        table.write(&out, 0, false);
+      }
+      if (key.size() == 0) return text;
+      lang::Array<unsigned char> sealed;
+      lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(key, text, sealed);
+      return sealed;
+    } catch (...) {
+      if (decide(std::current_exception()).stop != Stop::MEMORY) throw;
+    }
+    collect(table.state());
+    if (!first)
+      lang::throwError(
+          io::IOException(lang::Format("Failed to save {0}: {1}, twice in a row", path, memoryRefused()), ENOMEM));
+  }
 }
 
 void SaveFile::replace(const lang::String& path, const void* data, int size) {

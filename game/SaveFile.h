@@ -46,8 +46,8 @@ class SaveFile {
       WHOLE,
       /// The file is no save (reason says why): not a regular file or a link to one, no bytes, more than
       /// MAX_FILE_BYTES, a text that does not decrypt or read as a save, or one that runs past its
-      /// instruction or memory bound; or a read that the clock, or memory the system refused, stopped twice in
-      /// a row.
+      /// instruction or memory bound; or a read that the clock, or memory the system refused, stopped a second
+      /// time.
       DAMAGED,
       /// The system failed while the file was looked up, opened or read (error is the error number, 0 when
       /// there is none; reason says what failed). The file may well be whole.
@@ -69,9 +69,11 @@ class SaveFile {
   /// what is neither a regular file nor a link is not opened at all, and once a regular file has been found,
   /// no failure to open or read it is taken for what it holds. A link to nothing or to what is not a regular
   /// file is damaged. A read that only the time limit stopped is made again, and so is one that memory the
-  /// system refused stopped (an allocation of the interpreter or of the bytes below the bounds), after a full
-  /// collection; each is logged. The same stop a second time in one call makes the file damaged, so that no
-  /// save keeps the game from starting.
+  /// system refused stopped, after a full collection: whichever layer tells of it (an allocation of the
+  /// interpreter below the bounds, of the bytes or of the C++ library, or ENOMEM from a call of the system or of
+  /// stdio's stream); each is logged. The same stop a second time in one call, whatever stopped the read
+  /// between, makes the file damaged, so that no save keeps the game from starting. A read that did not end
+  /// whole is followed by one full collection: what its texts built is garbage.
   static Reading read(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& key);
 
   /// Reads the bytes of a save file into a new table of the interpreter: their decryption with the key when
@@ -84,7 +86,7 @@ class SaveFile {
   /// the bytes' doing passes on: std::bad_alloc when the system refuses the interpreter memory below the bounds
   /// (from the first allocation of the read on), lang::OutOfMemoryException when it refuses a buffer of the
   /// bytes, the lua::LuaException of a text that only the time limit stopped (its cause CAUSE_TIME_LIMIT), and
-  /// errors other than script errors.
+  /// errors other than script errors. What a failed text built is left to the caller's collection.
   static Reading parse(lua::LuaState* state, const lang::String& name, const lang::Array<unsigned char>& bytes,
                        const lang::Array<unsigned char>& key);
 
@@ -117,10 +119,22 @@ class SaveFile {
   static lang::String keepAside(const io::AppDataPlace& place);
 
   /// Writes the file at place as replace does, but never over a file: when there is one under the name (a save
-  /// that a lookup wrongly said was missing, say), it is kept aside first (keepAside) and the new file written
-  /// beside it. Answers the full path of the kept file; empty when the name was free. Throws io::IOException
-  /// naming the file when a step fails, as replace does, or when the file there cannot be kept.
+  /// that a lookup wrongly said was missing), it is kept aside first (keepAside), which the log says at once
+  /// ("WARN: The save file PATH read as missing, but a file is there; it is kept as KEPT"), and the new file
+  /// written beside it. Answers the full path of the kept file; empty when the name was free. Throws
+  /// io::IOException naming the file when a step fails, as replace does, or when the file there cannot be kept.
+  /// On a file system that cannot rename without replacing, the new file takes the name as a link, which no
+  /// lookup can make replace a file.
   static lang::String create(const io::AppDataPlace& place, const void* data, int size);
+
+  /// The bytes of a save file of the table: its Lua text (lua::LuaTable::write, which reads the text back),
+  /// encrypted with the key, or the text itself for an empty key. Memory that the system refuses while they are
+  /// made (an allocation of the interpreter, of the text or of its encryption, whichever layer tells of it) says
+  /// nothing of the table: as in a read, they are made again after a full collection, and memory refused again
+  /// throws io::IOException "Failed to save {path}: the system refused it memory, errno 12 (...), twice in a
+  /// row" with ENOMEM as its systemError. What else stops the text passes on (a table that cannot be written).
+  static lang::Array<unsigned char> bytesOf(const lua::LuaTable& table, const lang::Array<unsigned char>& key,
+                                            const lang::String& path);
 
   /// Makes the folders of the place's name that are missing (for a name such as "levels/custom.lua").
   /// Throws io::IOException naming the file when one cannot be made.

@@ -6,6 +6,7 @@
 #include <SaveFile.h>
 #include <gtest/gtest.h>
 #include <io/IOException.h>
+#include <lua/LuaBudget.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
 #include <support/SystemFaults.h>
@@ -239,10 +240,22 @@ void writeBothSaves(Sandbox& sandbox, bool encrypted) {
   writeBytes(sandbox.save("highscores.lua"), encrypted ? sandbox.sealWithOpenssl(highscores) : bytesOf(highscores));
 }
 const char* const BOTH_SAVES_READ = "2-3 900";
+/// The key of the sandbox's save files.
+lang::Array<unsigned char> userKeyOf(Sandbox& sandbox) {
+  return KeySetting::read(sandbox.data(GameLua::USER_KEY_SETTING).c_str(), GameLua::USER_KEY_SETTING);
+}
+/// A lookup of the save file that says it is missing (a failing card), though it is there.
+testsupport::Faults lookupSaysMissing(const char* file) {
+  testsupport::Faults faults;
+  faults.file = file;
+  faults.call = testsupport::Faults::LOOK_UP;
+  faults.error = ENOENT;
+  return faults;
+}
 std::string bothSaves(Harness& h) { return h.evalLua("settings.level .. ' ' .. highscores.best"); }
 
 // A save that the system fails to look up, open or read (a card that fails, a file the game may not open, no
-// descriptor or memory left, a file system whose reads end before the size it gave) may well be whole: it is
+// descriptor left, a file system whose reads end before the size it gave) may well be whole: it is
 // not damaged. The start stops with the file and the failure named, before anything is written; the file stays
 // as it is, nothing is kept aside and nothing else in the save directory changes. The next start without the
 // fault reads both saves as they were. The faults are put into the system's calls themselves.
@@ -267,7 +280,6 @@ TEST(SaveFiles, ASaveTheSystemCannotReadIsLeftAsItIsAndTheStartStops) {
       {Faults::STATUS, EIO, EIO, "Failed to open "},
       {Faults::SEEK, EIO, EIO, "Failed to seek "},
       {Faults::READ, EIO, EIO, "Failed to read "},
-      {Faults::READ, ENOMEM, ENOMEM, "Failed to read "},
       // Reads that end before the size the file gave.
       {Faults::READ, 0, 0, "Failed to read "},
   };
@@ -317,8 +329,8 @@ TEST(SaveFiles, ASaveTheSystemCannotReadIsLeftAsItIsAndTheStartStops) {
 }
 
 // A read of a save that only its time limit stopped (the process was held, the machine too busy) says nothing
-// of its bytes: it is read again, and the start goes on from it. Only a text that the clock stops twice in a
-// row counts as damaged, so that no save keeps the game from starting; it is kept aside, as every damaged save.
+// of its bytes: it is read again, and the start goes on from it. Only a text that the clock stops a second time
+// counts as damaged, so that no save keeps the game from starting; it is kept aside, as every damaged save.
 TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
   for (bool encrypted : {true, false}) {
     SCOPED_TRACE(encrypted ? "encrypted" : "plain");
@@ -348,7 +360,7 @@ TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
       EXPECT_EQ(h->evalLua("highscores.best"), "900");
       EXPECT_TRUE(logHas("WARN: The save file " + sandbox.save("settings.lua") + " is damaged ("));
       EXPECT_TRUE(logHas("ran past its time limit of 2 seconds"));
-      EXPECT_TRUE(logHas(", twice in a row); it reads as empty"));
+      EXPECT_TRUE(logHas(", twice in one read); it reads as empty"));
       h->destroyGame();
     }
     EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua.unreadable")) == settings);
@@ -356,9 +368,10 @@ TEST(SaveFiles, AReadThatOnlyTheClockStoppedIsReadAgain) {
 }
 
 // Memory that the system refuses once while a good save is read, at any allocation (the interpreter's, from its
-// first on, or a buffer of the file's bytes) and with either save read first on a fresh interpreter, says
-// nothing of the save: the read is made again after a full collection and reads it whole. The file stays as it
-// is.
+// first on, the save's table among them, or a buffer of the file's bytes) and with either save read first on a
+// fresh interpreter, says nothing of the save: the read is made again after a full collection and reads it
+// whole. The file stays as it is, and so does the interpreter: a value that native code has on its stack is
+// still there, and its status is 0.
 TEST(SaveFiles, MemoryTheSystemRefusesOnceLeavesTheSaveToTheNextRead) {
   for (const char* file : {"highscores.lua", "settings.lua"}) {
     for (bool encrypted : {true, false}) {
@@ -366,8 +379,7 @@ TEST(SaveFiles, MemoryTheSystemRefusesOnceLeavesTheSaveToTheNextRead) {
       Sandbox sandbox;
       writeBothSaves(sandbox, encrypted);
       const std::vector<unsigned char> bytes = testsupport::readFile(sandbox.save(file));
-      const lang::Array<unsigned char> key =
-          KeySetting::read(sandbox.data(GameLua::USER_KEY_SETTING).c_str(), GameLua::USER_KEY_SETTING);
+      const lang::Array<unsigned char> key = userKeyOf(sandbox);
       const std::string readAgain = "INFO: Reading the save file " + sandbox.save(file) +
                                     " stopped: the system refused it memory, errno 12 (" + strerror(ENOMEM) +
                                     "); it is read again after a full collection";
@@ -375,6 +387,9 @@ TEST(SaveFiles, MemoryTheSystemRefusesOnceLeavesTheSaveToTheNextRead) {
       for (long allocation = 1;; ++allocation) {
         SCOPED_TRACE(allocation);
         lang::Ptr<lua::LuaState> state = new lua::LuaState;
+        // What the libraries made while they opened goes, as it has in a game that ran.
+        state->collectGarbage();
+        lua_pushstring(state->interpreter(), "native code's value");
         testsupport::Faults faults;
         faults.file = file;
         faults.failAllocation = allocation;
@@ -390,6 +405,9 @@ TEST(SaveFiles, MemoryTheSystemRefusesOnceLeavesTheSaveToTheNextRead) {
         EXPECT_EQ(reading.table.size(), std::string(file) == "settings.lua" ? 2 : 1);
         EXPECT_EQ(logHas(readAgain), reached);
         EXPECT_TRUE(testsupport::readFile(sandbox.save(file)) == bytes);
+        EXPECT_EQ(lua_status(state->interpreter()), 0);
+        EXPECT_EQ(lua_gettop(state->interpreter()), 1);
+        EXPECT_STREQ(lua_tostring(state->interpreter(), 1), "native code's value");
         // Every allocation the read makes has failed in turn once the fault is no longer reached.
         if (!reached) break;
         ++failed;
@@ -400,7 +418,7 @@ TEST(SaveFiles, MemoryTheSystemRefusesOnceLeavesTheSaveToTheNextRead) {
 }
 
 // A save whose read needs more memory than the system gives (a text that builds a string of 8 MB, a file of
-// 6 MB, where no allocation above 4 MB can be had) cannot keep the game from starting: refused twice in a row,
+// 6 MB, where no allocation above 4 MB can be had) cannot keep the game from starting: refused a second time,
 // it counts as damaged, starts empty and is kept aside byte for byte when the settings are written; the next
 // start, under the same shortage, reads the new file.
 TEST(SaveFiles, ASaveThatNeedsMoreMemoryThanTheSystemGivesIsKeptAsideAndTheGameStarts) {
@@ -428,7 +446,7 @@ TEST(SaveFiles, ASaveThatNeedsMoreMemoryThanTheSystemGivesIsKeptAsideAndTheGameS
       EXPECT_TRUE(logHas("INFO: Reading the save file " + path + " stopped: the system refused it memory, errno 12 (" +
                          strerror(ENOMEM) + "); it is read again after a full collection"));
       EXPECT_TRUE(logHas("WARN: The save file " + path + " is damaged (the system refused it memory, errno 12 (" +
-                         strerror(ENOMEM) + "), twice in a row); it reads as empty"));
+                         strerror(ENOMEM) + "), twice in one read); it reads as empty"));
       h->runLua("settings.volume = 0.5");
       h->destroyGame();
     }
@@ -439,38 +457,270 @@ TEST(SaveFiles, ASaveThatNeedsMoreMemoryThanTheSystemGivesIsKeptAsideAndTheGameS
   }
 }
 
-// A lookup that wrongly finds no save (a failing card) makes the game start from the defaults, but the save it
-// missed survives: the game writes a save that read as missing without replacing a file, and keeps a file it
-// finds there aside first. Also on a file system that cannot rename without replacing, where the writer looks
-// before it renames.
-TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
-  for (bool noReplace : {true, false}) {
-    SCOPED_TRACE(noReplace ? "renames that do not replace" : "renames that replace only after a look");
+// Memory that a call of the system refuses (ENOMEM from the lookup, the open, the status, a move or a read, as the
+// kernel or the stream that stdio makes over the file tells it) is a memory stop as the interpreter's is: the
+// read is made again after a full collection, and the same refusal in the next read makes the save damaged, so
+// that the game starts. The file is kept aside byte for byte when the settings are written; nothing is lost.
+TEST(SaveFiles, MemoryThatACallOfTheSystemRefusesStopsTheReadAsAnyRefusalDoes) {
+  using testsupport::Faults;
+  for (Faults::Call call : {Faults::LOOK_UP, Faults::OPEN, Faults::STATUS, Faults::SEEK, Faults::READ}) {
+    SCOPED_TRACE(call);
     Sandbox sandbox;
     writeBothSaves(sandbox, true);
     const std::string path = sandbox.save("settings.lua");
     const std::vector<unsigned char> settings = testsupport::readFile(path);
-    testsupport::Faults lookupFails;
-    lookupFails.file = "settings.lua";
-    lookupFails.call = testsupport::Faults::LOOK_UP;
-    lookupFails.error = ENOENT;
+    Faults refused;
+    refused.file = "settings.lua";
+    refused.call = call;
+    refused.error = ENOMEM;
+    const std::string memory = std::string("the system refused it memory, errno 12 (") + strerror(ENOMEM) + ")";
+    shelltest::LogCapture::clear();
+    {
+      std::unique_ptr<Harness> h = startWith(refused, sandbox);
+      EXPECT_TRUE(h->game->getTable("nuked").getBoolean("settings.lua"));
+      EXPECT_EQ(h->evalLua("highscores.best"), "900");
+      EXPECT_TRUE(logHas("INFO: Reading the save file " + path + " stopped: " + memory +
+                         "; it is read again after a full collection"));
+      EXPECT_TRUE(logHas("WARN: The save file " + path + " is damaged (" + memory + ", twice in one read)"));
+      h->runLua("settings.volume = 0.5");
+      h->destroyGame();
+    }
+    EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == settings);
+    Harness h(sandbox);
+    EXPECT_EQ(h.evalLua("settings.volume .. ' ' .. highscores.best"), "0.5 900");
+  }
+}
+
+// Each of the two stops is let pass once in a read, whatever stopped the read between: a read that the clock
+// stops and then memory (or memory and then the clock) is made a third time and reads the save whole. The same
+// stop a second time makes the save damaged: on a machine too busy for every read, the clock's.
+TEST(SaveFiles, AClockStopAndAMemoryStopInOneReadAreEachLetPassOnce) {
+  Sandbox sandbox;
+  writeBothSaves(sandbox, true);
+  const std::string path = sandbox.save("settings.lua");
+  const lang::Array<unsigned char> key = userKeyOf(sandbox);
+  const std::string clockStop = "INFO: Reading the save file " + path + " ran past its time limit; it is read again";
+  const std::string memoryStop = "INFO: Reading the save file " + path + " stopped: the system refused it memory";
+  for (bool starved : {false, true}) {
+    SCOPED_TRACE(starved ? "every reading held" : "one reading held");
+    long both = 0;
+    for (long allocation = 1;; ++allocation) {
+      SCOPED_TRACE(allocation);
+      lang::Ptr<lua::LuaState> state = new lua::LuaState;
+      testsupport::Faults faults;
+      faults.file = "settings.lua";
+      faults.stall = 3;
+      faults.stallEveryReading = starved;
+      faults.failAllocation = allocation;
+      shelltest::LogCapture::clear();
+      SaveFile::Reading reading;
+      bool reached = false;
+      {
+        testsupport::SystemFaults inForce(faults);
+        reading = SaveFile::read(state, "settings.lua", key);
+        reached = testsupport::SystemFaults::allocationsAfterOpen() >= allocation;
+      }
+      if (starved) {
+        ASSERT_EQ(reading.kind, SaveFile::Reading::DAMAGED);
+        EXPECT_NE(std::string(reading.reason.c_str()).find("ran past its time limit of 2 seconds, twice in one read"),
+                  std::string::npos)
+            << reading.reason.c_str();
+      } else {
+        ASSERT_EQ(reading.kind, SaveFile::Reading::WHOLE) << reading.reason.c_str();
+        EXPECT_EQ(reading.table.size(), 2);
+      }
+      if (logHas(clockStop) && logHas(memoryStop)) ++both;
+      if (!reached) break;
+    }
+    EXPECT_GT(both, 2);
+  }
+}
+
+// A read that did not end whole is followed by one full collection (what its texts built is garbage, and the
+// read after a memory stop wants the memory back), and a whole read by none. The collections are told by their
+// work, which a limit counts: each marks the 20,000 tables that the interpreter holds.
+TEST(SaveFiles, AReadThatDidNotEndWholeIsFollowedByOneFullCollection) {
+  Sandbox sandbox;
+  const lang::Array<unsigned char> key = userKeyOf(sandbox);
+  writeBytes(sandbox.save("plain.lua"), bytesOf("volume = = 1"));
+  writeBytes(sandbox.save("sealed.lua"), sandbox.sealWithOpenssl("volume = = 1"));
+  writeBytes(sandbox.save("whole.lua"), sandbox.sealWithOpenssl("volume = 0.25\nlevel = '2-3'\n"));
+  lang::Ptr<lua::LuaState> state = new lua::LuaState;
+  const char* keep = "keep = {} for i = 1, 20000 do keep[i] = {} end";
+  state->compile(keep, int(strlen(keep)), "keep", nullptr);
+  auto instructionsOf = [&](const std::function<void()>& work) {
+    lua::LuaBudget counted(state, 1LL << 50, 0);
+    work();
+    return counted.instructionsUsed();
+  };
+  const long long collection = instructionsOf([&] { state->collectGarbage(); });
+  ASSERT_GT(collection, 20000);
+  auto collectionsOf = [&](const char* file, long failAllocation) {
+    testsupport::Faults faults;
+    faults.file = file;
+    faults.failAllocation = failAllocation;
+    bool reached = false;
+    const long long used = instructionsOf([&] {
+      testsupport::SystemFaults inForce(faults);
+      SaveFile::read(state, file, key);
+      reached = testsupport::SystemFaults::allocationsAfterOpen() >= failAllocation;
+    });
+    // The texts themselves run a few instructions: well below one collection's work.
+    return reached ? double(used) / double(collection) : -1.0;
+  };
+  EXPECT_LT(collectionsOf("whole.lua", 0), 0.5);
+  for (const char* damaged : {"plain.lua", "sealed.lua"}) {
+    const double collections = collectionsOf(damaged, 0);
+    EXPECT_GE(collections, 0.9) << damaged;
+    EXPECT_LT(collections, 1.5) << damaged;
+  }
+  // Memory refused at each allocation of the read in turn: one stop, then a whole read.
+  for (long allocation = 1;; ++allocation) {
+    const double collections = collectionsOf("whole.lua", allocation);
+    if (collections < 0) break;
+    EXPECT_GE(collections, 0.9) << allocation;
+    EXPECT_LT(collections, 1.5) << allocation;
+  }
+}
+
+// Memory that the system refuses once while a save is written, at any allocation (the interpreter's as the text
+// is read back, the scratch table's among them, or the arrays of the text and of its encryption), says nothing
+// of the table: the text is made again after a full collection and the save written whole. So both the save of
+// the settings at the teardown (native code) and one that the scripts make (the settings menu) keep what they
+// hold, and the interpreter stays as native code had it. Memory refused again fails the save, saying so, and
+// leaves the file as it was.
+TEST(SaveFiles, MemoryTheSystemRefusesOnceWhileASaveIsWrittenLosesNothing) {
+  for (bool fromScript : {false, true}) {
+    SCOPED_TRACE(fromScript ? "saved by a script" : "saved by native code");
+    long failed = 0;
+    for (long allocation = 1;; ++allocation) {
+      SCOPED_TRACE(allocation);
+      Sandbox sandbox;
+      Harness h(sandbox);
+      h.runLua(R"(
+        settings.volume = 0.75
+        settings.levels = { { stars = 3, score = 12500 }, "1-2" }
+        function saveSettings() saveLuaFile("settings.lua", "settings", true) end
+      )");
+      lua_State* L = h.state->interpreter();
+      lua_pushstring(L, "native code's value");
+      const int top = lua_gettop(L);
+      testsupport::Faults faults;
+      faults.failAllocation = allocation;
+      bool reached = false;
+      {
+        testsupport::SystemFaults inForce(faults);
+        try {
+          if (fromScript)
+            h.game->call("saveSettings");
+          else
+            h.game->saveLuaFile("settings.lua", "settings", true);
+        } catch (const lang::Exception& e) {
+          ADD_FAILURE() << testsupport::messageOf(e);
+        }
+        reached = testsupport::SystemFaults::allocationsAfterOpen() >= allocation;
+      }
+      const std::string saved = sandbox.openWithOpenssl("settings.lua");
+      EXPECT_NE(saved.find("volume = 0.75"), std::string::npos) << saved;
+      EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
+      EXPECT_EQ(lua_status(L), 0);
+      ASSERT_EQ(lua_gettop(L), top);
+      EXPECT_STREQ(lua_tostring(L, top), "native code's value");
+      if (!reached) break;
+      ++failed;
+    }
+    EXPECT_GT(failed, 10);
+  }
+
+  Sandbox sandbox;
+  Harness h(sandbox);
+  h.runLua("settings.volume = 0.75");
+  h.game->saveLuaFile("settings.lua", "settings", true);
+  const std::vector<unsigned char> before = testsupport::readFile(sandbox.save("settings.lua"));
+  h.runLua("settings.volume = 0.5 settings.notes = _G.string.rep('x', 6 * 1024 * 1024)");
+  testsupport::Faults shortage;
+  shortage.failAllocationsAbove = size_t(4) << 20;
+  testsupport::SystemFaults inForce(shortage);
+  try {
+    h.game->saveLuaFile("settings.lua", "settings", true);
+    ADD_FAILURE() << "saved";
+  } catch (const io::IOException& e) {
+    EXPECT_EQ(testsupport::messageOf(e), "Failed to save " + sandbox.save("settings.lua") +
+                                             ": the system refused it memory, errno 12 (" + strerror(ENOMEM) +
+                                             "), twice in a row");
+    EXPECT_EQ(e.systemError(), ENOMEM);
+  }
+  EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua")) == before);
+}
+
+// A lookup that wrongly finds no save (a failing card) makes the game start from the defaults, but the save it
+// missed survives: the game writes a save that read as missing without replacing a file, and keeps a file it
+// finds there aside first. Also on a file system that cannot rename without replacing, where the new file takes
+// its name as a link, which fails on a taken name whatever the lookup says: the lookup may go on lying through
+// the save. Only on one that has no links either is the name looked at before the rename.
+TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
+  const struct {
+    const char* what;
+    bool noReplace, links, lookupLiesAtTheSave;
+  } cases[] = {
+      {"renames that do not replace", true, true, true},
+      {"links", false, true, true},
+      {"renames that replace only after a look", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    writeBothSaves(sandbox, true);
+    const std::string path = sandbox.save("settings.lua");
+    const std::vector<unsigned char> settings = testsupport::readFile(path);
+    const testsupport::Faults lookupFails = lookupSaysMissing("settings.lua");
     shelltest::LogCapture::clear();
     {
       std::unique_ptr<Harness> h = startWith(lookupFails, sandbox);
       EXPECT_EQ(h->game->getTable("settings").size(), 0);
       EXPECT_TRUE(logHas("INFO: No save file " + path + " yet; it starts empty"));
       h->runLua("settings.volume = 0.5");
-      testsupport::Faults fileSystem;
-      fileSystem.noReplaceUnsupported = !noReplace;
+      testsupport::Faults fileSystem = c.lookupLiesAtTheSave ? lookupFails : testsupport::Faults();
+      fileSystem.noReplaceUnsupported = !c.noReplace;
+      fileSystem.linksUnsupported = !c.links;
       testsupport::SystemFaults inForce(fileSystem);
       h->destroyGame();
     }
     EXPECT_TRUE(logHas("WARN: The save file " + path + " read as missing, but a file is there; it is kept as " + path +
                        ".unreadable"));
     EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == settings);
+    EXPECT_EQ(entriesOf(sandbox.save("")),
+              (std::set<std::string>{"settings.lua", "settings.lua.unreadable", "highscores.lua"}));
     Harness h(sandbox);
     EXPECT_EQ(h.evalLua("settings.volume .. ' ' .. highscores.best"), "0.5 900");
   }
+}
+
+// When the new file then does not take the name (a rename that fails), the save fails, but the log has already
+// said where the file found under the name is kept: the next start reads the save as missing, and the kept copy
+// is where the log says.
+TEST(SaveFiles, AFileKeptAsideForASaveThatReadAsMissingIsToldOfAtOnce) {
+  Sandbox sandbox;
+  writeBothSaves(sandbox, true);
+  const std::string path = sandbox.save("settings.lua");
+  const std::vector<unsigned char> settings = testsupport::readFile(path);
+  std::unique_ptr<Harness> h = startWith(lookupSaysMissing("settings.lua"), sandbox);
+  h->runLua("settings.volume = 0.5");
+  testsupport::Faults renameFails;
+  renameFails.file = "settings.lua";
+  renameFails.call = testsupport::Faults::RENAME;
+  renameFails.error = EIO;
+  renameFails.noReplaceUnsupported = true;
+  renameFails.linksUnsupported = true;
+  shelltest::LogCapture::clear();
+  {
+    testsupport::SystemFaults inForce(renameFails);
+    EXPECT_THROW(h->game->saveLuaFile("settings.lua", "settings", true), io::IOException);
+  }
+  EXPECT_TRUE(logHas("WARN: The save file " + path + " read as missing, but a file is there; it is kept as " + path +
+                     ".unreadable"));
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == settings);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A save file that is there but did not read is kept beside its name, byte for byte, the first time the game
@@ -521,16 +771,18 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
 
 // Damaged saves one after the other (each start finds the save written by the one before damaged again) are
 // all kept, each under a name of its own; none replaces a copy kept before. Also on a file system that cannot
-// rename without replacing, where the keeper looks before it renames.
+// rename without replacing, where the keeper links, or where it has no links either, looks before it renames.
 TEST(SaveFiles, DamagedSavesInARowAreAllKept) {
-  for (bool noReplace : {true, false}) {
-    SCOPED_TRACE(noReplace ? "renames that do not replace" : "renames that replace only after a look");
+  for (int fallback = 0; fallback < 3; ++fallback) {
+    const bool noReplace = fallback == 0, links = fallback < 2;
+    SCOPED_TRACE(noReplace ? "renames that do not replace" : links ? "links" : "renames that replace after a look");
     Sandbox sandbox;
     const std::string path = sandbox.save("settings.lua");
     const std::vector<std::vector<unsigned char>> damaged = {bytesOf("volume = = 1"), bytesOf("volume = { 1, "),
                                                              sandbox.sealWithOpenssl("this is no lua!!")};
     testsupport::Faults fileSystem;
     fileSystem.noReplaceUnsupported = !noReplace;
+    fileSystem.linksUnsupported = !links;
     testsupport::SystemFaults inForce(fileSystem);
     for (const std::vector<unsigned char>& bytes : damaged) {
       writeBytes(path, bytes);
