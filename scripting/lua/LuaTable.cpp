@@ -605,6 +605,8 @@ void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
 // complex for its registers, beyond the read limits) or reads back different is refused here, while the
 // last good save stays where it is.
 void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
+  // The text runs as script code of its own: no script's finalizer runs inside it (see LuaState::FinalizersWait).
+  LuaState::FinalizersWait waiting(m_state);
   std::string const chunk = nested ? "t = {\n" + text + "\n}" : text;
   try {
     if (chunk.size() > size_t(INT_MAX)) lang::throwError(LuaException(lang::Format("the text is larger than 2 GB")));
@@ -802,6 +804,8 @@ void LuaTable::writeMargin(std::string& out, int indent) {
 void LuaTable::read(io::InputStream* in) { read(in, ReadLimits()); }
 
 void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
+  // The text runs as script code of its own: no script's finalizer runs inside it (see LuaState::FinalizersWait).
+  LuaState::FinalizersWait waiting(m_state);
   try {
     // The bounds come first, so that what stops the read is told from its first allocation on.
     LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
