@@ -845,6 +845,12 @@ _lua_replace(_ldo "    lua_assert(!L->allowhook);
     L->allowhook = 1;"
 "    lua_assert(!L->allowhook);
     L->allowhook = allowed;")
+# Every function's return goes through luaD_poscall; the return hooks' call (callrethooks) stays a function of
+# its own, never inlined there, so that a return with no hook set runs as the stock one: a test of the hook
+# mask, without the frame that calling a hook needs (its lua_Debug and the registers it saves).
+_lua_replace(_ldo "#include \"ldo.h\"\n" "#include \"ldo.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_ldo "static StkId callrethooks (lua_State *L, StkId firstResult) {"
+                  "static LUAW_NOINLINE StkId callrethooks (lua_State *L, StkId firstResult) {")
 _lua_write(ldo.c _ldo)
 file(READ "${_lua_src}/lapi.c" _lapi)
 _lua_replace(_lapi "        luaC_step(L);
