@@ -246,7 +246,10 @@ _lua_replace(_lstrlib "  if (start <= end)
   }")
 # Every pattern item the matcher tries is a step, and so is every character a repetition or a balance scans.
 # A character class is scanned whenever the matcher looks for its end and whenever it tests a character
-# against it: its bytes count each time.
+# against it: its bytes count each time. A class of LUAW_BYTESTEP bytes or more counts its walk at each
+# character it is tested against, before the walk, so that the hook runs between the characters of a
+# repetition (a repetition of a 1 MB class over 1 MB is 2^40 tests); shorter classes count nothing for their
+# bytes and take the stock path. A repetition counts its characters once it has gone through them.
 _lua_replace(_lstrlib "  init: /* using goto's to optimize tail recursion */\n"
                       "  init: /* using goto's to optimize tail recursion */\n  luaW_steps(ms->L, 1);\n")
 _lua_replace(_lstrlib "    case '[': {
@@ -271,17 +274,32 @@ _lua_replace(_lstrlib "    case '[': {
       } while (*p != ']');
       luaW_steps(ms->L, (size_t)(p - first) / LUAW_BYTESTEP);
       return p+1;")
+_lua_replace(_lstrlib "static int singlematch (int c, const char *p, const char *ep) {"
+                      "static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {")
+_lua_replace(_lstrlib "    case '[': return matchbracketclass(c, p, ep-1);"
+"#if defined(LUAW_UNCOUNTED)
+    case '[': return matchbracketclass(c, p, ep-1);
+#else
+    case '[': return ep - p < LUAW_BYTESTEP ? matchbracketclass(c, p, ep-1) : matchlongclass(ms, c, p, ep);
+#endif")
+_lua_replace(_lstrlib "static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {"
+"#if !defined(LUAW_UNCOUNTED)
+/* A class of LUAW_BYTESTEP bytes or more is tested against a character: its walk counted first. */
+static LUAW_NOINLINE int matchlongclass (MatchState *ms, int c, const char *p, const char *ep) {
+  luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
+  return matchbracketclass(c, p, ep-1);
+}
+#endif
+
+
+static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {")
+_lua_replace(_lstrlib "singlematch(uchar(*(s+i)), p, ep)" "singlematch(ms, uchar(*(s+i)), p, ep)")
+_lua_replace(_lstrlib "singlematch(uchar(*s), p, ep)" "singlematch(ms, uchar(*s), p, ep)")
 _lua_replace(_lstrlib "    i++;
   /* keeps trying to match with the maximum repetitions */"
 "    i++;
-  luaW_steps(ms->L, (size_t)i * (1 + (size_t)(ep - p) / LUAW_BYTESTEP));
+  luaW_steps(ms->L, (size_t)i);
   /* keeps trying to match with the maximum repetitions */")
-_lua_replace(_lstrlib "    else if (s<ms->src_end && singlematch(uchar(*s), p, ep))
-      s++;  /* try with one more repetition */"
-"    else if (s<ms->src_end && singlematch(uchar(*s), p, ep)) {
-      luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
-      s++;  /* try with one more repetition */
-    }")
 _lua_replace(_lstrlib "    int cont = 1;
     while (++s < ms->src_end) {
       if (*s == e) {
