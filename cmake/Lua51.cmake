@@ -33,7 +33,7 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
      "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c"
-     "${_lua_src}/ldo.c" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c")
+     "${_lua_src}/ldo.c" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c" "${_lua_src}/ltable.h")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -102,10 +102,10 @@ _lua_write(luaconf.h _conf)
 file(READ "${_lua_src}/ltable.c" _ltable)
 _lua_replace(_ltable "if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                      "if (cast(unsigned int, key) - 1u < cast(unsigned int, t->sizearray))")
-# A traversal step goes past the empty slots before the next entry and tells how many (see lapi.c below) in
-# what it returns, which stays true for an entry and false at the end: 1 more than the empty slots before the
-# entry it found, or, at the end, 0 less those it went past (a count stored through a pointer cost each step
-# twice the instructions that the returned one does).
+# A traversal step goes past the empty slots before the next entry and tells how many in its answer, which
+# ltable.h's declaration describes (lapi.c below counts them): positive for an entry, 1 more than the empty
+# slots before it; at the end 0 or negative, 0 less the empty slots it went past. The count travels in the
+# answer, so that a step stores nothing more than the stock one.
 _lua_replace(_ltable "int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
 "
@@ -124,6 +124,13 @@ _lua_replace(_ltable "      setobj2s(L, key+1, gval(gnode(t, i)));
 _lua_replace(_ltable "  return 0;  /* no more elements */"
 "  return first - t->sizearray - sizenode(t);  /* no more elements */")
 _lua_write(ltable.c _ltable)
+file(READ "${_lua_src}/ltable.h" _ltableh)
+_lua_replace(_ltableh "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);"
+"/* The entry of t after key (after none when key is nil): its key and value go to key and key+1. The answer
+   is positive when there is one, 1 more than the empty slots passed on the way to it, and 0 or negative at
+   the end, 0 less the empty slots passed: an entry was found only when it is above 0. */
+LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);")
+_lua_write(ltable.h _ltableh)
 # string.format's integer conversions cast the float directly; go through the defined conversion instead.
 file(READ "${_lua_src}/lstrlib.c" _lstrlib)
 foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
@@ -584,9 +591,9 @@ _lua_replace(_loadlib "  const char *l;
   if (l == NULL) l = path + strlen(path);
   luaW_steps(L, (size_t)(l - start) / LUAW_BYTESTEP);")
 _lua_write(loadlib.c _loadlib)
-# Appending a jump to a jump list walks the whole list, so chains of "and", "or", "elseif" or "break"
-# compiled in time quadratic in their length (a 240 KB text of "a and a and ..." took seconds). The order
-# of a list does not matter to the code generator: a single new jump goes in front instead.
+# The stock code appends a jump to a jump list by walking the whole list, so that chains of "and", "or",
+# "elseif" or "break" compile in time quadratic in their length (a 240 KB text of "a and a and ..." takes
+# seconds). The order of a list does not matter to the code generator: a single new jump goes in front.
 file(READ "${_lua_src}/lcode.c" _lcode)
 _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
     *l1 = l2;
@@ -633,8 +640,8 @@ _lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsval
 # through every byte: the bytes of each string operand count before the operation, which runs with the stack
 # as the count leaves it (the hook may move it). An operand given twice (negation gives its one operand so) is
 # converted once, and a failed conversion is not made again to tell the operand that failed. The counts sit in
-# functions of their own on the slow paths, so that the interpreter's loop is compiled as the stock one (with
-# them inlined it grew by two thirds, and a plain loop of arithmetic ran 5% more instructions).
+# functions of their own on the slow paths, never inlined, so that the interpreter's loop compiles as the stock
+# one does: its paths for numbers run the stock instructions.
 _lua_replace(_lvm "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
       (c = luaV_tonumber(rc, &tempc)) != NULL) {"
 "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
@@ -966,7 +973,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
   "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/lstate.h"
-  "${_lua_src}/lstate.c")
+  "${_lua_src}/lstate.c" "${_lua_src}/ltable.h")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)
