@@ -282,14 +282,6 @@ _lua_replace(_lstrlib "    case '[': {
       luaW_steps(ms->L, (size_t)(p - first) / LUAW_BYTESTEP);
       return p+1;")
 _lua_replace(_lstrlib "static int singlematch (int c, const char *p, const char *ep) {"
-                      "static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {")
-_lua_replace(_lstrlib "    case '[': return matchbracketclass(c, p, ep-1);"
-"#if defined(LUAW_UNCOUNTED)
-    case '[': return matchbracketclass(c, p, ep-1);
-#else
-    case '[': return ep - p < LUAW_BYTESTEP ? matchbracketclass(c, p, ep-1) : matchlongclass(ms, c, p, ep);
-#endif")
-_lua_replace(_lstrlib "static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {"
 "#if !defined(LUAW_UNCOUNTED)
 /* A class of LUAW_BYTESTEP bytes or more is tested against a character: its walk counted first. */
 static LUAW_NOINLINE int matchlongclass (MatchState *ms, int c, const char *p, const char *ep) {
@@ -300,6 +292,12 @@ static LUAW_NOINLINE int matchlongclass (MatchState *ms, int c, const char *p, c
 
 
 static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {")
+_lua_replace(_lstrlib "    case '[': return matchbracketclass(c, p, ep-1);"
+"#if defined(LUAW_UNCOUNTED)
+    case '[': return matchbracketclass(c, p, ep-1);
+#else
+    case '[': return ep - p < LUAW_BYTESTEP ? matchbracketclass(c, p, ep-1) : matchlongclass(ms, c, p, ep);
+#endif")
 _lua_replace(_lstrlib "singlematch(uchar(*(s+i)), p, ep)" "singlematch(ms, uchar(*(s+i)), p, ep)")
 _lua_replace(_lstrlib "singlematch(uchar(*s), p, ep)" "singlematch(ms, uchar(*s), p, ep)")
 _lua_replace(_lstrlib "    i++;
