@@ -34,7 +34,7 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
      "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c"
-     "${_lua_src}/ldo.c" "${_lua_src}/ldo.h" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c")
+     "${_lua_src}/ldo.c" "${_lua_src}/ldo.h" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c" "${_lua_src}/ltable.h")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -103,10 +103,10 @@ _lua_write(luaconf.h _conf)
 file(READ "${_lua_src}/ltable.c" _ltable)
 _lua_replace(_ltable "if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                      "if (cast(unsigned int, key) - 1u < cast(unsigned int, t->sizearray))")
-# A traversal step goes past the empty slots before the next entry and tells how many (see lapi.c below) in
-# what it returns, which stays true for an entry and false at the end: 1 more than the empty slots before the
-# entry it found, or, at the end, 0 less those it went past (a count stored through a pointer cost each step
-# twice the instructions that the returned one does).
+# A traversal step goes past the empty slots before the next entry and tells how many in its answer, which
+# ltable.h's declaration describes (lapi.c below counts them): positive for an entry, 1 more than the empty
+# slots before it; at the end 0 or negative, 0 less the empty slots it went past. The count travels in the
+# answer, so that a step stores nothing more than the stock one.
 _lua_replace(_ltable "int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
 "
@@ -125,6 +125,13 @@ _lua_replace(_ltable "      setobj2s(L, key+1, gval(gnode(t, i)));
 _lua_replace(_ltable "  return 0;  /* no more elements */"
 "  return first - t->sizearray - sizenode(t);  /* no more elements */")
 _lua_write(ltable.c _ltable)
+file(READ "${_lua_src}/ltable.h" _ltableh)
+_lua_replace(_ltableh "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);"
+"/* The entry of t after key (after none when key is nil): its key and value go to key and key+1. The answer
+   is positive when there is one, 1 more than the empty slots passed on the way to it, and 0 or negative at
+   the end, 0 less the empty slots passed: an entry was found only when it is above 0. */
+LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);")
+_lua_write(ltable.h _ltableh)
 # string.format's integer conversions cast the float directly; go through the defined conversion instead.
 file(READ "${_lua_src}/lstrlib.c" _lstrlib)
 foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
@@ -247,7 +254,10 @@ _lua_replace(_lstrlib "  if (start <= end)
   }")
 # Every pattern item the matcher tries is a step, and so is every character a repetition or a balance scans.
 # A character class is scanned whenever the matcher looks for its end and whenever it tests a character
-# against it: its bytes count each time.
+# against it: its bytes count each time. A class of LUAW_BYTESTEP bytes or more counts its walk at each
+# character it is tested against, before the walk, so that the hook runs between the characters of a
+# repetition (a repetition of a 1 MB class over 1 MB is 2^40 tests); shorter classes count nothing for their
+# bytes and take the stock path. A repetition counts its characters once it has gone through them.
 _lua_replace(_lstrlib "  init: /* using goto's to optimize tail recursion */\n"
                       "  init: /* using goto's to optimize tail recursion */\n  luaW_steps(ms->L, 1);\n")
 _lua_replace(_lstrlib "    case '[': {
@@ -272,17 +282,30 @@ _lua_replace(_lstrlib "    case '[': {
       } while (*p != ']');
       luaW_steps(ms->L, (size_t)(p - first) / LUAW_BYTESTEP);
       return p+1;")
+_lua_replace(_lstrlib "static int singlematch (int c, const char *p, const char *ep) {"
+"#if !defined(LUAW_UNCOUNTED)
+/* A class of LUAW_BYTESTEP bytes or more is tested against a character: its walk counted first. */
+static LUAW_NOINLINE int matchlongclass (MatchState *ms, int c, const char *p, const char *ep) {
+  luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
+  return matchbracketclass(c, p, ep-1);
+}
+#endif
+
+
+static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {")
+_lua_replace(_lstrlib "    case '[': return matchbracketclass(c, p, ep-1);"
+"#if defined(LUAW_UNCOUNTED)
+    case '[': return matchbracketclass(c, p, ep-1);
+#else
+    case '[': return ep - p < LUAW_BYTESTEP ? matchbracketclass(c, p, ep-1) : matchlongclass(ms, c, p, ep);
+#endif")
+_lua_replace(_lstrlib "singlematch(uchar(*(s+i)), p, ep)" "singlematch(ms, uchar(*(s+i)), p, ep)")
+_lua_replace(_lstrlib "singlematch(uchar(*s), p, ep)" "singlematch(ms, uchar(*s), p, ep)")
 _lua_replace(_lstrlib "    i++;
   /* keeps trying to match with the maximum repetitions */"
 "    i++;
-  luaW_steps(ms->L, (size_t)i * (1 + (size_t)(ep - p) / LUAW_BYTESTEP));
+  luaW_steps(ms->L, (size_t)i);
   /* keeps trying to match with the maximum repetitions */")
-_lua_replace(_lstrlib "    else if (s<ms->src_end && singlematch(uchar(*s), p, ep))
-      s++;  /* try with one more repetition */"
-"    else if (s<ms->src_end && singlematch(uchar(*s), p, ep)) {
-      luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
-      s++;  /* try with one more repetition */
-    }")
 _lua_replace(_lstrlib "    int cont = 1;
     while (++s < ms->src_end) {
       if (*s == e) {
@@ -567,9 +590,9 @@ _lua_replace(_loadlib "  const char *l;
   if (l == NULL) l = path + strlen(path);
   luaW_steps(L, (size_t)(l - start) / LUAW_BYTESTEP);")
 _lua_write(loadlib.c _loadlib)
-# Appending a jump to a jump list walks the whole list, so chains of "and", "or", "elseif" or "break"
-# compiled in time quadratic in their length (a 240 KB text of "a and a and ..." took seconds). The order
-# of a list does not matter to the code generator: a single new jump goes in front instead.
+# The stock code appends a jump to a jump list by walking the whole list, so that chains of "and", "or",
+# "elseif" or "break" compile in time quadratic in their length (a 240 KB text of "a and a and ..." takes
+# seconds). The order of a list does not matter to the code generator: a single new jump goes in front.
 file(READ "${_lua_src}/lcode.c" _lcode)
 _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
     *l1 = l2;
@@ -616,8 +639,8 @@ _lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsval
 # through every byte: the bytes of each string operand count before the operation, which runs with the stack
 # as the count leaves it (the hook may move it). An operand given twice (negation gives its one operand so) is
 # converted once, and a failed conversion is not made again to tell the operand that failed. The counts sit in
-# functions of their own on the slow paths, so that the interpreter's loop is compiled as the stock one (with
-# them inlined it grew by two thirds, and a plain loop of arithmetic ran 5% more instructions).
+# functions of their own on the slow paths, never inlined, so that the interpreter's loop compiles as the stock
+# one does: its paths for numbers run the stock instructions.
 _lua_replace(_lvm "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
       (c = luaV_tonumber(rc, &tempc)) != NULL) {"
 "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
@@ -729,10 +752,9 @@ _lua_write(lauxlib.c _lauxlib)
 # it. An error between two steps leaves the collector as an incremental collection leaves it between two
 # steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted
 # (the hook must not run where memory is allocated): each stops once it has done the work that a step
-# multiplier of 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (a
-# multiplier of 0 or of millions made every step at an allocation a whole collection, which with a pause of 0
-# ran a full collection at each allocation: beside 2 million tables, a loop of allocations ran 18.8 s past a
-# 50 ms limit).
+# multiplier of 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (the
+# stock step does stepmul/100 times GCSTEPSIZE of work: a multiplier of 0 or of millions makes each step at an
+# allocation a whole collection, with a pause of 0 one at every allocation).
 file(READ "${_lua_src}/lgc.c" _lgc)
 _lua_replace(_lgc "#include \"ltm.h\"\n" "#include \"ltm.h\"\n#include \"lwork.h\"\n")
 _lua_replace(_lgc "static l_mem singlestep (lua_State *L) {" "static l_mem singlestep (lua_State *L, int script) {")
@@ -909,6 +931,12 @@ _lua_replace(_ldo "static void resetstack (lua_State *L, int status) {"
 
 
 static void resetstack (lua_State *L, int status) {")
+# Every function's return goes through luaD_poscall; the return hooks' call (callrethooks) stays a function of
+# its own, never inlined there, so that a return with no hook set runs as the stock one: a test of the hook
+# mask, without the frame that calling a hook needs (its lua_Debug and the registers it saves).
+_lua_replace(_ldo "#include \"ldo.h\"\n" "#include \"ldo.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_ldo "static StkId callrethooks (lua_State *L, StkId firstResult) {"
+                  "static LUAW_NOINLINE StkId callrethooks (lua_State *L, StkId firstResult) {")
 _lua_write(ldo.c _ldo)
 file(READ "${_lua_src}/ldo.h" _ldoh)
 _lua_replace(_ldoh "LUAI_FUNC void luaD_throw (lua_State *L, int errcode);\n"
@@ -1012,7 +1040,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
   "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/ldo.h"
-  "${_lua_src}/lstate.h" "${_lua_src}/lstate.c")
+  "${_lua_src}/lstate.h" "${_lua_src}/lstate.c" "${_lua_src}/ltable.h")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

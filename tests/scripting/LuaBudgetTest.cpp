@@ -331,6 +331,23 @@ TEST(LuaBudget, LoopsOverLongNumeralsOrEmptiedTablesMeetTheInstructionBound) {
   }
 }
 
+// A repeated character class is gone through for every character of the subject that the matcher tests against
+// it: a class of 1 MB repeated over 1 MB of subject is 2^40 tests, which only a count inside the walk lets the
+// bound stop (the class's bytes at each character, 16,385 steps, so that the bound of 100,000 is met within a
+// handful of characters; finding the class's end counts 16,384 steps first).
+TEST(LuaBudget, ARepeatedLongClassMeetsTheBoundWithinItsWalk) {
+  char const* const repetitions[] = {"*", "+", "-$"};
+  for (char const* repetition : repetitions) {
+    SCOPED_TRACE(repetition);
+    LuaState state;
+    run(state, std::string("s = ('b'):rep(2^20) pattern = '[' .. ('a'):rep(2^20) .. 'b]") + repetition + "'");
+    LuaBudget budget(&state, 100000, 0);
+    EXPECT_EQ(luaError([&] { run(state, "return s:match(pattern)"); }).substr(0, 51),
+              "Lua code ran past its budget of 100000 instructions");
+    EXPECT_TRUE(budget.exceeded());
+  }
+}
+
 // Native code walks tables with lua_next, which counts nothing: inside a script's call, a walk past a table's
 // emptied slots runs to its end (an error raised inside it would lose its message to the walk's stack guard).
 int sizeOfTable(lua_State* lua) {
