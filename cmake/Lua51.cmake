@@ -13,10 +13,11 @@
 #    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
 #    of the thread that resumes it (and its resumer takes over the count and what the hook changed), and a
 #    finalizer under the hook too, so that the count hook of the engine's limits stops whatever runs inside
-#    them; a finalizer runs under the count hook only (no line, call or return hook sees it, as in the stock
-#    interpreter), never inside a hook, where nothing could stop it (the collector ends its cycle with the
-#    finalizer queued for the next), and not at all once the engine holds the finalizers back for the close
-#    (luaC_holdfinalizers);
+#    them; a finalizer runs only from a collector's step that script code takes on a thread with a count hook,
+#    under the count hook only (no line, call or return hook sees it, as in the stock interpreter), never from a
+#    step that a C API call takes, inside a hook, or while the engine holds or pauses the finalizers (the
+#    collector ends its cycle with the finalizers queued for the next step that may run them), and none once
+#    the close's time is up (luaC_dropfinalizers);
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe;
@@ -34,7 +35,7 @@ file(GLOB _lua_files "${_lua_src}/*.c" "${_lua_src}/*.h")
 list(REMOVE_ITEM _lua_files "${_lua_src}/luaconf.h" "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c"
      "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c" "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c"
      "${_lua_src}/lgc.h" "${_lua_src}/lapi.c" "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c"
-     "${_lua_src}/ldo.c" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c")
+     "${_lua_src}/ldo.c" "${_lua_src}/ldo.h" "${_lua_src}/lstate.h" "${_lua_src}/lstate.c" "${_lua_src}/ltable.h")
 # The others are copied the same way, so that a file that stops being patched has a new time and is compiled
 # again (a copy that kept the source's time would look older than the object built from the patched text).
 foreach(_file ${_lua_files})
@@ -103,10 +104,10 @@ _lua_write(luaconf.h _conf)
 file(READ "${_lua_src}/ltable.c" _ltable)
 _lua_replace(_ltable "if (cast(unsigned int, key-1) < cast(unsigned int, t->sizearray))"
                      "if (cast(unsigned int, key) - 1u < cast(unsigned int, t->sizearray))")
-# A traversal step goes past the empty slots before the next entry and tells how many (see lapi.c below) in
-# what it returns, which stays true for an entry and false at the end: 1 more than the empty slots before the
-# entry it found, or, at the end, 0 less those it went past (a count stored through a pointer cost each step
-# twice the instructions that the returned one does).
+# A traversal step goes past the empty slots before the next entry and tells how many in its answer, which
+# ltable.h's declaration describes (lapi.c below counts them): positive for an entry, 1 more than the empty
+# slots before it; at the end 0 or negative, 0 less the empty slots it went past. The count travels in the
+# answer, so that a step stores nothing more than the stock one.
 _lua_replace(_ltable "int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
 "
@@ -149,6 +150,13 @@ _lua_replace(_ltable "  Node *nold = t->node;  /* save old hash ... */
   }
 ")
 _lua_write(ltable.c _ltable)
+file(READ "${_lua_src}/ltable.h" _ltableh)
+_lua_replace(_ltableh "LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);"
+"/* The entry of t after key (after none when key is nil): its key and value go to key and key+1. The answer
+   is positive when there is one, 1 more than the empty slots passed on the way to it, and 0 or negative at
+   the end, 0 less the empty slots passed: an entry was found only when it is above 0. */
+LUAI_FUNC int luaH_next (lua_State *L, Table *t, StkId key);")
+_lua_write(ltable.h _ltableh)
 # string.format's integer conversions cast the float directly; go through the defined conversion instead.
 file(READ "${_lua_src}/lstrlib.c" _lstrlib)
 foreach(_type "int" "LUA_INTFRM_T" "unsigned LUA_INTFRM_T")
@@ -271,7 +279,10 @@ _lua_replace(_lstrlib "  if (start <= end)
   }")
 # Every pattern item the matcher tries is a step, and so is every character a repetition or a balance scans.
 # A character class is scanned whenever the matcher looks for its end and whenever it tests a character
-# against it: its bytes count each time.
+# against it: its bytes count each time. A class of LUAW_BYTESTEP bytes or more counts its walk at each
+# character it is tested against, before the walk, so that the hook runs between the characters of a
+# repetition (a repetition of a 1 MB class over 1 MB is 2^40 tests); shorter classes count nothing for their
+# bytes and take the stock path. A repetition counts its characters once it has gone through them.
 _lua_replace(_lstrlib "  init: /* using goto's to optimize tail recursion */\n"
                       "  init: /* using goto's to optimize tail recursion */\n  luaW_steps(ms->L, 1);\n")
 _lua_replace(_lstrlib "    case '[': {
@@ -296,17 +307,30 @@ _lua_replace(_lstrlib "    case '[': {
       } while (*p != ']');
       luaW_steps(ms->L, (size_t)(p - first) / LUAW_BYTESTEP);
       return p+1;")
+_lua_replace(_lstrlib "static int singlematch (int c, const char *p, const char *ep) {"
+"#if !defined(LUAW_UNCOUNTED)
+/* A class of LUAW_BYTESTEP bytes or more is tested against a character: its walk counted first. */
+static LUAW_NOINLINE int matchlongclass (MatchState *ms, int c, const char *p, const char *ep) {
+  luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
+  return matchbracketclass(c, p, ep-1);
+}
+#endif
+
+
+static int singlematch (MatchState *ms, int c, const char *p, const char *ep) {")
+_lua_replace(_lstrlib "    case '[': return matchbracketclass(c, p, ep-1);"
+"#if defined(LUAW_UNCOUNTED)
+    case '[': return matchbracketclass(c, p, ep-1);
+#else
+    case '[': return ep - p < LUAW_BYTESTEP ? matchbracketclass(c, p, ep-1) : matchlongclass(ms, c, p, ep);
+#endif")
+_lua_replace(_lstrlib "singlematch(uchar(*(s+i)), p, ep)" "singlematch(ms, uchar(*(s+i)), p, ep)")
+_lua_replace(_lstrlib "singlematch(uchar(*s), p, ep)" "singlematch(ms, uchar(*s), p, ep)")
 _lua_replace(_lstrlib "    i++;
   /* keeps trying to match with the maximum repetitions */"
 "    i++;
-  luaW_steps(ms->L, (size_t)i * (1 + (size_t)(ep - p) / LUAW_BYTESTEP));
+  luaW_steps(ms->L, (size_t)i);
   /* keeps trying to match with the maximum repetitions */")
-_lua_replace(_lstrlib "    else if (s<ms->src_end && singlematch(uchar(*s), p, ep))
-      s++;  /* try with one more repetition */"
-"    else if (s<ms->src_end && singlematch(uchar(*s), p, ep)) {
-      luaW_steps(ms->L, (size_t)(ep - p) / LUAW_BYTESTEP);
-      s++;  /* try with one more repetition */
-    }")
 _lua_replace(_lstrlib "    int cont = 1;
     while (++s < ms->src_end) {
       if (*s == e) {
@@ -591,9 +615,9 @@ _lua_replace(_loadlib "  const char *l;
   if (l == NULL) l = path + strlen(path);
   luaW_steps(L, (size_t)(l - start) / LUAW_BYTESTEP);")
 _lua_write(loadlib.c _loadlib)
-# Appending a jump to a jump list walks the whole list, so chains of "and", "or", "elseif" or "break"
-# compiled in time quadratic in their length (a 240 KB text of "a and a and ..." took seconds). The order
-# of a list does not matter to the code generator: a single new jump goes in front instead.
+# The stock code appends a jump to a jump list by walking the whole list, so that chains of "and", "or",
+# "elseif" or "break" compile in time quadratic in their length (a 240 KB text of "a and a and ..." takes
+# seconds). The order of a list does not matter to the code generator: a single new jump goes in front.
 file(READ "${_lua_src}/lcode.c" _lcode)
 _lua_replace(_lcode "  else if (*l1 == NO_JUMP)
     *l1 = l2;
@@ -640,8 +664,8 @@ _lua_replace(_lvm "l_strcmp(rawtsvalue(l), rawtsvalue(r))" "l_strcmp(L, rawtsval
 # through every byte: the bytes of each string operand count before the operation, which runs with the stack
 # as the count leaves it (the hook may move it). An operand given twice (negation gives its one operand so) is
 # converted once, and a failed conversion is not made again to tell the operand that failed. The counts sit in
-# functions of their own on the slow paths, so that the interpreter's loop is compiled as the stock one (with
-# them inlined it grew by two thirds, and a plain loop of arithmetic ran 5% more instructions).
+# functions of their own on the slow paths, never inlined, so that the interpreter's loop compiles as the stock
+# one does: its paths for numbers run the stock instructions.
 _lua_replace(_lvm "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
       (c = luaV_tonumber(rc, &tempc)) != NULL) {"
 "  if ((b = luaV_tonumber(rb, &tempb)) != NULL &&
@@ -697,6 +721,9 @@ _lua_replace(_lvm "      case OP_FORPREP: {
         init = ra;
         plimit = ra+1;
         pstep = ra+2;")
+# The instructions that allocate (a table, a closure, a concatenation) step the collector as script code.
+_lua_replace(_lvm "        Protect(luaC_checkGC(L));" "        Protect(luaC_checkscriptGC(L));")
+_lua_replace(_lvm "Protect(luaV_concat(L, c-b+1, c); luaC_checkGC(L));" "Protect(luaV_concat(L, c-b+1, c); luaC_checkscriptGC(L));")
 _lua_write(lvm.c _lvm)
 # A library's buffer counts the bytes it puts into a string: upper, lower, reverse, rep, format, gsub and
 # table.concat build their results there. (The API's own pushes are not counted: native code, the engine's
@@ -750,18 +777,18 @@ _lua_write(lauxlib.c _lauxlib)
 # it. An error between two steps leaves the collector as an incremental collection leaves it between two
 # steps, and the cycle goes on at the next allocations. The collector's steps at allocations are not counted
 # (the hook must not run where memory is allocated): each stops once it has done the work that a step
-# multiplier of 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (a
-# multiplier of 0 or of millions made every step at an allocation a whole collection, which with a pause of 0
-# ran a full collection at each allocation: beside 2 million tables, a loop of allocations ran 18.8 s past a
-# 50 ms limit).
+# multiplier of 1000 gives, five times the default, whatever a script sets with collectgarbage("setstepmul") (the
+# stock step does stepmul/100 times GCSTEPSIZE of work: a multiplier of 0 or of millions makes each step at an
+# allocation a whole collection, with a pause of 0 one at every allocation).
 file(READ "${_lua_src}/lgc.c" _lgc)
 _lua_replace(_lgc "#include \"ltm.h\"\n" "#include \"ltm.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_lgc "static l_mem singlestep (lua_State *L) {" "static l_mem singlestep (lua_State *L, int script) {")
 _lua_replace(_lgc "void luaC_step (lua_State *L) {
   global_State *g = G(L);"
 "#define countedwork(L,w)	luaW_steps(L, 1 + (size_t)(w) / LUAW_BYTESTEP)
 #define MAXALLOCSTEP	((l_mem)(GCSTEPSIZE/100) * 1000)
 
-static void gcstep (lua_State *L, int counted) {
+static void gcstep (lua_State *L, int counted, int script) {
   global_State *g = G(L);")
 _lua_replace(_lgc "    lim = (MAX_LUMEM-1)/2;  /* no limit */
 "
@@ -771,18 +798,23 @@ _lua_replace(_lgc "    lim = (MAX_LUMEM-1)/2;  /* no limit */
 ")
 _lua_replace(_lgc "    lim -= singlestep(L);
 "
-"    l_mem work = singlestep(L);
+"    l_mem work = singlestep(L, script);
     lim -= work;
     if (counted) countedwork(L, work);
 ")
 _lua_replace(_lgc "void luaC_fullgc (lua_State *L) {"
 "void luaC_step (lua_State *L) {
-  gcstep(L, 0);
+  gcstep(L, 0, 0);
+}
+
+
+void luaC_scriptstep (lua_State *L) {
+  gcstep(L, 0, 1);
 }
 
 
 void luaC_countedstep (lua_State *L) {
-  gcstep(L, 1);
+  gcstep(L, 1, 1);
 }
 
 
@@ -793,41 +825,66 @@ _lua_replace(_lgc "    singlestep(L);
   while (g->gcstate != GCSpause) {
     singlestep(L);
   }"
-"    l_mem work = singlestep(L);
+"    l_mem work = singlestep(L, 1);
     countedwork(L, work);
   }
   markroot(L);
   while (g->gcstate != GCSpause) {
-    l_mem work = singlestep(L);
+    l_mem work = singlestep(L, 1);
     countedwork(L, work);
   }")
-# A finalizer (the __gc of a userdata that newproxy made) runs under the count hook as all other script code
-# does, so that the limits stop one that loops: the interpreter turned every hook off while it ran, and a
-# finalizer that loops held the game. The hook runs between the finalizer's own instructions, not where memory
-# is allocated, and its error leaves the finalizer as an error that the finalizer raises itself does: from the
-# step of the collector that ran it, which the interpreter already allows. The other hooks stay off, as in the
-# stock interpreter: a line, call or return hook does not see a finalizer (see ldo.c below). The finalizers
-# that lua_close runs after an error inside a hook (which leaves allowhook at 0) run under the count hook too.
+# A finalizer (the __gc of a userdata that newproxy made) is script code, and runs only where script code runs
+# within the engine's limits: from a step of the collector that script code takes (an instruction that
+# allocates: luaC_scriptstep; a collection that lua_gc asks for), on a thread with a count hook set (the
+# engine's limits are its count hook), not inside a hook (allowhook 0), and not while the engine holds or
+# pauses the finalizers. A step that a C API call takes (native code's pushes and table calls, and the library
+# functions' own) leaves them queued: an error raised there would unwind through native frames that keep the
+# stack's height, and between callbacks no limit could stop one that loops. So does a step inside a hook, whose
+# error path allocates. A step of the finalize phase that may not run one ends the cycle with the finalizers
+# queued, so that luaC_fullgc and the steps, which go on until the collector pauses, end; the next cycle's
+# atomic phase marks the queued userdata again (marktmu), and the next step that may runs them. Its error
+# leaves the finalizer as an error that the finalizer raises itself does: from the step that ran it. Once the
+# close's time is up (luaC_dropfinalizers) the close calls none of those still queued: their userdata go back
+# to the list of all userdata, which frees them.
 _lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
 "
 "    L->allowhook = LUAW_COUNTHOOKONLY;  /* the count hook only: the limits stop a finalizer that loops */
 ")
-# A finalizer runs only where the hooks may run, and not once the engine holds the finalizers back
-# (luaC_holdfinalizers). Inside a hook none could stop it: the count hook's error path allocates (its message,
-# and the call stack that the message handler adds), which steps the collector, and a finalizer that looped
-# there held the game. The engine's teardown holds them while it saves, so that the save, which goes through
-# native code and reads its text back under limits of its own, runs no other script code. A step of the
-# finalize phase that may not run one ends the cycle with the finalizers queued, so that luaC_fullgc and the
-# steps, which go on until the collector pauses, end; the next cycle's atomic phase marks the queued userdata
-# again (marktmu), and its finalize phase, or lua_close, runs them.
+_lua_replace(_lgc "  tm = fasttm(L, udata->uv.metatable, TM_GC);"
+"  tm = g->tmheld == LUAW_TMDROPPED ? NULL : fasttm(L, udata->uv.metatable, TM_GC);")
 _lua_replace(_lgc "    case GCSfinalize: {
       if (g->tmudata) {"
 "    case GCSfinalize: {
-      if (g->tmudata && L->allowhook && !g->tmheld) {")
+      if (g->tmudata && script && mayfinalize(L)) {")
+_lua_replace(_lgc "static l_mem singlestep (lua_State *L, int script) {"
+"/* whether a step that script code takes may run a finalizer here (see above) */
+static int mayfinalize (lua_State *L) {
+  global_State *g = G(L);
+  return L->allowhook && (L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && !g->tmheld && !g->tmpaused;
+}
+
+
+static l_mem singlestep (lua_State *L, int script) {")
 _lua_replace(_lgc "void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {"
 "/* From now on no finalizer runs until lua_close, which runs them all. */
 void luaC_holdfinalizers (lua_State *L) {
-  G(L)->tmheld = 1;
+  global_State *g = G(L);
+  if (g->tmheld != LUAW_TMDROPPED) g->tmheld = LUAW_TMHELD;
+}
+
+
+/* From now on no finalizer runs at all, lua_close's neither. */
+void luaC_dropfinalizers (lua_State *L) {
+  G(L)->tmheld = LUAW_TMDROPPED;
+}
+
+
+/* Whether the finalizers wait (a scope of the engine's that runs script code of its own); the old setting. */
+int luaC_pausefinalizers (lua_State *L, int paused) {
+  global_State *g = G(L);
+  int old = g->tmpaused;
+  g->tmpaused = cast_byte(paused != 0);
+  return old;
 }
 
 
@@ -836,9 +893,21 @@ _lua_write(lgc.c _lgc)
 file(READ "${_lua_src}/lgc.h" _lgch)
 _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
 "LUAI_FUNC void luaC_fullgc (lua_State *L);
+LUAI_FUNC void luaC_scriptstep (lua_State *L);
 LUAI_FUNC void luaC_countedstep (lua_State *L);
 LUAI_FUNC void luaC_holdfinalizers (lua_State *L);
+LUAI_FUNC void luaC_dropfinalizers (lua_State *L);
+LUAI_FUNC int luaC_pausefinalizers (lua_State *L, int paused);
 ")
+_lua_replace(_lgch "#define luaC_barrier(L,p,v)"
+"/* luaC_checkGC for the interpreter's own instructions, whose step may run finalizers (lgc.c) */
+#define luaC_checkscriptGC(L) { \\
+  condhardstacktests(luaD_reallocstack(L, L->stacksize - EXTRA_STACK - 1)); \\
+  if (G(L)->totalbytes >= G(L)->GCthreshold) \\
+	luaC_scriptstep(L); }
+
+
+#define luaC_barrier(L,p,v)")
 _lua_write(lgc.h _lgch)
 # allowhook tells which hooks may run on a thread: all (1), none (0, inside a hook), or the count hook only
 # (while a finalizer runs, see lgc.c above).
@@ -851,14 +920,21 @@ _lua_replace(_lstateh "struct lua_State {
 struct lua_State {
   CommonHeader;")
 _lua_replace(_lstateh "  lu_byte allowhook;\n" "  lu_byte allowhook;  /* 1: every hook; LUAW_COUNTHOOKONLY: the count hook; 0: none */\n")
-# Whether the finalizers wait for lua_close (see lgc.c above).
+# Whether the finalizers wait (see lgc.c above).
 _lua_replace(_lstateh "  lu_byte gcstate;  /* state of garbage collector */\n"
 "  lu_byte gcstate;  /* state of garbage collector */
-  lu_byte tmheld;  /* whether finalizers wait for lua_close (luaC_holdfinalizers) */
+  lu_byte tmheld;  /* 0; LUAW_TMHELD: finalizers wait for lua_close; LUAW_TMDROPPED: none runs any more */
+  lu_byte tmpaused;  /* whether finalizers wait for the end of a scope of the engine's */
 ")
+_lua_replace(_lstateh "typedef struct global_State {"
+"/* global_State's tmheld */
+#define LUAW_TMHELD	1
+#define LUAW_TMDROPPED	2
+
+typedef struct global_State {")
 _lua_write(lstate.h _lstateh)
 file(READ "${_lua_src}/lstate.c" _lstate)
-_lua_replace(_lstate "  g->gcstate = GCSpause;\n" "  g->gcstate = GCSpause;\n  g->tmheld = 0;\n")
+_lua_replace(_lstate "  g->gcstate = GCSpause;\n" "  g->gcstate = GCSpause;\n  g->tmheld = 0;\n  g->tmpaused = 0;\n")
 _lua_write(lstate.c _lstate)
 file(READ "${_lua_src}/ldo.c" _ldo)
 _lua_replace(_ldo "  lua_Hook hook = L->hook;
@@ -870,7 +946,29 @@ _lua_replace(_ldo "    lua_assert(!L->allowhook);
     L->allowhook = 1;"
 "    lua_assert(!L->allowhook);
     L->allowhook = allowed;")
+# Whether an error raised on the thread is on its way to the protected call that catches it: until it gets
+# there, the thread's call frames are those of the function that raised it, which may be deeper than the native
+# code that the error unwinds through.
+_lua_replace(_ldo "static void resetstack (lua_State *L, int status) {"
+"int luaD_unwinding (lua_State *L) {
+  return L->errorJmp != NULL && L->errorJmp->status != 0;
+}
+
+
+static void resetstack (lua_State *L, int status) {")
+# Every function's return goes through luaD_poscall; the return hooks' call (callrethooks) stays a function of
+# its own, never inlined there, so that a return with no hook set runs as the stock one: a test of the hook
+# mask, without the frame that calling a hook needs (its lua_Debug and the registers it saves).
+_lua_replace(_ldo "#include \"ldo.h\"\n" "#include \"ldo.h\"\n#include \"lwork.h\"\n")
+_lua_replace(_ldo "static StkId callrethooks (lua_State *L, StkId firstResult) {"
+                  "static LUAW_NOINLINE StkId callrethooks (lua_State *L, StkId firstResult) {")
 _lua_write(ldo.c _ldo)
+file(READ "${_lua_src}/ldo.h" _ldoh)
+_lua_replace(_ldoh "LUAI_FUNC void luaD_throw (lua_State *L, int errcode);\n"
+"LUAI_FUNC void luaD_throw (lua_State *L, int errcode);
+LUAI_FUNC int luaD_unwinding (lua_State *L);
+")
+_lua_write(ldo.h _ldoh)
 file(READ "${_lua_src}/lapi.c" _lapi)
 _lua_replace(_lapi "        luaC_step(L);
         if (g->gcstate == GCSpause) {  /* end of cycle? */"
@@ -966,8 +1064,8 @@ _lua_write(lapi.c _lapi)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${_lua_src}/ltable.c" "${_lua_src}/lstrlib.c" "${_lua_src}/lcode.c" "${_lua_src}/ltablib.c" "${_lua_src}/lbaselib.c"
   "${_lua_src}/lvm.c" "${_lua_src}/lauxlib.c" "${_lua_src}/lgc.c" "${_lua_src}/lgc.h" "${_lua_src}/lapi.c"
-  "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/lstate.h"
-  "${_lua_src}/lstate.c")
+  "${_lua_src}/loslib.c" "${_lua_src}/liolib.c" "${_lua_src}/loadlib.c" "${_lua_src}/ldo.c" "${_lua_src}/ldo.h"
+  "${_lua_src}/lstate.h" "${_lua_src}/lstate.c" "${_lua_src}/ltable.h")
 
 set(_lua_core lapi lcode ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate lstring ltable
     ltm lundump lvm lzio lauxlib lbaselib ldblib liolib lmathlib loslib ltablib lstrlib loadlib linit)

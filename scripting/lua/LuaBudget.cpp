@@ -51,11 +51,16 @@ LuaBudget::~LuaBudget() {
   LuaState::Accounting& now = *m_accounting;
   long long spent = m_startLeft - now.instructionsLeft;
   long long outerLeft = m_outer.instructionsLeft - (m_outer.counting ? spent : 0);
-  bool refused = now.refused;
-  size_t used = now.used;
+  // The scope's bounds end; what the accounting keeps for the interpreter (the memory in use, the refusals and
+  // failures so far, the close's seconds) stays as it is now.
+  LuaState::Accounting kept = now;
   now = m_outer;
-  now.used = used;
-  now.refused = refused;
+  now.used = kept.used;
+  now.refused = kept.refused;
+  now.refusals = kept.refusals;
+  now.failures = kept.failures;
+  now.closeSeconds = kept.closeSeconds;
+  now.closing = kept.closing;
   now.instructionsLeft = outerLeft;
   lua_sethook(m_lua, m_hook, m_hookMask, m_hookCount);
 }
@@ -76,6 +81,7 @@ void LuaBudget::bindClose(lua_State* lua, double seconds) {
   if (accounting == nullptr || seconds <= 0) return;
   startTime(*accounting, seconds);
   accounting->thread = lua;
+  accounting->closing = true;
   lua_sethook(lua, checkBounds, LUA_MASKCOUNT, firstCount(*accounting));
 }
 
@@ -144,6 +150,7 @@ void LuaBudget::checkBounds(lua_State* lua, lua_Debug*) {
     return;
   }
   lua_sethook(lua, checkBounds, LUA_MASKCOUNT, 1);
+  if (accounting->closing) LuaState::dropFinalizers(lua);
   lua_State* thread = accounting->thread;
   if (thread != nullptr && thread != lua && lua_gethook(thread) == checkBounds) {
     lua_sethook(thread, checkBounds, LUA_MASKCOUNT, 1);

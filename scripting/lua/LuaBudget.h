@@ -43,7 +43,9 @@ class LuaBudget {
 
   /// Starts the bounds on the state's interpreter (its current thread); a bound of 0 is left off.
   LuaBudget(LuaState* state, long long instructions, size_t memoryBytes, double seconds = 0);
-  /// Ends the bounds: the hook, count, limit and time that were in place before return.
+  /// Ends the bounds: the hook, count, limit and time that were in place before return; what was counted so far
+  /// (the refusals and failures of allocations, which an outer scope's exceeded() and cause() see) and the
+  /// close's seconds stay.
   ~LuaBudget();
 
   /// Puts the bounds in force on the thread's interpreter, if any, on the thread: LuaState::resume calls it
@@ -58,8 +60,9 @@ class LuaBudget {
   }
 
   /// Bounds the finalizers that closing the thread's interpreter runs (lua_close, which goes on after each one's
-  /// error) to the seconds from now, as a scope's time bounds script code. LuaState's destructor calls it right
-  /// before it closes the interpreter: nothing ends the bound, which goes with the interpreter.
+  /// error) to the seconds from now, as a scope's time bounds script code: once they are up, the finalizer that
+  /// runs stops and none of the others is called. LuaState's destructor calls it right before it closes the
+  /// interpreter: nothing ends the bound, which goes with the interpreter.
   static void bindClose(lua_State* lua, double seconds);
 
   /// Instructions run inside the scope so far, in steps of STEP.

@@ -10,7 +10,7 @@
 #include <lua/LuaState.h>
 #include <lualib.h>
 // The interpreter's own structures, for getFunctor(): reading three upvalues through the API costs three
-// calls on every call of a bound method. The collector's, for holdFinalizers().
+// calls on every call of a bound method. The collector's, for the finalizers' settings.
 #include <lgc.h>
 #include <lobject.h>
 #include <lstate.h>
@@ -337,6 +337,13 @@ void LuaState::setMemoryLimit(size_t bytes) {
 }
 
 void LuaState::holdFinalizers() { luaC_holdfinalizers(m_lua); }
+
+void LuaState::dropFinalizers(lua_State* lua) { luaC_dropfinalizers(lua); }
+
+LuaState::FinalizersWait::FinalizersWait(LuaState* state)
+    : m_lua(state->interpreter()), m_waited(luaC_pausefinalizers(m_lua, 1)) {}
+
+LuaState::FinalizersWait::~FinalizersWait() { luaC_pausefinalizers(m_lua, m_waited); }
 
 void LuaState::setCloseSeconds(double seconds) {
   Accounting* counted = accounting(m_lua);

@@ -73,17 +73,43 @@ class LuaState : public lang::Object {
   /// call that started the code as LuaException. LuaBudget sets a limit for a scope.
   size_t memoryLimit() const;
   void setMemoryLimit(size_t bytes);
-  /// A full garbage collection, run protected: a finalizer's error leaves as LuaException. Inside a LuaBudget
-  /// it counts its work as script code does, and past a bound it stops with the bound's LuaException.
+  /// A full garbage collection, run protected. Inside a LuaBudget it counts its work as script code does, past
+  /// a bound it stops with the bound's LuaException, and it runs the finalizers that are due (their error
+  /// leaves as LuaException); outside one it runs none (see FinalizersWait).
   void collectGarbage();
   /// From now on no finalizer (the __gc of a userdata that newproxy made) runs until the interpreter closes,
   /// however the collector runs: what they would free stays until then. Native code that must run no script
   /// code but its own while it works on the interpreter holds them (the game's teardown, for its save).
   void holdFinalizers();
   /// The most seconds that the finalizers run by the interpreter's close may take together (from the start of
-  /// the close); 0, how an interpreter starts, for no bound. Past them each finalizer still to run stops at its
-  /// first instruction, and the close goes on.
+  /// the close); 0, how an interpreter starts, for no bound. Once they are up, the finalizer that runs stops
+  /// and none of those still to run is called.
   void setCloseSeconds(double seconds);
+
+  /// A finalizer is script code, and runs only where script code runs within limits: from a step of the
+  /// collector that script code takes (an instruction that allocates, or a collection that a script or
+  /// collectGarbage() asks for) inside a LuaBudget that counts instructions or time, never inside a hook, and
+  /// not while the finalizers are held (holdFinalizers) or wait (a FinalizersWait lives). A step that native
+  /// code's calls take (pushes, table handles, the engine's calls between callbacks) leaves them queued for
+  /// the next step that may run them: nothing could stop one there, and an error raised there would unwind
+  /// through native code. A finalizer's error or a bound met inside it leaves the script code whose step ran
+  /// it, as any error of that code does.
+  ///
+  /// While one lives, no finalizer runs on the state's interpreter: native code that runs script code of its
+  /// own (a text it reads) keeps one, so that no script's finalizer runs inside that code, under its limits
+  /// and in its environment. Ending it allocates nothing.
+  class FinalizersWait {
+   public:
+    explicit FinalizersWait(LuaState* state);
+    ~FinalizersWait();
+
+    FinalizersWait(FinalizersWait const&) = delete;
+    FinalizersWait& operator=(FinalizersWait const&) = delete;
+
+   private:
+    lua_State* m_lua;
+    int m_waited;
+  };
   /// "Lua code ran past its time limit of {0} seconds" when the time of a LuaBudget on the thread's
   /// interpreter is up; empty otherwise. Native code that works long without running script instructions
   /// (the reader of a chunk being compiled) asks it between pieces of work.
@@ -309,6 +335,8 @@ class LuaState : public lang::Object {
     lua_State* thread = nullptr;
     /// The seconds that the finalizers of the interpreter's close may take; 0 for no bound.
     double closeSeconds = 0;
+    /// Whether the interpreter is closing: past the time bound no finalizer is called any more.
+    bool closing = false;
   };
 
   lua_State* m_lua;
@@ -325,6 +353,8 @@ class LuaState : public lang::Object {
   /// The message of a memory error: the limit when the accounting refused an allocation, else the
   /// interpreter's own text.
   static lang::String memoryErrorText(lua_State* lua, char const* message);
+  /// No finalizer of the thread's interpreter is called any more, its close's neither.
+  static void dropFinalizers(lua_State* lua);
 
   /// The registry mapping that getDispatchData() found last: a copy of the registry entry, forgotten when
   /// any state is destroyed. The interpreter runs on the host's thread only, so one copy serves.

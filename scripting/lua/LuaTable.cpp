@@ -681,6 +681,8 @@ void LuaTable::write(io::OutputStream* out, int indent, bool nested) const {
 // last good save stays where it is. The bounds come first, so that memory the system refuses is told as such
 // from the first allocation on (the scratch table's, made protected so that its failure is one like any other).
 void LuaTable::checkReadsBack(std::string const& text, bool nested) const {
+  // The text runs as script code of its own: no script's finalizer runs inside it (see LuaState::FinalizersWait).
+  LuaState::FinalizersWait waiting(m_state);
   std::string const chunk = nested ? "t = {\n" + text + "\n}" : text;
   ReadLimits limits;
   limits.memory /= 2;
@@ -879,6 +881,8 @@ void LuaTable::writeMargin(std::string& out, int indent) {
 void LuaTable::read(io::InputStream* in) { read(in, ReadLimits()); }
 
 void LuaTable::read(io::InputStream* in, ReadLimits const& limits) {
+  // The text runs as script code of its own: no script's finalizer runs inside it (see LuaState::FinalizersWait).
+  LuaState::FinalizersWait waiting(m_state);
   // The bounds come first, so that what stops the read is told from its first allocation on.
   LuaBudget budget(m_state, limits.instructions, limits.memory, limits.seconds);
   try {

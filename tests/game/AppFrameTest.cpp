@@ -112,6 +112,46 @@ TEST(AppVolumeKeys, EachPressStepsTheVolumeTheGameKeepsAndStoresIt) {
   }
 }
 
+// A script's finalizer runs only inside the scripts' callbacks, within their limits: the engine's own calls
+// between two callbacks (the key tables, the cursor) leave it queued however the collector stands, and the next
+// callback's script code runs it (one that looped there would hold the game, where no limit could stop it).
+// The first update leaves the collector in its finalize phase past its threshold, with a finalizer queued: a
+// step multiplier of 1 makes each step one piece of a cycle, the first finalizer (of the newest userdata) tells
+// when that phase has begun, and a table's growth allocates without a step. The callbacks may run an hour, so
+// that the steps of a cycle taken one by one meet no limit on a busy machine.
+TEST(AppFinalizers, AScriptsFinalizerRunsOnlyInsideACallback) {
+  AppSandbox sandbox;
+  std::ofstream(sandbox.data("script.seconds")) << "3600";
+  AppRun run(sandbox);
+  run.start();
+  run.lua(R"lua(
+    inCallback = false ranOutside = false ranInside = false kept = {}
+    local firstFrame = true
+    function update()
+      inCallback = true
+      if firstFrame then
+        firstFrame = false
+        _G.collectgarbage('setstepmul', 1)
+        do
+          local p = _G.newproxy(true)
+          _G.getmetatable(p).__gc = function() if inCallback then ranInside = true else ranOutside = true end end
+        end
+        do local p = _G.newproxy(true) _G.getmetatable(p).__gc = function() finalizing = true end end
+        while not finalizing do _G.collectgarbage('step', 0) end
+        for i = 1, 2^16 do kept[i] = i end
+      else
+        _G.collectgarbage('setstepmul', 200)
+        local n = 0
+        while not ranInside and n < 10^6 do local garbage = {} n = n + 1 end
+      end
+      inCallback = false
+    end
+  )lua");
+  for (int frame = 0; frame < 3; ++frame) run.frame();
+  EXPECT_EQ(run.eval("ranOutside"), "false");
+  EXPECT_EQ(run.eval("ranInside"), "true");
+}
+
 TEST_F(AppFrameTest, ThePointerReachesTheCursorTable) {
   run.app().mouseMove(100, 200);
   EXPECT_EQ(run.eval("cursor.x .. ',' .. cursor.y .. ',' .. cursor.xwin .. ',' .. cursor.ywin"), "100,200,100,200");

@@ -7,6 +7,7 @@
 #include <box2d/b2_world.h>
 #include <framework/App.h>
 #include <gtest/gtest.h>
+#include <lua/LuaBudget.h>
 #include <lua/LuaException.h>
 #include <shell/LogCapture.h>
 #include <support/SystemFaults.h>
@@ -183,7 +184,10 @@ int finishFinalizer(lua_State*) {
 // and not inside the save, whose read-back of some 10 KB of text allocates past the collector's threshold:
 // without a memory limit the teardown makes no room and so collects nothing before the save, and the collector
 // stands in its finalize phase (a step multiplier of 1 makes each step at an allocation one piece of a cycle,
-// and the first finalizer, of the newest userdata, tells when that phase has begun).
+// and the first finalizer, of the newest userdata, tells when that phase has begun). Nor does a finalizer run
+// inside calculatePlaytime, whose allocations complete cycles of the collector under a callback's limits: it
+// runs at the close. The scripts run within limits, as the game's callbacks do, so that their own steps may
+// run finalizers.
 TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
   struct Case {
     const char* what;
@@ -191,13 +195,16 @@ TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
     bool clockLeaps;
     const char* script;
     const char* logged;  // a line the teardown logs; null for none
+    bool compiled;       // whether the game logic is compiled, so that the teardown calls calculatePlaytime
+    int finishedAtTheClose;
   };
   const Case cases[] = {
       {"finalizers that loop", CallbackLimits::MEMORY_BYTES, true,
        "for i = 1, 3 do local p = _G.newproxy(true) "
        "_G.getmetatable(p).__gc = function() for j = 1, 1e6 do end _G.finish() end end",
        "ERROR: Game teardown: making room in the interpreter failed: The game logic's collection at teardown was "
-       "stopped: Lua code ran past its time limit of 10 seconds"},
+       "stopped: Lua code ran past its time limit of 10 seconds",
+       false, 0},
       {"finalizers that fail, queued when the settings are written", 0, false,
        "settings.names = {} for i = 1, 1000 do settings.names[i] = 'name ' .. i end "
        "_G.collectgarbage('setstepmul', 1) "
@@ -205,7 +212,11 @@ TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
        "_G.getmetatable(p).__gc = function() _G.error('finalizer failed') end end "
        "do local p = _G.newproxy(true) _G.getmetatable(p).__gc = function() _G.finalizing = true end end "
        "while not _G.finalizing do local garbage = {} end",
-       nullptr},
+       nullptr, false, 0},
+      {"a finalizer queued when calculatePlaytime runs", 0, false,
+       "do local p = _G.newproxy(true) _G.getmetatable(p).__gc = function() _G.finish() end end "
+       "function calculatePlaytime() for i = 1, 100000 do local t = {} end end",
+       nullptr, true, 1},
   };
   testsupport::Faults leaping;
   leaping.stall = 3600;
@@ -217,7 +228,11 @@ TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
     auto h = std::make_unique<Harness>(sandbox);
     h->state->setMemoryLimit(c.memoryLimit);
     lua_register(h->state->interpreter(), "finish", finishFinalizer);
-    h->runLua(std::string("settings.level = 3 ") + c.script);
+    if (c.compiled) h->game->compile(h->app.path("scripts/gamelogic.lua"));
+    {
+      lua::LuaBudget budget(h->state, 100000000, 0);
+      h->runLua(std::string("settings.level = 3 ") + c.script);
+    }
     shelltest::LogCapture::clear();
     testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
     h->destroyGame();
@@ -228,7 +243,7 @@ TEST(GameObject, TeardownRunsTheFinalizersWithinTheLimitsAndSavesTheSettings) {
     EXPECT_FALSE(logHas("saving settings.lua failed"));
     EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("level = 3"), std::string::npos);
     h.reset();
-    EXPECT_EQ(finishedFinalizers, 0) << "a finalizer finished at the close";
+    EXPECT_EQ(finishedFinalizers, c.finishedAtTheClose) << "finalizers finished at the close";
   }
 }
 

@@ -331,6 +331,23 @@ TEST(LuaBudget, LoopsOverLongNumeralsOrEmptiedTablesMeetTheInstructionBound) {
   }
 }
 
+// A repeated character class is gone through for every character of the subject that the matcher tests against
+// it: a class of 1 MB repeated over 1 MB of subject is 2^40 tests, which only a count inside the walk lets the
+// bound stop (the class's bytes at each character, 16,385 steps, so that the bound of 100,000 is met within a
+// handful of characters; finding the class's end counts 16,384 steps first).
+TEST(LuaBudget, ARepeatedLongClassMeetsTheBoundWithinItsWalk) {
+  char const* const repetitions[] = {"*", "+", "-$"};
+  for (char const* repetition : repetitions) {
+    SCOPED_TRACE(repetition);
+    LuaState state;
+    run(state, std::string("s = ('b'):rep(2^20) pattern = '[' .. ('a'):rep(2^20) .. 'b]") + repetition + "'");
+    LuaBudget budget(&state, 100000, 0);
+    EXPECT_EQ(luaError([&] { run(state, "return s:match(pattern)"); }).substr(0, 51),
+              "Lua code ran past its budget of 100000 instructions");
+    EXPECT_TRUE(budget.exceeded());
+  }
+}
+
 // Native code walks tables with lua_next, which counts nothing: inside a script's call, a walk past a table's
 // emptied slots runs to its end (an error raised inside it would lose its message to the walk's stack guard).
 int sizeOfTable(lua_State* lua) {
@@ -473,6 +490,7 @@ TEST(LuaBudget, ACollectorStepAtAnAllocationDoesAPartOfACycle) {
       "kept = {} for i = 1, 100000 do kept[i] = {} end "
       "collectgarbage('setpause', 0) collectgarbage('setstepmul', 2^30) collectgarbage()");
   run(state, "do local u = newproxy(true) getmetatable(u).__gc = function() finalized = true end end");
+  LuaBudget budget(&state, 1000000000, 0);  // a finalizer runs only within limits
   run(state,
       "allocations = 0 while not finalized and allocations < 10^7 do local t = {} allocations = allocations + 1 end");
   EXPECT_EQ(global(state, "finalized"), "true");
@@ -587,6 +605,7 @@ TEST(LuaBudget, NoFinalizerRunsInsideAHook) {
       }
     }
     EXPECT_EQ(global(state, "finished"), "0");
+    LuaBudget budget(&state, 100000000, 0);
     state.collectGarbage();
     EXPECT_EQ(global(state, "finished"), "3");
   }
@@ -600,22 +619,36 @@ int finishFinalizer(lua_State*) {
   return 0;
 }
 
-// An interpreter's close runs the finalizers still to run within its seconds: past them each one stops at its
-// first instruction, and the close goes on to the next. Finalizers held back run at the close, not at the
-// collections before. The clock leaps an hour at every reading, so that the time is up at the first look of
-// the hook; each finalizer finishes after a million iterations, which a look every thousand would stop.
+// An interpreter's close runs the finalizers still to run within its seconds: once they are up, the finalizer
+// that met the bound stops and none of the others is called, so that however many are left the close costs one
+// bound. Finalizers held back run at the close, not at the collections before. The clock leaps an hour at every
+// reading, so that the time is up at the first look of the hook; each looping finalizer finishes after a million
+// iterations, which a look every thousand would stop. The C functions that finish at once, kept alive until the
+// close, run no instruction that the hook could stop: the newest userdata, a looper and the only one that is
+// garbage before the close, is the first whose finalizer the close runs.
 TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
+  char const* const loopers =
+      "for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() for j = 1, 1e6 do end "
+      "finish() end end";
+  char const* const aLooperBeforeManyAtOnce =
+      "kept = {} for i = 1, 1000 do kept[i] = newproxy(true) getmetatable(kept[i]).__gc = finish end "
+      "getmetatable(newproxy(true)).__gc = function() for j = 1, 1e6 do end end";
   struct {
     char const* name;
+    char const* script;
     double seconds;
+    bool setInsideABudget;
     bool held;
     int finishedBeforeTheClose;
     int finishedAtTheClose;
   } const cases[] = {
-      {"a close without a bound", 0, false, 0, 3},
-      {"a close within its seconds", 10, false, 0, 0},
-      {"held back from a collection", 0, true, 0, 3},
-      {"held back, then a close within its seconds", 10, true, 0, 0},
+      {"a close without a bound", loopers, 0, false, false, 0, 3},
+      {"a close within its seconds", loopers, 10, false, false, 0, 0},
+      {"held back from a collection", loopers, 0, false, true, 0, 3},
+      {"held back, then a close within its seconds", loopers, 10, false, true, 0, 0},
+      {"many left once the time is up", aLooperBeforeManyAtOnce, 10, false, false, 0, 0},
+      {"the seconds set inside a budget", aLooperBeforeManyAtOnce, 10, true, false, 0, 0},
+      {"many, and a close without a bound", aLooperBeforeManyAtOnce, 0, false, false, 0, 1000},
   };
   testsupport::Faults leaping;
   leaping.stall = 3600;
@@ -627,10 +660,13 @@ TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
     {
       LuaState state;
       lua_register(state.interpreter(), "finish", finishFinalizer);
-      run(state,
-          "for i = 1, 3 do local p = newproxy(true) getmetatable(p).__gc = function() for j = 1, 1e6 do end "
-          "finish() end end");
-      state.setCloseSeconds(c.seconds);
+      run(state, c.script);
+      if (c.setInsideABudget) {
+        LuaBudget budget(&state, 1000000, 0);
+        state.setCloseSeconds(c.seconds);
+      } else {
+        state.setCloseSeconds(c.seconds);
+      }
       if (c.held) {
         state.holdFinalizers();
         state.collectGarbage();
@@ -639,6 +675,79 @@ TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
     }
     EXPECT_EQ(finishedFinalizers, c.finishedAtTheClose);
   }
+}
+
+// A finalizer is script code: it runs only from a step of the collector that script code takes within limits.
+// Native code's calls (between callbacks, or inside a native function that a script calls with many values on
+// its stack), a collection outside a scope, and the texts that the engine reads or reads back leave it queued,
+// however many cycles of the collector they complete; the next script code within limits that allocates runs
+// it, and its error ends that code.
+int fillTable(lua_State* lua) {
+  auto* state = static_cast<LuaState*>(lua_touserdata(lua, lua_upvalueindex(1)));
+  return LuaState::guardNative(lua, [state] {
+    lua::LuaTable table(state);
+    for (int i = 0; i < 20000; ++i) table.setString("scratch", lang::String(("value " + std::to_string(i)).c_str()));
+    return 0;
+  });
+}
+
+TEST(LuaBudget, AFinalizerRunsOnlyInScriptCodeWithinTheLimits) {
+  struct {
+    char const* name;
+    void (*action)(LuaState& state);
+  } const cases[] = {
+      {"native calls between callbacks",
+       [](LuaState& state) {
+         for (int i = 0; i < 20000; ++i)
+           state.globals().setString("scratch", lang::String(("value " + std::to_string(i)).c_str()));
+       }},
+      {"native calls inside a native function with many values on its stack",
+       [](LuaState& state) {
+         lua_pushlightuserdata(state.interpreter(), &state);
+         lua_pushcclosure(state.interpreter(), fillTable, 1);
+         lua_setglobal(state.interpreter(), "fill");
+         LuaBudget budget(&state, 100000000, 0);
+         run(state, "local t = {} for i = 1, 250 do t[i] = i end fill(unpack(t))");
+       }},
+      {"a collection outside a scope", [](LuaState& state) { state.collectGarbage(); }},
+      {"a text read",
+       [](LuaState& state) {
+         EXPECT_EQ(luatest::load(state, "x = {} for i = 1, 20000 do x[i] = {} end").getTable("x").size(), 20000);
+       }},
+      {"a table written, whose text is read back",
+       [](LuaState& state) {
+         run(state, "written = {} for i = 1, 20000 do written[i] = {} end");
+         EXPECT_FALSE(luatest::saved(state.globals().getTable("written"), 0, true).empty());
+       }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    // A collector that starts a cycle as soon as one ends, each step doing as much as a step may: a few
+    // thousand allocations complete a cycle.
+    run(state,
+        "collectgarbage('setpause', 0) collectgarbage('setstepmul', 1000) "
+        "ran = 0 getmetatable(newproxy(true)).__gc = function() ran = ran + 1 error('finalizer failed') end");
+    EXPECT_NO_THROW(c.action(state));
+    EXPECT_EQ(global(state, "ran"), "0");
+    LuaBudget budget(&state, 100000000, 0);
+    std::string const message = luaError([&] { run(state, "for i = 1, 20000 do local t = {} end"); });
+    EXPECT_EQ(message.rfind("finalizer failed", 0), 0u) << message;
+    EXPECT_EQ(global(state, "ran"), "1");
+  }
+}
+
+// An inner scope's bounds end with it, but what was counted so far stays for the outer one: an allocation
+// refused inside the inner scope is one inside the outer scope too.
+TEST(LuaBudget, AnInnerScopeLeavesWhatWasCountedSoFar) {
+  LuaState state;
+  LuaBudget outer(&state, 10000000, 0);
+  {
+    LuaBudget inner(&state, 0, 64 << 10);
+    luaError([&] { run(state, growBy(1 << 20)); });
+    EXPECT_TRUE(inner.exceeded());
+  }
+  EXPECT_TRUE(outer.exceeded());
 }
 
 TEST(LuaBudget, CountsTheInstructionsRunInsideTheScope) {

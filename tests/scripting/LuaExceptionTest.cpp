@@ -42,9 +42,21 @@ int callsInner(lua_State* L) {
   });
 }
 
+// Calls the global "raise" without protection under a stack guard of its own, as native code may: a script
+// error leaves through the guard from the frames of the function that raised it.
+int raisesThroughAGuard(lua_State* L) {
+  return LuaState::guardNative(L, [L] {
+    lua::LuaStackRestore restore(L);
+    lua_getglobal(L, "raise");
+    lua_call(L, 0, 0);
+    return 0;
+  });
+}
+
 struct Fixture : ::testing::Test {
   LuaState state;
   Fixture() {
+    lua_register(state.interpreter(), "raisesThroughAGuard", raisesThroughAGuard);
     lua_register(state.interpreter(), "needsNumber", needsNumber);
     lua_register(state.interpreter(), "failsWithIO", failsWithIO);
     lua_pushlightuserdata(state.interpreter(), &state);
@@ -193,6 +205,23 @@ TEST_F(ScriptErrors, StackHeightIsKeptWhenErrorsLeave) {
   EXPECT_EQ(state.top(), top);
   EXPECT_THROW(run(state, "failsWithIO()"), io::IOException);
   EXPECT_EQ(state.top(), top);
+}
+
+// A stack guard leaves the stack alone while a script error passes: until the protected call that catches the
+// error puts the frames back, a height would count from the frame of the function that raised it, deeper than
+// the guard's, which lost the error's message, or wrote past the stack's end when the native function held
+// many values.
+TEST_F(ScriptErrors, AScriptErrorPassesTheStackGuardsOfNativeCodeUntouched) {
+  run(state, "function raise() error('boom') end");
+  for (int values : {0, 10, 40, 250}) {
+    SCOPED_TRACE(values);
+    std::string const message = errorOf("local t = {} for i = 1, " + std::to_string(values) +
+                                        " do t[i] = i end raisesThroughAGuard(unpack(t))");
+    EXPECT_EQ(message.rfind("boom\nCall stack:\n", 0), 0u) << message;
+    EXPECT_EQ(lua_gettop(state.interpreter()), 0);
+  }
+  run(state, "ok = 1");
+  EXPECT_EQ(global(state, "ok"), "1");
 }
 
 TEST_F(ScriptErrors, InterpreterStaysUsableAfterManyErrors) {
