@@ -245,8 +245,10 @@ Attempt readOnce(lua::LuaState* state, const io::AppDataPlace& place, const lang
 }
 
 /// A full collection of the interpreter: what the failed texts of a read built is garbage, and the memory that
-/// the system refused may be had once it is freed. A finalizer's error there is no concern of the save's.
+/// the system refused may be had once it is freed. It runs no script's finalizer, also when a script's save
+/// made it within a callback's limits: a save runs no script code but its own.
 void collect(lua::LuaState* state) {
+  lua::LuaState::FinalizersWait waiting(state);
   try {
     state->collectGarbage();
   } catch (const lua::LuaException&) {

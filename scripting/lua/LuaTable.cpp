@@ -156,10 +156,10 @@ class TextOnlyInputStream : public io::FilterInputStream {
   }
 };
 
-// Runs body(data) in a protected call: an error of the interpreter there (memory that could not be had, or a
-// finalizer's error from a collector's step) leaves as LuaException, its cause CAUSE_OUT_OF_MEMORY for memory,
-// with the thread's stack and status as they were. Outside a protected call such an error would take the
-// interpreter's panic path, which empties the stack and leaves the status at LUA_ERRMEM.
+// Runs body(data) in a protected call: an error of the interpreter there (memory that could not be had) leaves
+// as LuaException, its cause CAUSE_OUT_OF_MEMORY for memory, with the thread's stack and status as they were.
+// Outside a protected call such an error would take the interpreter's panic path, which empties the stack and
+// leaves the status at LUA_ERRMEM.
 void callProtected(lua_State* lua, lua_CFunction body, void* data) {
   int status = lua_cpcall(lua, body, data);
   if (status == 0) return;
