@@ -14,10 +14,11 @@
 #    of the thread that resumes it (and its resumer takes over the count and what the hook changed), and a
 #    finalizer under the hook too, so that the count hook of the engine's limits stops whatever runs inside
 #    them; a finalizer runs only from a collector's step that script code takes on a thread with a count hook,
-#    under the count hook only (no line, call or return hook sees it, as in the stock interpreter), never from a
-#    step that a C API call takes, inside a hook, or while the engine holds or pauses the finalizers (the
-#    collector ends its cycle with the finalizers queued for the next step that may run them), and none once
-#    the close's time is up (luaC_dropfinalizers);
+#    or when the engine runs the queued ones at the end of a callback (luaC_runfinalizers), under the count hook
+#    only (no line, call or return hook sees it, as in the stock interpreter), never from a step that a C API
+#    call takes, inside a hook, or while the engine holds or pauses the finalizers (the collector waits in its
+#    finalize phase with them queued, and ends its cycle only once a pause's worth of allocation comes), and
+#    none once the close's time is up (luaC_dropfinalizers); the collector stands still while a finalizer runs;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe;
@@ -790,6 +791,26 @@ _lua_replace(_lgc "void luaC_step (lua_State *L) {
 
 static void gcstep (lua_State *L, int counted, int script) {
   global_State *g = G(L);")
+_lua_replace(_lgc "  g->gcdept += g->totalbytes - g->GCthreshold;
+  do {"
+"  if (g->tmrunning) {  /* a finalizer runs: the collector stands still (see GCTM) */
+    g->GCthreshold = MAX_LUMEM;
+    return;
+  }
+  g->gcdept += g->totalbytes - g->GCthreshold;
+  do {")
+_lua_replace(_lgc "    if (g->gcstate == GCSpause)
+      break;
+  } while (lim > 0);
+  if (g->gcstate != GCSpause) {"
+"    if (g->gcstate == GCSpause || g->tmwaiting)
+      break;
+  } while (lim > 0);
+  if (g->tmwaiting) {  /* the finalizers wait, and the cycle with them (see GCTM) */
+    g->gcdept = 0;
+    setwaitthreshold(g);
+  }
+  else if (g->gcstate != GCSpause) {")
 _lua_replace(_lgc "    lim = (MAX_LUMEM-1)/2;  /* no limit */
 "
 "    lim = (MAX_LUMEM-1)/2;  /* no limit */
@@ -819,6 +840,12 @@ void luaC_countedstep (lua_State *L) {
 
 
 void luaC_fullgc (lua_State *L) {")
+_lua_replace(_lgc "  global_State *g = G(L);
+  if (g->gcstate <= GCSpropagate) {"
+"  global_State *g = G(L);
+  if (g->tmrunning)  /* a finalizer runs: the collector stands still (see GCTM) */
+    return;
+  if (g->gcstate <= GCSpropagate) {")
 _lua_replace(_lgc "    singlestep(L);
   }
   markroot(L);
@@ -835,38 +862,139 @@ _lua_replace(_lgc "    singlestep(L);
   }")
 # A finalizer (the __gc of a userdata that newproxy made) is script code, and runs only where script code runs
 # within the engine's limits: from a step of the collector that script code takes (an instruction that
-# allocates: luaC_scriptstep; a collection that lua_gc asks for), on a thread with a count hook set (the
-# engine's limits are its count hook), not inside a hook (allowhook 0), and not while the engine holds or
-# pauses the finalizers. A step that a C API call takes (native code's pushes and table calls, and the library
-# functions' own) leaves them queued: an error raised there would unwind through native frames that keep the
-# stack's height, and between callbacks no limit could stop one that loops. So does a step inside a hook, whose
-# error path allocates. A step of the finalize phase that may not run one ends the cycle with the finalizers
-# queued, so that luaC_fullgc and the steps, which go on until the collector pauses, end; the next cycle's
-# atomic phase marks the queued userdata again (marktmu), and the next step that may runs them. Its error
-# leaves the finalizer as an error that the finalizer raises itself does: from the step that ran it. Once the
-# close's time is up (luaC_dropfinalizers) the close calls none of those still queued: their userdata go back
-# to the list of all userdata, which frees them.
-_lua_replace(_lgc "    L->allowhook = 0;  /* stop debug hooks during GC tag method */
-"
-"    L->allowhook = LUAW_COUNTHOOKONLY;  /* the count hook only: the limits stop a finalizer that loops */
-")
-_lua_replace(_lgc "  tm = fasttm(L, udata->uv.metatable, TM_GC);"
-"  tm = g->tmheld == LUAW_TMDROPPED ? NULL : fasttm(L, udata->uv.metatable, TM_GC);")
-_lua_replace(_lgc "    case GCSfinalize: {
-      if (g->tmudata) {"
-"    case GCSfinalize: {
-      if (g->tmudata && script && mayfinalize(L)) {")
-_lua_replace(_lgc "static l_mem singlestep (lua_State *L, int script) {"
-"/* whether a step that script code takes may run a finalizer here (see above) */
-static int mayfinalize (lua_State *L) {
-  global_State *g = G(L);
-  return L->allowhook && (L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 && !g->tmheld && !g->tmpaused;
+# allocates: luaC_scriptstep; a collection that lua_gc asks for), or when the engine runs the queued ones at the
+# end of a callback (luaC_runfinalizers), on a thread with a count hook set (the engine's limits are its count
+# hook), not inside a hook (allowhook 0), and not while the engine holds or pauses the finalizers. A step that a
+# C API call takes (native code's pushes and table calls, and the library functions' own) leaves them queued: an
+# error raised there would unwind through native frames that keep the stack's height, and between callbacks no
+# limit could stop one that loops. So does a step inside a hook, whose error path allocates. Its error leaves
+# the finalizer as an error that the finalizer raises itself does: from the step that ran it. Once the close's
+# time is up (luaC_dropfinalizers) the close calls none of those still queued: their userdata go back to the
+# list of all userdata, which frees them.
+#
+# Waiting costs no collection: the collector waits in its finalize phase with the finalizers queued, its next
+# step a pause's worth of allocation away, as if the cycle had ended with the queue alive. Only a step that comes
+# at that threshold with the finalizers still waiting ends the cycle, so that what the allocations since made is
+# collected; the next cycle marks the queue as it marks anything alive (marktmu). A collection that must finish
+# (luaC_fullgc) ends its cycle with them queued too. The engine runs the queue at the end of each callback, so
+# that a finalizer runs by the end of the callback after the one in which the collector found it due.
+#
+# The collector stands still while a finalizer runs, in a step, in a collection, at the engine's call and at
+# the close (tmrunning): a step there would go on with a cycle whose marks the finalizer's userdata, handed back
+# to the list of all userdata, does not have. The finalizer's allocations are bounded by the interpreter's memory
+# limit and its loops by the limits. It runs in a protected call of its own, so that the collector moves again
+# whether it returns or raises, and its error is raised again from there. A userdata handed back while the
+# collector marks is marked, as everything that a marked table may refer to must be, so that a finalizer may run
+# in any phase of a cycle. LUAW_UNCOUNTED (the benchmark's reference build) runs the finalizers at every step of
+# the finalize phase, as the stock interpreter does.
+_lua_replace(_lgc "  makewhite(g, o);
+  tm = fasttm(L, udata->uv.metatable, TM_GC);
+  if (tm != NULL) {
+    lu_byte oldah = L->allowhook;
+    lu_mem oldt = g->GCthreshold;
+    L->allowhook = 0;  /* stop debug hooks during GC tag method */
+    g->GCthreshold = 2*g->totalbytes;  /* avoid GC steps */
+    setobj2s(L, L->top, tm);
+    setuvalue(L, L->top+1, udata);
+    L->top += 2;
+    luaD_call(L, L->top - 2, 0);
+    L->allowhook = oldah;  /* restore hooks */
+    g->GCthreshold = oldt;  /* restore threshold */
+  }
+}"
+"  makewhite(g, o);
+  if (g->gcstate == GCSpropagate)  /* objects marked already may refer to it */
+    reallymarkobject(g, o);
+  tm = g->tmheld == LUAW_TMDROPPED ? NULL : fasttm(L, udata->uv.metatable, TM_GC);
+  if (tm != NULL) {
+    lu_byte oldah = L->allowhook;
+    lu_mem oldt = g->GCthreshold;
+    lu_byte oldrunning = g->tmrunning;
+    int status;
+    L->allowhook = LUAW_COUNTHOOKONLY;  /* the count hook only: the limits stop a finalizer that loops */
+    g->GCthreshold = MAX_LUMEM;  /* the collector stands still (see gcstep and luaC_fullgc) */
+    g->tmrunning = 1;
+    setobj2s(L, L->top, tm);
+    setuvalue(L, L->top+1, udata);
+    L->top += 2;
+    status = luaD_pcall(L, callfinalizer, NULL, savestack(L, L->top - 2), L->errfunc);
+    L->allowhook = oldah;  /* restore hooks */
+    g->GCthreshold = oldt;  /* restore threshold */
+    g->tmrunning = oldrunning;
+    if (status != 0)
+      luaD_throw(L, status);  /* the error, on top, leaves from the step that ran the finalizer */
+  }
+}")
+_lua_replace(_lgc "static void GCTM (lua_State *L) {"
+"static void callfinalizer (lua_State *L, void *ud) {
+  UNUSED(ud);
+  luaD_call(L, L->top - 2, 0);
 }
 
 
+static void GCTM (lua_State *L) {")
+_lua_replace(_lgc "    case GCSfinalize: {
+      if (g->tmudata) {
+        GCTM(L);"
+"    case GCSfinalize: {
+      if (g->tmudata && mayfinalize(L, script)) {
+        g->tmwaiting = 0;
+        GCTM(L);")
+_lua_replace(_lgc "        return GCFINALIZECOST;
+      }
+      else {"
+"        return GCFINALIZECOST;
+      }
+      else if (g->tmudata && !g->tmwaiting) {
+        g->tmwaiting = 1;  /* they wait for a step that may run them, and the cycle with them */
+        return 0;
+      }
+      else {  /* after a pause's worth of allocation the cycle ends with them still queued */
+        g->tmwaiting = 0;")
+_lua_replace(_lgc "static l_mem singlestep (lua_State *L, int script) {"
+"/* whether a step (that script code takes, when script is set) may run a finalizer here (see above) */
+#if defined(LUAW_UNCOUNTED)
+#define mayfinalize(L,script)	1
+#else
+static int mayfinalize (lua_State *L, int script) {
+  global_State *g = G(L);
+  return script && L->allowhook && (L->hookmask & LUA_MASKCOUNT) && L->basehookcount > 0 &&
+         !g->tmheld && !g->tmpaused && !g->tmrunning;
+}
+#endif
+
+
 static l_mem singlestep (lua_State *L, int script) {")
+# The threshold of a collector that waits in its finalize phase: a pause's worth of allocation from now.
+_lua_replace(_lgc "#define setthreshold(g)  (g->GCthreshold = (g->estimate/100) * g->gcpause)"
+"#define setthreshold(g)  (g->GCthreshold = (g->estimate/100) * g->gcpause)
+#define setwaitthreshold(g)  (g->GCthreshold = (g->totalbytes/100) * g->gcpause)")
+_lua_replace(_lgc "  markobject(g, g->mainthread);
+  /* make global table be traversed before main stack */"
+"  g->tmwaiting = 0;
+  markobject(g, g->mainthread);
+  /* make global table be traversed before main stack */")
 _lua_replace(_lgc "void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {"
-"/* From now on no finalizer runs until lua_close, which runs them all. */
+"/* Runs the finalizers queued, where a step that script code takes may (mayfinalize): the engine calls it at
+   the end of each callback, within its limits. A finalizer's error leaves from here. A finalize phase that this
+   empties ends its cycle, as its next step would. */
+void luaC_runfinalizers (lua_State *L) {
+  global_State *g = G(L);
+  while (g->tmudata && mayfinalize(L, 1)) {
+    GCTM(L);
+    if (g->estimate > GCFINALIZECOST)
+      g->estimate -= GCFINALIZECOST;
+  }
+  if (g->gcstate == GCSfinalize && g->tmudata == NULL && !g->tmrunning) {
+    g->tmwaiting = 0;
+    g->gcstate = GCSpause;
+    g->gcdept = 0;
+    setthreshold(g);
+  }
+}
+
+
+/* From now on no finalizer runs until lua_close, which runs them all. */
 void luaC_holdfinalizers (lua_State *L) {
   global_State *g = G(L);
   if (g->tmheld != LUAW_TMDROPPED) g->tmheld = LUAW_TMHELD;
@@ -895,6 +1023,7 @@ _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
 "LUAI_FUNC void luaC_fullgc (lua_State *L);
 LUAI_FUNC void luaC_scriptstep (lua_State *L);
 LUAI_FUNC void luaC_countedstep (lua_State *L);
+LUAI_FUNC void luaC_runfinalizers (lua_State *L);
 LUAI_FUNC void luaC_holdfinalizers (lua_State *L);
 LUAI_FUNC void luaC_dropfinalizers (lua_State *L);
 LUAI_FUNC int luaC_pausefinalizers (lua_State *L, int paused);
@@ -925,6 +1054,8 @@ _lua_replace(_lstateh "  lu_byte gcstate;  /* state of garbage collector */\n"
 "  lu_byte gcstate;  /* state of garbage collector */
   lu_byte tmheld;  /* 0; LUAW_TMHELD: finalizers wait for lua_close; LUAW_TMDROPPED: none runs any more */
   lu_byte tmpaused;  /* whether finalizers wait for the end of a scope of the engine's */
+  lu_byte tmrunning;  /* whether a finalizer runs: the collector stands still */
+  lu_byte tmwaiting;  /* whether the collector waits in this cycle's finalize phase for the finalizers */
 ")
 _lua_replace(_lstateh "typedef struct global_State {"
 "/* global_State's tmheld */
@@ -934,7 +1065,7 @@ _lua_replace(_lstateh "typedef struct global_State {"
 typedef struct global_State {")
 _lua_write(lstate.h _lstateh)
 file(READ "${_lua_src}/lstate.c" _lstate)
-_lua_replace(_lstate "  g->gcstate = GCSpause;\n" "  g->gcstate = GCSpause;\n  g->tmheld = 0;\n  g->tmpaused = 0;\n")
+_lua_replace(_lstate "  g->gcstate = GCSpause;\n" "  g->gcstate = GCSpause;\n  g->tmheld = 0;\n  g->tmpaused = 0;\n  g->tmrunning = 0;\n  g->tmwaiting = 0;\n")
 _lua_write(lstate.c _lstate)
 file(READ "${_lua_src}/ldo.c" _ldo)
 _lua_replace(_ldo "  lua_Hook hook = L->hook;

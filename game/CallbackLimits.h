@@ -40,9 +40,11 @@ class CallbackLimits {
   /// logged and the default used.
   static double readSeconds(const lang::String& path);
 
-  /// Runs body, which runs the script code of the callback, within the seconds. When the code meets a bound
-  /// (the time, or the interpreter's memory limit), the LuaException that leaves body is thrown on as
-  /// LuaException "The game logic's {callback} was stopped: {message}"; other errors pass on as they are.
+  /// Runs body, which runs the script code of the callback, within the seconds, and then, within them too, the
+  /// finalizers that the collector found due (LuaState::runFinalizers), so that a callback ends with none of
+  /// them waiting. When the code meets a bound (the time, or the interpreter's memory limit), the LuaException
+  /// that leaves is thrown on as LuaException "The game logic's {callback} was stopped: {message}"; other
+  /// errors pass on as they are.
   template <class Body>
   static void run(lua::LuaState* state, double seconds, const char* callback, Body body);
 
@@ -59,6 +61,7 @@ void CallbackLimits::run(lua::LuaState* state, double seconds, const char* callb
   lua::LuaBudget budget(state, 0, 0, seconds);
   try {
     body();
+    state->runFinalizers();
   } catch (const lua::LuaException& e) {
     if (!budget.exceeded()) throw;
     lang::throwError(

@@ -159,6 +159,11 @@ int collectOperation(lua_State* lua) {
   return 0;
 }
 
+int finalizeOperation(lua_State* lua) {
+  luaC_runfinalizers(lua);
+  return 0;
+}
+
 int absoluteIndex(lua_State* lua, int index) {
   return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(lua) + index + 1;
 }
@@ -399,6 +404,12 @@ bool LuaState::lessThan(int index1, int index2) { return compare(lessThanOperati
 void LuaState::collectGarbage() {
   LuaStackRestore restore(m_lua);
   runProtected(collectOperation, 0, 0);
+}
+
+void LuaState::runFinalizers() {
+  if (G(m_lua)->tmudata == nullptr) return;
+  LuaStackRestore restore(m_lua);
+  runProtected(finalizeOperation, 0, 0);
 }
 
 bool LuaState::compare(lua_CFunction operation, int index1, int index2) {

@@ -73,10 +73,15 @@ class LuaState : public lang::Object {
   /// call that started the code as LuaException. LuaBudget sets a limit for a scope.
   size_t memoryLimit() const;
   void setMemoryLimit(size_t bytes);
-  /// A full garbage collection, run protected. Inside a LuaBudget it counts its work as script code does, past
-  /// a bound it stops with the bound's LuaException, and it runs the finalizers that are due (their error
-  /// leaves as LuaException); outside one it runs none (see FinalizersWait).
+  /// A full garbage collection, run protected. Inside a LuaBudget it counts its work as script code does, and
+  /// past a bound it stops with the bound's LuaException. Inside one that counts instructions or time it runs the
+  /// finalizers that are due (their error leaves as LuaException); elsewhere it runs none (see FinalizersWait).
   void collectGarbage();
+  /// Runs the finalizers that the collector found due and that still wait, where collectGarbage() would run them
+  /// (their error, or a bound met inside one, leaves as LuaException); nothing when none waits. The engine calls
+  /// it at the end of each callback, within the callback's limits, so that a finalizer runs by the end of the
+  /// callback after the one in which the collector found it due, however few steps the callbacks take.
+  void runFinalizers();
   /// From now on no finalizer (the __gc of a userdata that newproxy made) runs until the interpreter closes,
   /// however the collector runs: what they would free stays until then. Native code that must run no script
   /// code but its own while it works on the interpreter holds them (the game's teardown, for its save).
@@ -88,12 +93,14 @@ class LuaState : public lang::Object {
 
   /// A finalizer is script code, and runs only where script code runs within limits: from a step of the
   /// collector that script code takes (an instruction that allocates, or a collection that a script or
-  /// collectGarbage() asks for) inside a LuaBudget that counts instructions or time, never inside a hook, and
-  /// not while the finalizers are held (holdFinalizers) or wait (a FinalizersWait lives). A step that native
-  /// code's calls take (pushes, table handles, the engine's calls between callbacks) leaves them queued for
-  /// the next step that may run them: nothing could stop one there, and an error raised there would unwind
-  /// through native code. A finalizer's error or a bound met inside it leaves the script code whose step ran
-  /// it, as any error of that code does.
+  /// collectGarbage() asks for) or from runFinalizers(), inside a LuaBudget that counts instructions or time,
+  /// never inside a hook, and not while the finalizers are held (holdFinalizers) or wait (a FinalizersWait
+  /// lives). A step that native code's calls take (pushes, table handles, the engine's calls between callbacks)
+  /// leaves them queued for the next step that may run them, or for runFinalizers(): nothing could stop one
+  /// there, and an error raised there would unwind through native code. A finalizer's error or a bound met
+  /// inside it leaves the script code whose step ran it, as any error of that code does. While the finalizers
+  /// wait, the collector waits with them rather than start its cycles again, until a pause's worth of allocation
+  /// makes it collect. No collector step runs while a finalizer runs.
   ///
   /// While one lives, no finalizer runs on the state's interpreter: native code that runs script code of its
   /// own (a text it reads) keeps one, so that no script's finalizer runs inside that code, under its limits

@@ -3,6 +3,7 @@
 #include <GameApp.h>
 #include <GameLua.h>
 #include <gtest/gtest.h>
+#include <lua.h>
 
 #include <cmath>
 #include <filesystem>
@@ -112,44 +113,62 @@ TEST(AppVolumeKeys, EachPressStepsTheVolumeTheGameKeepsAndStoresIt) {
   }
 }
 
-// A script's finalizer runs only inside the scripts' callbacks, within their limits: the engine's own calls
-// between two callbacks (the key tables, the cursor) leave it queued however the collector stands, and the next
-// callback's script code runs it (one that looped there would hold the game, where no limit could stop it).
-// The first update leaves the collector in its finalize phase past its threshold, with a finalizer queued: a
-// step multiplier of 1 makes each step one piece of a cycle, the first finalizer (of the newest userdata) tells
-// when that phase has begun, and a table's growth allocates without a step. The callbacks may run an hour, so
-// that the steps of a cycle taken one by one meet no limit on a busy machine.
-TEST(AppFinalizers, AScriptsFinalizerRunsOnlyInsideACallback) {
-  AppSandbox sandbox;
-  std::ofstream(sandbox.data("script.seconds")) << "3600";
-  AppRun run(sandbox);
-  run.start();
-  run.lua(R"lua(
-    inCallback = false ranOutside = false ranInside = false kept = {}
-    local firstFrame = true
-    function update()
-      inCallback = true
-      if firstFrame then
-        firstFrame = false
-        _G.collectgarbage('setstepmul', 1)
-        do
-          local p = _G.newproxy(true)
-          _G.getmetatable(p).__gc = function() if inCallback then ranInside = true else ranOutside = true end end
-        end
-        do local p = _G.newproxy(true) _G.getmetatable(p).__gc = function() finalizing = true end end
-        while not finalizing do _G.collectgarbage('step', 0) end
-        for i = 1, 2^16 do kept[i] = i end
-      else
-        _G.collectgarbage('setstepmul', 200)
-        local n = 0
-        while not ranInside and n < 10^6 do local garbage = {} n = n + 1 end
-      end
-      inCallback = false
-    end
-  )lua");
-  for (int frame = 0; frame < 3; ++frame) run.frame();
-  EXPECT_EQ(run.eval("ranOutside"), "false");
-  EXPECT_EQ(run.eval("ranInside"), "true");
+// Whether the running script code is within a callback's limits (their count hook is set): the engine sets
+// none between callbacks.
+int withinLimits(lua_State* lua) {
+  lua_pushboolean(lua, (lua_gethookmask(lua) & LUA_MASKCOUNT) != 0);
+  return 1;
+}
+
+// A script's finalizer runs only inside the scripts' callbacks, within their limits, and by the end of the
+// callback in which the collector found it due: each callback ends by running the finalizers queued, so that
+// none waits into the engine's calls between two callbacks (the key tables, the cursor), where no limit could
+// stop one, however the collector stands and however the callbacks allocate. In the first case updates that
+// call library functions only (whose steps of the collector may run no finalizer) follow the one that drops the
+// userdata, and one of them finds it due. In the second the first update leaves the collector in its finalize
+// phase past its threshold with the finalizer queued: a step multiplier of 1 makes each step one piece of a
+// cycle, the first finalizer (of the newest userdata) tells when that phase has begun, and a table's growth
+// allocates without a step. The callbacks may run an hour, so that the steps of a cycle taken one by one meet no
+// limit on a busy machine.
+TEST(AppFinalizers, AScriptsFinalizerRunsByTheEndOfTheCallbackThatFoundItDue) {
+  struct Case {
+    const char* name;
+    const char* firstFrame;
+    const char* laterFrames;
+    int frames;  // by whose end the finalizer has run
+  } const cases[] = {
+      {"updates of library calls only",
+       "do local p = _G.newproxy(true) _G.getmetatable(p).__gc = record end",
+       "for i = 1, 10000 do local s = _G.tostring(i) end", 0},
+      {"the collector in its finalize phase past its threshold",
+       "_G.collectgarbage('setstepmul', 1) "
+       "do local p = _G.newproxy(true) _G.getmetatable(p).__gc = record end "
+       "do local p = _G.newproxy(true) _G.getmetatable(p).__gc = function() finalizing = true end end "
+       "while not finalizing do _G.collectgarbage('step', 0) end "
+       "for i = 1, 2^16 do kept[i] = i end",
+       "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppSandbox sandbox;
+    std::ofstream(sandbox.data("script.seconds")) << "3600";
+    AppRun run(sandbox);
+    run.start();
+    lua_register(run.game().state()->interpreter(), "withinLimits", withinLimits);
+    run.lua(std::string("kept = {} frames = 0 "
+                        "function record() ranInFrame = frames ranWithinLimits = _G.withinLimits() end "
+                        "function update() frames = frames + 1 if frames == 1 then ") +
+            c.firstFrame + " else " + c.laterFrames + " end end");
+    int frames = 0;
+    while (run.eval("ranInFrame") == "nil" && frames < 100) {
+      run.frame();
+      ++frames;
+    }
+    EXPECT_EQ(run.eval("ranWithinLimits"), "true");
+    if (c.frames != 0) {
+      EXPECT_EQ(run.eval("ranInFrame"), std::to_string(c.frames));
+    }
+  }
 }
 
 TEST_F(AppFrameTest, ThePointerReachesTheCursorTable) {

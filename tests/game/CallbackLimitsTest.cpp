@@ -147,6 +147,53 @@ TEST(CallbackLimits, TheTeardownGetsRoomAfterAScriptFilledTheInterpreter) {
   EXPECT_EQ(roomy.memoryLimit(), size_t(1) << 30);
 }
 
+// A callback ends, within its time, by running the finalizers that the collector found due and that wait: here
+// those of what native code let go before it, which the callback's own code, a library call whose steps of the
+// collector may run none, leaves waiting. A finalizer's error ends the callback as the callback's own; one that
+// loops is stopped as the callback would be, with the callback's name. The clock leaps an hour at every reading
+// for the finalizer that loops (see below).
+TEST(CallbackLimits, ACallbackEndsByRunningTheFinalizersThatWait) {
+  struct Case {
+    const char* what;
+    const char* finalizer;
+    bool clockLeaps;
+    std::string message;  // how the callback's message begins; empty when it ends well
+  };
+  const Case cases[] = {
+      {"a finalizer that finishes", "finished = true", false, ""},
+      {"a finalizer that fails", "error('no such level')", false, "no such level"},
+      {"a finalizer that loops", "for i = 1, 1e6 do end finished = true", true,
+       "The game logic's update was stopped: Lua code ran past its time limit of 10 seconds\n"},
+  };
+  testsupport::Faults leaping;
+  leaping.stall = 3600;
+  leaping.stallEveryReading = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lua::LuaState state;
+    run(state, std::string("function update() return tostring(1) end "
+                           "do local p = newproxy(true) getmetatable(p).__gc = function() ") +
+                   c.finalizer + " end end");
+    state.collectGarbage();  // outside any limits: the collector finds it due, and it waits
+    EXPECT_EQ(global(state, "finished"), "nil");
+    testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
+    auto callback = [&] {
+      CallbackLimits::run(&state, CallbackLimits::DEFAULT_SECONDS, "update", [&] {
+        lua_getglobal(state.interpreter(), "update");
+        state.call(0, 0);
+      });
+    };
+    if (c.message.empty()) {
+      callback();
+      EXPECT_EQ(global(state, "finished"), "true");
+    } else {
+      const std::string message = luaError(callback);
+      EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+      EXPECT_EQ(global(state, "finished"), "nil");
+    }
+  }
+}
+
 // The teardown's collection runs the finalizers of what the scripts let go: script code, stopped past the time
 // as a callback is, which fails with its own errors too. Either way the room is made, and the failure thrown
 // after it. For the finalizer that loops the clock leaps an hour at every reading, so that the time is up at the

@@ -677,6 +677,114 @@ TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
   }
 }
 
+// The collector stands still while a finalizer runs, also at the close, which hands each userdata with a
+// finalizer back to the list of all userdata as it runs it. Below, the callback before the close leaves the
+// collector part-way through marking, past the table that holds the two userdata (it holds a table of 2,000
+// tables too, which the marking has still to go through), and is stopped by its limit. The close runs the newest
+// userdata's finalizer first, which allocates: a step there would go on with the cycle, in which the userdata,
+// handed back unmarked, has nothing marked left to mark it, so that the sweep would free it and the next cycle's
+// mark read it in the table that holds it. Standing still, the collector lets the finalizer's garbage grow
+// until the interpreter's memory limit stops it, or its loop ends; the other finalizer, which walks the table of
+// tables, runs after it. The teardown's order: a collection within the limits, the finalizers held or not, the
+// callback, then the close within its seconds (those of a callback).
+TEST(LuaBudget, NoCollectorStepRunsWhileAFinalizerRuns) {
+  char const* const allocatesForEver = "while true do local t = {} end";
+  struct {
+    char const* name;
+    bool held;
+    char const* loop;
+    double seconds;
+    int finishedAtTheClose;
+  } const cases[] = {
+      {"held, 10 s limits", true, allocatesForEver, 10, 1},
+      {"not held", false, allocatesForEver, 10, 1},
+      {"2 s limits", true, allocatesForEver, 2, 1},
+      {"a loop that ends, and a long close bound", true, "for i = 1, 100000 do local t = {} end", 3600, 2},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    finishedFinalizers = 0;
+    {
+      LuaState state;
+      lua_register(state.interpreter(), "finish", finishFinalizer);
+      run(state, std::string("held = {{}, {}, {}} for i = 1, 2000 do held[3][i] = {} end "
+                             "held[1] = newproxy(true) "
+                             "getmetatable(held[1]).__gc = function() for k, v in pairs(held[3]) do end finish() end "
+                             "held[2] = newproxy(true) getmetatable(held[2]).__gc = function() ") +
+                     c.loop + " finish() end");
+      state.setMemoryLimit(state.memoryUsed() + (16 << 20));
+      {
+        LuaBudget collection(&state, 0, 0, c.seconds);
+        state.collectGarbage();
+      }
+      if (c.held) state.holdFinalizers();
+      state.setCloseSeconds(c.seconds);
+      {
+        // Each step of a multiplier of 1 marks about one object.
+        LuaBudget callback(&state, 1000000, 0, c.seconds);
+        luaError([&] {
+          run(state,
+              "collectgarbage('setstepmul', 1) for i = 1, 1000 do collectgarbage('step', 0) end while true do end");
+        });
+        EXPECT_TRUE(callback.exceeded());
+      }
+      EXPECT_EQ(finishedFinalizers, 0);
+    }
+    EXPECT_EQ(finishedFinalizers, c.finishedAtTheClose);
+  }
+}
+
+// The finalizers that wait may run in any phase of a cycle: a collection outside any limits ends its cycle with
+// them queued, and the next cycle's marking has gone past a table when the engine runs them. The first one run
+// puts the other userdata in that table, which has been marked, and the other, once run, is handed back to the
+// list of all userdata: it is marked then, so that the sweep keeps it, and the next cycle's marking finds it
+// whole in the table.
+TEST(LuaBudget, AFinalizerRunWhileTheCollectorMarksLeavesWhatItHandsBackMarked) {
+  LuaState state;
+  run(state,
+      "held = {{}, {}} for i = 1, 2000 do held[2][i] = {} end "
+      "do local other = newproxy(true) getmetatable(other).__gc = function() end "
+      "local first = newproxy(true) getmetatable(first).other = other "
+      "getmetatable(first).__gc = function(p) held[1][1] = getmetatable(p).other end end");
+  state.collectGarbage();  // outside any limits: both wait
+  run(state, "collectgarbage('setstepmul', 1) for i = 1, 1000 do collectgarbage('step', 0) end");
+  {
+    LuaBudget budget(&state, 100000000, 0);
+    state.runFinalizers();
+  }
+  run(state, "for i = 1, 10000 do collectgarbage('step', 0) end kept = type(held[1][1])");
+  EXPECT_EQ(global(state, "kept"), "userdata");
+}
+
+// The collector stands still only while a finalizer runs: one that fails, or that a limit stops, leaves it
+// moving again, and what the scripts let go is collected.
+TEST(LuaBudget, TheCollectorMovesAgainAfterAFinalizerFails) {
+  for (char const* finalizer : {"error('finalizer failed')", "while true do end"}) {
+    SCOPED_TRACE(finalizer);
+    LuaState state;
+    run(state, std::string("getmetatable(newproxy(true)).__gc = function() ") + finalizer + " end");
+    {
+      LuaBudget budget(&state, 100000, 0);
+      luaError([&] { state.collectGarbage(); });
+    }
+    run(state, growBy(4 << 20) + " kept = nil");
+    state.collectGarbage();
+    EXPECT_LT(state.memoryUsed(), size_t(1) << 20);
+  }
+}
+
+// Finalizers that wait hold back no collection for long: the garbage that library calls make while they wait
+// (each of those calls' steps of the collector may run none) is collected, the collector ending its cycle once a
+// pause's worth of allocation has come. 300,000 strings take about 10 MB.
+TEST(LuaBudget, GarbageMadeWhileTheFinalizersWaitIsCollected) {
+  LuaState state;
+  run(state, "for i = 1, 1000 do getmetatable(newproxy(true)).__gc = function() end end");
+  state.collectGarbage();  // outside any limits: the collector finds them due, and they wait
+  LuaBudget budget(&state, 0, 0, 3600);
+  run(state, "for i = 1, 300000 do local s = tostring(i) end");
+  EXPECT_LT(state.memoryUsed(), size_t(4) << 20);
+}
+
 // A finalizer is script code: it runs only from a step of the collector that script code takes within limits.
 // Native code's calls (between callbacks, or inside a native function that a script calls with many values on
 // its stack), a collection outside a scope, and the texts that the engine reads or reads back leave it queued,
