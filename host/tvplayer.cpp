@@ -105,20 +105,21 @@ void catchTerminationSignals() {
   for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
 }
 
-/// After a failed run: the failure lines of the game's log, or that there were none.
+/// After a failed run: the failure lines of the game's log, or that there were none. Takes no memory: the run
+/// may have failed because there was none.
 void showFailure(int result) {
-  std::vector<std::string> reasons = g_failureReasons.lines();
-  if (reasons.empty()) {
+  if (g_failureReasons.empty()) {
     fprintf(stderr, "tvplayer: the game ended with %d and logged no reason\n", result);
     return;
   }
   fprintf(stderr, "tvplayer: the game ended with %d:\n", result);
-  for (const std::string& reason : reasons) fprintf(stderr, "tvplayer:   %s\n", reason.c_str());
+  g_failureReasons.print(stderr, "tvplayer:   ");
 }
 
 }  // namespace
 
-/// The game library's log channel: its lines go where the options say.
+/// The game library's log channel: its lines go where the options say. Takes no memory of its own, so that it
+/// works on when the game's memory has run out.
 extern "C" void game_host_log(const char* line) {
   if (!line) return;
   g_failureReasons.note(line);

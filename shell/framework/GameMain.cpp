@@ -20,6 +20,7 @@
 #include <lang/Ptr.h>
 #include <lang/Throwable.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -126,22 +127,38 @@ void selectGlesVersion() {
   Log::printf("INFO: GLES version 1 in use\n");
 }
 
-/// The message of the exception being handled, whatever its type.
-std::string currentExceptionText() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const lang::Throwable& e) {
-    return e.getMessage().format().c_str();
-  } catch (const char* message) {
-    return message ? message : "";
-  } catch (int value) {
-    return "int " + std::to_string(value);
-  } catch (...) {
-    return "unrecognized exception";
+/// The message of the exception being handled, whatever its type, cut to the room of a log line. It is told in
+/// the handlers of a run that failed, where memory may have run out, so it takes none.
+class ExceptionText {
+ public:
+  ExceptionText() noexcept {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      copy(e.what());
+    } catch (const lang::Throwable& e) {
+      try {
+        e.getMessage().format(m_text, int(sizeof m_text));
+      } catch (...) {
+        // A placeholder that does not fit its arguments, or a number too long to format without memory: the
+        // message as it was written.
+        copy(e.getMessage().pattern().c_str());
+      }
+    } catch (const char* message) {
+      copy(message ? message : "");
+    } catch (int value) {
+      snprintf(m_text, sizeof m_text, "int %d", value);
+    } catch (...) {
+      copy("unrecognized exception");
+    }
   }
-}
+  const char* c_str() const { return m_text; }
+
+ private:
+  char m_text[Log::LINE_CAPACITY];
+
+  void copy(const char* text) { snprintf(m_text, sizeof m_text, "%s", text); }
+};
 
 /// Start-up, main loop and teardown; the result of the main loop, or 1 when the video mode fails.
 int play(char* dataDirectory, char* saveDirectory) {
@@ -236,7 +253,7 @@ void delete_app(App*) {
   try {
     App::deleteApp();
   } catch (...) {
-    Log::printf("ERROR: The App's destruction failed: %s\n", currentExceptionText().c_str());
+    Log::printf("ERROR: The App's destruction failed: %s\n", ExceptionText().c_str());
     App::reportTeardownFailure();
   }
 }
@@ -250,10 +267,7 @@ extern "C" int Game_Main(char* dataDirectory, char* saveDirectory) {
     return result;
   } catch (...) {
     // A start-up failure: its text is the reason the player shows.
-    try {
-      framework::Log::printf("ERROR: Start-up failed: %s\n", framework::currentExceptionText().c_str());
-    } catch (...) {
-    }
+    framework::Log::printf("ERROR: Start-up failed: %s\n", framework::ExceptionText().c_str());
     framework::Log::printf("INFO: Game_Main2() -> exception\n");
     return 1;
   }

@@ -10,9 +10,12 @@
 #include <lang/GlobalStorage.h>
 #include <player/FrameDriver.h>
 #include <support/SharedTestSupport.h>
+#include <support/SystemFaults.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "LogCapture.h"
@@ -20,10 +23,10 @@
 namespace shelltest {
 namespace {
 
-/// Game_Main on the save directory (none for null), ended by the power key after two frames; its result, with
-/// the frames shown. The stand-in of the GLES add-on counts frames on from one run to the next in a process: the
-/// runs after the first one are ended by the power key pressed at once.
-int runGame(const char* saveDirectory, int* framesShown = nullptr) {
+/// Game_Main on the save directory (none for null) and the data directory (none for null), ended by the power
+/// key after two frames; its result, with the frames shown. The stand-in of the GLES add-on counts frames on from
+/// one run to the next in a process: the runs after the first one are ended by the power key pressed at once.
+int runGame(const char* saveDirectory, int* framesShown = nullptr, const char* dataDirectory = nullptr) {
   static bool first = true;
   qvane::StandIn::reset();
   framework::SmartTVOSInterface::resetInputState();
@@ -34,9 +37,10 @@ int runGame(const char* saveDirectory, int* framesShown = nullptr) {
   if (!first) driver.pressPower();
   first = false;
   SDL_GLES_SetFrameHook(&player::FrameDriver::hook, &driver);
-  std::vector<char> save;
+  std::vector<char> save, data;
   if (saveDirectory) save.assign(saveDirectory, saveDirectory + strlen(saveDirectory) + 1);
-  int result = Game_Main(nullptr, saveDirectory ? save.data() : nullptr);
+  if (dataDirectory) data.assign(dataDirectory, dataDirectory + strlen(dataDirectory) + 1);
+  int result = Game_Main(dataDirectory ? data.data() : nullptr, saveDirectory ? save.data() : nullptr);
   SDL_GLES_SetFrameHook(nullptr, nullptr);
   if (framesShown) *framesShown = driver.framesShown();
   return result;
@@ -83,6 +87,48 @@ TEST(GameMain, TheSaveDirectoryIsTheRunsAlone) {
   EXPECT_EQ(runGame(absent.c_str()), 1);
   EXPECT_TRUE(LogCapture::has("ERROR: Start-up failed: The save directory " + absent +
                               " cannot be opened: errno 2 (No such file or directory)"));
+}
+
+// Memory that runs out for good (the suite's C++ allocations included) from the moment a save opens: in the
+// start, as the App writes its first save, or in the teardown of a start that failed, as the App writes its last
+// one. The teardown goes on and logs its steps, and the run ends with 1 and the failures that the host keeps as
+// the player does (the host's own copy of each line needs memory and loses them).
+TEST(GameMain, MemoryRunningOutEndsTheRunWithOneAndItsReasons) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* save;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"in the start", "", "testapp.sav", {"ERROR: Start-up failed: std::bad_alloc"}},
+      {"in the teardown",
+       "throw activate\nsave destructor\n",
+       "last.sav",
+       {"ERROR: The App's destruction failed: std::bad_alloc", "ERROR: Start-up failed: The test game cannot resume"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir("game-main");
+    const std::string data = dir.file("data"), save = dir.file("save");
+    ASSERT_TRUE(std::filesystem::create_directory(data));
+    ASSERT_TRUE(std::filesystem::create_directory(save));
+    std::ofstream(data + "/testgame.cfg") << c.settings;
+    testsupport::Faults memoryRunsOut;
+    memoryRunsOut.file = c.save;
+    memoryRunsOut.failAllocationsFrom = 1;
+    int result = -1;
+    {
+      testsupport::SystemFaults inForce(memoryRunsOut);
+      result = runGame(save.c_str(), nullptr, data.c_str());
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(LogCapture::reasons(), c.reasons);
+    // The teardown ended: no App is left, and the save directory is reset and given back.
+    EXPECT_EQ(lang::GlobalStorage::sm_instance.app, nullptr);
+    EXPECT_EQ(io::AppDataRoot::current().path(), "");
+    EXPECT_NO_THROW(framework::SaveDirectoryLock afterwards(save.c_str()));
+  }
 }
 
 }  // namespace

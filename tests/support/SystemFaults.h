@@ -50,6 +50,9 @@ struct Faults {
   /// Every allocation of more than this many bytes fails once the file opened, as in a process that cannot
   /// have that much in one piece; 0 for none.
   size_t failAllocationsAbove = 0;
+  /// Every allocation from this one on fails (counting from 1 after the file opened), as in a process whose
+  /// memory has run out for good; 0 for none.
+  long failAllocationsFrom = 0;
   /// Whether a rename that must not replace (RENAME_NOREPLACE) fails with EINVAL, as on a file system that
   /// cannot do it; in force at once, for every file.
   bool noReplaceUnsupported = false;
@@ -176,6 +179,7 @@ class SystemFaults {
   static void* reallocate(void* block, size_t size) {
     if (!ours() || !s_opened) return system().reallocate(block, size);
     if (++s_allocations == s_faults.failAllocation) return nullptr;
+    if (s_faults.failAllocationsFrom != 0 && s_allocations >= s_faults.failAllocationsFrom) return nullptr;
     if (s_faults.failAllocationsAbove != 0 && size > s_faults.failAllocationsAbove) return nullptr;
     return system().reallocate(block, size);
   }
