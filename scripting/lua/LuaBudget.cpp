@@ -28,6 +28,7 @@ LuaBudget::LuaBudget(LuaState* state, long long instructions, size_t memoryBytes
     if (m_outer.limit == 0 || limit < m_outer.limit) {
       now.limit = limit;
       now.reportedLimit = memoryBytes;
+      now.refusedDemand = 0;
       m_ownMemoryLimit = true;
     }
   }
@@ -51,13 +52,17 @@ LuaBudget::~LuaBudget() {
   LuaState::Accounting& now = *m_accounting;
   long long spent = m_startLeft - now.instructionsLeft;
   long long outerLeft = m_outer.instructionsLeft - (m_outer.counting ? spent : 0);
-  // The scope's bounds end; what the accounting keeps for the interpreter (the memory in use, the refusals and
-  // failures so far, the close's seconds) stays as it is now.
+  // The scope's bounds end; what the accounting keeps for the interpreter (the memory in use, the failures so
+  // far, the close's seconds) stays as it is now, and so do the refusals, but those for the scope's own memory
+  // bound alone: the outer scope judges its own bounds, and those outside it (see exceeded()).
   LuaState::Accounting kept = now;
   now = m_outer;
   now.used = kept.used;
   now.refused = kept.refused;
-  now.refusals = kept.refusals;
+  if (!m_ownMemoryLimit || (m_outer.limit != 0 && kept.refusedDemand > m_outer.limit)) {
+    now.refusals = kept.refusals;
+    now.refusedDemand = std::max(m_outer.refusedDemand, kept.refusedDemand);
+  }
   now.failures = kept.failures;
   now.closeSeconds = kept.closeSeconds;
   now.closing = kept.closing;

@@ -44,8 +44,8 @@ class LuaBudget {
   /// Starts the bounds on the state's interpreter (its current thread); a bound of 0 is left off.
   LuaBudget(LuaState* state, long long instructions, size_t memoryBytes, double seconds = 0);
   /// Ends the bounds: the hook, count, limit and time that were in place before return; what was counted so far
-  /// (the refusals and failures of allocations, which an outer scope's exceeded() and cause() see) and the
-  /// close's seconds stay.
+  /// (the failures of allocations, which an outer scope's cause() sees, and the refusals, but those for this
+  /// scope's own memory bound alone, which are no outer scope's) and the close's seconds stay.
   ~LuaBudget();
 
   /// Puts the bounds in force on the thread's interpreter, if any, on the thread: LuaState::resume calls it
@@ -68,8 +68,9 @@ class LuaBudget {
   /// Instructions run inside the scope so far, in steps of STEP.
   long long instructionsUsed() const;
   /// Whether script code inside the scope met a bound: the instructions or the time are used up, or an
-  /// allocation was refused for a memory limit (the scope's or the interpreter's own). A caller that catches
-  /// the LuaException tells by this a script stopped by its bounds from one that failed by itself.
+  /// allocation was refused for a memory limit (the scope's or one in force outside it: an outer scope's or the
+  /// interpreter's own; an inner scope's bound is the inner scope's alone). A caller that catches the
+  /// LuaException tells by this a script stopped by its bounds from one that failed by itself.
   bool exceeded() const;
   /// What stopped script code inside the scope, for a LuaException that left it, in this order: the
   /// instruction bound; the scope's own memory bound; memory that ran out below it (an allocation the system

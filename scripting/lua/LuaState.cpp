@@ -15,6 +15,7 @@
 #include <lobject.h>
 #include <lstate.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -309,6 +310,9 @@ void* LuaState::allocate(void* data, void* block, size_t oldSize, size_t newSize
   if (newSize > oldSize && accounting->limit != 0 && newSize - oldSize > accounting->limit - accounting->used) {
     accounting->refused = true;
     ++accounting->refusals;
+    size_t growth = newSize - oldSize;
+    size_t demand = growth > size_t(-1) - accounting->used ? size_t(-1) : accounting->used + growth;
+    accounting->refusedDemand = std::max(accounting->refusedDemand, demand);
     return nullptr;
   }
   void* grown = lang::SystemCalls::current().reallocate(block, newSize);

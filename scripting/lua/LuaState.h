@@ -325,6 +325,10 @@ class LuaState : public lang::Object {
     bool refused = false;
     /// Allocations refused for the limit so far.
     unsigned long long refusals = 0;
+    /// The most bytes that an allocation refused for the limit would have made the interpreter hold, since the
+    /// innermost LuaBudget of a memory bound of its own began (0 for none): a scope's end tells by it whether a
+    /// refusal inside was one for the limit outside too.
+    size_t refusedDemand = 0;
     /// Allocations that the system could not serve so far (below any limit).
     unsigned long long failures = 0;
     /// Instructions that the running budget still allows; meaningful while counting is true.

@@ -3,6 +3,7 @@
 // and room for the teardown's save after a script filled the interpreter.
 #include <CallbackLimits.h>
 #include <gtest/gtest.h>
+#include <io/ByteArrayInputStream.h>
 #include <scripting/LuaStateTesting.h>
 #include <shell/LogCapture.h>
 #include <support/SharedTestSupport.h>
@@ -145,6 +146,35 @@ TEST(CallbackLimits, TheTeardownGetsRoomAfterAScriptFilledTheInterpreter) {
   roomy.setMemoryLimit(size_t(1) << 30);
   CallbackLimits::makeTeardownRoom(&roomy, CallbackLimits::DEFAULT_SECONDS);
   EXPECT_EQ(roomy.memoryLimit(), size_t(1) << 30);
+}
+
+// A text that a script has the engine read, within the read's own memory bound (a level too big for it): the
+// read fails, the script catches that, and a later error of the script's own is told as it is, not as the
+// callback stopped by a bound.
+int readTooBig(lua_State* lua) {
+  auto* state = static_cast<lua::LuaState*>(lua_touserdata(lua, lua_upvalueindex(1)));
+  return lua::LuaState::guardNative(lua, [state] {
+    const std::string text = "t = {} for i = 1, 1e5 do t[i] = i end";
+    io::ByteArrayInputStream in(text.data(), int(text.size()));
+    lua::LuaTable::ReadLimits limits;
+    limits.memory = 64 << 10;
+    lua::LuaTable(state).read(&in, limits);
+    return 0;
+  });
+}
+
+TEST(CallbackLimits, AReadsOwnBoundLeavesALaterErrorOfTheScriptAsItIs) {
+  lua::LuaState state;
+  lua_pushlightuserdata(state.interpreter(), &state);
+  lua_pushcclosure(state.interpreter(), readTooBig, 1);
+  lua_setglobal(state.interpreter(), "readTooBig");
+  const std::string message = luaError([&] {
+    CallbackLimits::run(&state, CallbackLimits::DEFAULT_SECONDS, "update", [&] {
+      run(state, "read = pcall(readTooBig) error('no such level')");
+    });
+  });
+  EXPECT_EQ(message.rfind("no such level\n", 0), 0u) << message;
+  EXPECT_EQ(global(state, "read"), "false");
 }
 
 // A callback ends, within its time, by running the finalizers that the collector found due and that wait: here

@@ -845,17 +845,48 @@ TEST(LuaBudget, AFinalizerRunsOnlyInScriptCodeWithinTheLimits) {
   }
 }
 
-// An inner scope's bounds end with it, but what was counted so far stays for the outer one: an allocation
-// refused inside the inner scope is one inside the outer scope too.
-TEST(LuaBudget, AnInnerScopeLeavesWhatWasCountedSoFar) {
-  LuaState state;
-  LuaBudget outer(&state, 10000000, 0);
-  {
-    LuaBudget inner(&state, 0, 64 << 10);
-    luaError([&] { run(state, growBy(1 << 20)); });
-    EXPECT_TRUE(inner.exceeded());
+// An inner scope's bounds end with it, and each scope judges its own: an allocation refused for the inner
+// scope's memory bound alone is not one for the outer scope, whose code may fail by itself afterwards (a script
+// that catches the failure of a text read within its own bound, then raises an error), but one past the limit in
+// force outside too is, and the failures of the system's allocations reach the outer scope's cause(). Before the
+// scopes the interpreter holds half a megabyte in one string; the outer scope sets the interpreter's limit a
+// quarter of a megabyte above what it holds, and the inner one's bound is 64 KB.
+TEST(LuaBudget, EachScopeJudgesItsOwnBounds) {
+  struct {
+    char const* name;
+    char const* inner;  // what the inner scope's code does
+    bool outerLimit;    // whether the interpreter has a limit
+    long failAllocation;
+    bool exceeded;
+    lua::LuaException::Cause cause;
+  } const cases[] = {
+      {"past the inner bound", "t = {} for i = 1, 1e5 do t[i] = i end", false, 0, false,
+       lua::LuaException::CAUSE_SCRIPT},
+      {"past the inner bound, within the limit outside", "t = {} for i = 1, 1e5 do t[i] = i end", true, 0, false,
+       lua::LuaException::CAUSE_SCRIPT},
+      {"past the limit outside too", "t = half .. half", true, 0, true, lua::LuaException::CAUSE_OUT_OF_MEMORY},
+      {"refused by the system", "t = {} for i = 1, 1e5 do t[i] = i end", false, 20, false,
+       lua::LuaException::CAUSE_OUT_OF_MEMORY},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    run(state, "half = string.rep('x', 2^19)");
+    if (c.outerLimit) state.setMemoryLimit(state.memoryUsed() + (256 << 10));
+    LuaBudget outer(&state, 10000000, 0);
+    {
+      testsupport::Faults faults;
+      faults.failAllocation = c.failAllocation;
+      testsupport::SystemFaults inForce(faults);
+      LuaBudget inner(&state, 0, 64 << 10);
+      luaError([&] { run(state, c.inner); });
+      EXPECT_TRUE(inner.exceeded() || c.failAllocation != 0);
+    }
+    std::string const message = luaError([&] { run(state, "t = nil error('a plain error')"); });
+    EXPECT_NE(message.find("a plain error"), std::string::npos) << message;
+    EXPECT_EQ(outer.exceeded(), c.exceeded);
+    EXPECT_EQ(outer.cause(), c.cause);
   }
-  EXPECT_TRUE(outer.exceeded());
 }
 
 TEST(LuaBudget, CountsTheInstructionsRunInsideTheScope) {
