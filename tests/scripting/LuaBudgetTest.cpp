@@ -560,7 +560,7 @@ TEST(LuaBudget, OnlyTheCountHookRunsInsideAFinalizer) {
 
 // A finalizer runs only where the hooks may run. Inside a hook none could stop one that loops: not in the
 // limit's error path, whose message and call stack allocate and so step the collector, nor in a hook function
-// of the debug library that collects. There the finalizers stay queued, and the next collection outside runs
+// of the debug library that collects, whether it takes its hook away first or leaves it set. There the finalizers stay queued, and the next collection outside runs
 // them. Each looper ends after a million iterations, which a budget of 2 million instructions would stop: one
 // that ran inside a hook finishes.
 //
@@ -588,6 +588,8 @@ TEST(LuaBudget, NoFinalizerRunsInsideAHook) {
        "Lua code ran past its budget of 2000000 instructions"},
       {"a collection in a debug hook", "", 0,
        "debug.sethook(function() debug.sethook() collectgarbage() end, '', 1) local x = 1", ""},
+      {"a collection in a count hook that stays set", "", 0,
+       "debug.sethook(function() collectgarbage() end, '', 1000) for i = 1, 5000 do end debug.sethook()", ""},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
