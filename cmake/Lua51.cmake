@@ -13,12 +13,14 @@
 #    loops on strings, count their work as instructions, and a coroutine runs under the hook and on the count
 #    of the thread that resumes it (and its resumer takes over the count and what the hook changed), and a
 #    finalizer under the hook too, so that the count hook of the engine's limits stops whatever runs inside
-#    them; a finalizer runs only from a collector's step that script code takes on a thread with a count hook,
-#    or when the engine runs the queued ones at the end of a callback (luaC_runfinalizers), under the count hook
-#    only (no line, call or return hook sees it, as in the stock interpreter), never from a step that a C API
-#    call takes, inside a hook, or while the engine holds or pauses the finalizers (the collector waits in its
-#    finalize phase with them queued, and ends its cycle only once a pause's worth of allocation comes), and
-#    none once the close's time is up (luaC_dropfinalizers); the collector stands still while a finalizer runs;
+#    them; a finalizer runs only from a collector's step that script code takes on a thread with a count hook
+#    (an allocating instruction, the return of a library function while the finalizers wait, a collection it
+#    asks for), or when the engine runs the queued ones at the end of a callback (luaC_runfinalizers), under the
+#    count hook only (no line, call or return hook sees it, as in the stock interpreter), never from a step
+#    that a C API call takes, inside a hook, or while the engine holds or pauses the finalizers (the collector
+#    waits in its finalize phase with them queued, and ends its cycle only once a pause's worth of allocation
+#    comes), and none once the close's time is up (luaC_dropfinalizers); the collector stands still while a
+#    finalizer runs;
 #  - the pattern matcher recurses at most 200 levels ("pattern too complex" beyond), and string.rep takes its
 #    count down only while it is positive;
 #  - print writes each line out at once, also when standard output is a file or a pipe;
@@ -725,6 +727,18 @@ _lua_replace(_lvm "      case OP_FORPREP: {
 # The instructions that allocate (a table, a closure, a concatenation) step the collector as script code.
 _lua_replace(_lvm "        Protect(luaC_checkGC(L));" "        Protect(luaC_checkscriptGC(L));")
 _lua_replace(_lvm "Protect(luaV_concat(L, c-b+1, c); luaC_checkGC(L));" "Protect(luaV_concat(L, c-b+1, c); luaC_checkscriptGC(L));")
+# So does the return of a library function to script code while the finalizers wait: the function's own steps
+# (the C API's) may run none.
+_lua_replace(_lvm "            if (nresults >= 0) L->top = L->ci->top;
+            base = L->base;"
+"            if (nresults >= 0) L->top = L->ci->top;
+            luaC_checkwaiting(L);
+            base = L->base;")
+_lua_replace(_lvm "          case PCRC: {  /* it was a C function (`precall' called it) */
+            base = L->base;"
+"          case PCRC: {  /* it was a C function (`precall' called it) */
+            luaC_checkwaiting(L);
+            base = L->base;")
 _lua_write(lvm.c _lvm)
 # A library's buffer counts the bytes it puts into a string: upper, lower, reverse, rep, format, gsub and
 # table.concat build their results there. (The API's own pushes are not counted: native code, the engine's
@@ -862,8 +876,9 @@ _lua_replace(_lgc "    singlestep(L);
   }")
 # A finalizer (the __gc of a userdata that newproxy made) is script code, and runs only where script code runs
 # within the engine's limits: from a step of the collector that script code takes (an instruction that
-# allocates: luaC_scriptstep; a collection that lua_gc asks for), or when the engine runs the queued ones at the
-# end of a callback (luaC_runfinalizers), on a thread with a count hook set (the engine's limits are its count
+# allocates: luaC_scriptstep; the return of a library function to script code while the finalizers wait:
+# luaC_finalizestep; a collection that lua_gc asks for), or when the engine runs the queued ones at the end of a
+# callback (luaC_runfinalizers), on a thread with a count hook set (the engine's limits are its count
 # hook), not inside a hook (allowhook 0), and not while the engine holds or pauses the finalizers. A step that a
 # C API call takes (native code's pushes and table calls, and the library functions' own) leaves them queued: an
 # error raised there would unwind through native frames that keep the stack's height, and between callbacks no
@@ -975,15 +990,15 @@ _lua_replace(_lgc "  markobject(g, g->mainthread);
   markobject(g, g->mainthread);
   /* make global table be traversed before main stack */")
 _lua_replace(_lgc "void luaC_barrierf (lua_State *L, GCObject *o, GCObject *v) {"
-"/* Runs the finalizers queued, where a step that script code takes may (mayfinalize): the engine calls it at
-   the end of each callback, within its limits. A finalizer's error leaves from here. A finalize phase that this
-   empties ends its cycle, as its next step would. */
-void luaC_runfinalizers (lua_State *L) {
+"/* Runs queued finalizers for about lim of work, where a step that script code takes may (mayfinalize). A
+   finalizer's error leaves from here. A finalize phase that this empties ends its cycle, as its next step would. */
+static void runqueued (lua_State *L, l_mem lim) {
   global_State *g = G(L);
-  while (g->tmudata && mayfinalize(L, 1)) {
+  while (g->tmudata && lim > 0 && mayfinalize(L, 1)) {
     GCTM(L);
     if (g->estimate > GCFINALIZECOST)
       g->estimate -= GCFINALIZECOST;
+    lim -= GCFINALIZECOST;
   }
   if (g->gcstate == GCSfinalize && g->tmudata == NULL && !g->tmrunning) {
     g->tmwaiting = 0;
@@ -991,6 +1006,21 @@ void luaC_runfinalizers (lua_State *L) {
     g->gcdept = 0;
     setthreshold(g);
   }
+}
+
+
+/* Runs the finalizers queued: the engine calls it at the end of each callback, within its limits. */
+void luaC_runfinalizers (lua_State *L) {
+  runqueued(L, (MAX_LUMEM-1)/2);
+}
+
+
+/* Script code's step at the return of a library function while the finalizers wait (luaC_checkwaiting): the
+   finalizers that a step of the finalize phase runs, before its threshold has come. */
+void luaC_finalizestep (lua_State *L) {
+  global_State *g = G(L);
+  l_mem lim = (GCSTEPSIZE/100) * g->gcstepmul;
+  runqueued(L, lim == 0 || lim > MAXALLOCSTEP ? MAXALLOCSTEP : lim);
 }
 
 
@@ -1024,6 +1054,7 @@ _lua_replace(_lgch "LUAI_FUNC void luaC_fullgc (lua_State *L);\n"
 LUAI_FUNC void luaC_scriptstep (lua_State *L);
 LUAI_FUNC void luaC_countedstep (lua_State *L);
 LUAI_FUNC void luaC_runfinalizers (lua_State *L);
+LUAI_FUNC void luaC_finalizestep (lua_State *L);
 LUAI_FUNC void luaC_holdfinalizers (lua_State *L);
 LUAI_FUNC void luaC_dropfinalizers (lua_State *L);
 LUAI_FUNC int luaC_pausefinalizers (lua_State *L, int paused);
@@ -1034,6 +1065,9 @@ _lua_replace(_lgch "#define luaC_barrier(L,p,v)"
   condhardstacktests(luaD_reallocstack(L, L->stacksize - EXTRA_STACK - 1)); \\
   if (G(L)->totalbytes >= G(L)->GCthreshold) \\
 	luaC_scriptstep(L); }
+
+/* at the return of a library function to script code: a step of the finalize phase while the finalizers wait */
+#define luaC_checkwaiting(L) { if (G(L)->tmwaiting) luaC_finalizestep(L); }
 
 
 #define luaC_barrier(L,p,v)")

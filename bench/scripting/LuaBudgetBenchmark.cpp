@@ -17,9 +17,13 @@
 // uncounted copy takes the stock paths where counting replaced them. Counters: counted_ms and uncounted_ms per
 // call; ratio: the counted call's time over the uncounted one's.
 //
+// BM_DroppedFinalizersInFrames: frames that drop userdata with finalizers, in the engine's interpreter as the game
+// runs its callbacks beside a copy that finalizes as the stock interpreter does (see below).
+//
 // Times are this thread's processor time.
 
 #include <benchmark/benchmark.h>
+#include <lang/Throwable.h>
 #include <lauxlib.h>
 #include <lua/LuaBudget.h>
 #include <lua/LuaStackRestore.h>
@@ -122,6 +126,17 @@ Case const countingCases[] = {
     {"negation of 256 KB of digits", "s = ('1'):rep(2^18)", "return function() return -s end"},
     {"next past 2^16 emptied slots", "t = {x = 1} for i = 1, 2^16 do t[i] = i end for i = 1, 2^16 do t[i] = nil end",
      "return function() return next(t) end"},
+    // Finalizers that a script drops, made through library calls only, which run them at the end of the call in
+    // the counted copy (as at the end of a callback) and at the collector's steps in the other, as the stock
+    // interpreter does; with a collection at the end they run there in both.
+    {"1,000 dropped finalizers", "function gc() end",
+     "return function() for i = 1, 1000 do getmetatable(newproxy(true)).__gc = gc end end"},
+    {"1,000 dropped finalizers and a collection", "function gc() end",
+     "return function() for i = 1, 1000 do getmetatable(newproxy(true)).__gc = gc end collectgarbage() end"},
+    {"10,000 dropped finalizers", "function gc() end",
+     "return function() for i = 1, 10000 do getmetatable(newproxy(true)).__gc = gc end end"},
+    {"10,000 dropped finalizers and a collection", "function gc() end",
+     "return function() for i = 1, 10000 do getmetatable(newproxy(true)).__gc = gc end collectgarbage() end"},
     // Ordinary script work.
     {"script: short strings", "",
      "return function() local t = {} for i = 1, 1000 do t[i] = ('item %d'):format(i) .. ':' .. i end "
@@ -184,5 +199,70 @@ void BM_CountedVsUncounted(benchmark::State& bench) {
   report(bench, c, "counted_ms", counted, "uncounted_ms", uncounted);
 }
 BENCHMARK(BM_CountedVsUncounted)->DenseRange(0, int(sizeof(countingCases) / sizeof(countingCases[0])) - 1);
+
+// Frames that drop finalized userdata: each of FRAMES callbacks drops 200 userdata with a finalizer, made through
+// library calls only (newproxy, getmetatable), and makes five tables. In the engine's interpreter each frame is a
+// callback as the game runs one (a LuaBudget with a time bound, the function, then LuaState::runFinalizers);
+// beside it the same frames run in the copy that finalizes as the stock interpreter does (see LuaCopy.h).
+// Counters: the share of the dropped userdata finalized after the last frame and the kilobytes the interpreter
+// holds then (finalized_share, held_kb; stock_finalized_share, stock_held_kb beside them), and the milliseconds
+// of processor time of a frame (frame_ms, stock_frame_ms).
+constexpr int FRAMES = 600;
+char const* const framesSetup = "finalized = 0 function gc() finalized = finalized + 1 end";
+char const* const frameCall =
+    "return function() for i = 1, 200 do getmetatable(newproxy(true)).__gc = gc end "
+    "for i = 1, 5 do local t = {} end end";
+
+void BM_DroppedFinalizersInFrames(benchmark::State& bench) {
+  double engineSeconds = 0, stockSeconds = 0, engineShare = 0, stockShare = 0, engineHeld = 0, stockHeld = 0;
+  for (auto _ : bench) {
+    lua::LuaState state;
+    lua_State* lua = state.interpreter();
+    lua::LuaStackRestore restore(lua);
+    if (luaL_dostring(lua, framesSetup) != 0 || luaL_dostring(lua, frameCall) != 0) {
+      bench.SkipWithError(lua_tostring(lua, -1));
+      return;
+    }
+    std::unique_ptr<luacopy::Interpreter> stock = uncounted::newInterpreter();
+    std::string error = stock->prepare(framesSetup, frameCall);
+    if (!error.empty()) {
+      bench.SkipWithError(error.c_str());
+      return;
+    }
+    try {
+      for (int frame = 0; frame < FRAMES; ++frame) {
+        double start = threadSeconds();
+        {
+          lua::LuaBudget budget(&state, 0, 0, 3600);
+          lua_pushvalue(lua, -1);
+          state.call(0, 0);
+          state.runFinalizers();
+        }
+        engineSeconds += threadSeconds() - start;
+        stockSeconds += secondsOf(*stock);
+      }
+    } catch (std::exception const& e) {
+      bench.SkipWithError(e.what());
+      return;
+    } catch (lang::Throwable const& e) {
+      bench.SkipWithError(e.getMessage().format().c_str());
+      return;
+    }
+    lua_getglobal(lua, "finalized");
+    engineShare = lua_tonumber(lua, -1) / (200.0 * FRAMES);
+    lua_pop(lua, 1);
+    stockShare = stock->number("finalized") / (200.0 * FRAMES);
+    engineHeld = double(state.memoryUsed()) / 1024;
+    stockHeld = double(stock->bytes()) / 1024;
+  }
+  double const frames = double(bench.iterations()) * FRAMES;
+  bench.counters["finalized_share"] = engineShare;
+  bench.counters["stock_finalized_share"] = stockShare;
+  bench.counters["held_kb"] = engineHeld;
+  bench.counters["stock_held_kb"] = stockHeld;
+  bench.counters["frame_ms"] = engineSeconds / frames * 1e3;
+  bench.counters["stock_frame_ms"] = stockSeconds / frames * 1e3;
+}
+BENCHMARK(BM_DroppedFinalizersInFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

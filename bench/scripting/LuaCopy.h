@@ -1,9 +1,12 @@
 // Two copies of the engine's Lua build for bench_scripting, compiled alike from the same patched sources, each
 // into a namespace of its own: `counted::` counts the work of library calls as instructions as the game's
-// interpreter does, `uncounted::` leaves every count out. Each copy is one translation unit (CountedLua.cpp,
-// UncountedLua.cpp), so that the two differ in the counting alone.
+// interpreter does, and runs finalizers as it does (only in script code within limits; each call ends by running
+// those that wait, as each of the game's callbacks does), `uncounted::` leaves every count out and runs the
+// finalizers at any step of the collector, as the stock interpreter does. Each copy is one translation unit
+// (CountedLua.cpp, UncountedLua.cpp), so that the two differ in these alone.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,6 +22,10 @@ class Interpreter {
   virtual std::string prepare(char const* setup, char const* call) = 0;
   /// Calls the function once; throws std::runtime_error with the error text when it fails.
   virtual void callOnce() = 0;
+  /// The number that a global holds; 0 for any other value.
+  virtual double number(char const* global) = 0;
+  /// Bytes that the interpreter holds.
+  virtual size_t bytes() = 0;
 };
 
 }  // namespace luacopy

@@ -79,6 +79,14 @@ void lookAtTheTime(lua_State* L, lua_Debug*) {
   }
 }
 
+#if !defined(LUAW_UNCOUNTED)
+// The end of a call, as the end of each of the game's callbacks: the finalizers that wait run.
+int runFinalizers(lua_State* L) {
+  luaC_runfinalizers(L);
+  return 0;
+}
+#endif
+
 class Copy : public luacopy::Interpreter {
  public:
   Copy() : m_lua(luaL_newstate()) {
@@ -95,6 +103,21 @@ class Copy : public luacopy::Interpreter {
   void callOnce() override {
     lua_pushvalue(m_lua, -1);
     if (lua_pcall(m_lua, 0, 0, 0) != 0) throw std::runtime_error(lua_tostring(m_lua, -1));
+#if !defined(LUAW_UNCOUNTED)
+    if (G(m_lua)->tmudata != nullptr && lua_cpcall(m_lua, runFinalizers, nullptr) != 0)
+      throw std::runtime_error(lua_tostring(m_lua, -1));
+#endif
+  }
+
+  double number(char const* global) override {
+    lua_getglobal(m_lua, global);
+    double value = lua_tonumber(m_lua, -1);
+    lua_pop(m_lua, 1);
+    return value;
+  }
+
+  size_t bytes() override {
+    return size_t(lua_gc(m_lua, LUA_GCCOUNT, 0)) * 1024 + size_t(lua_gc(m_lua, LUA_GCCOUNTB, 0));
   }
 
   Copy(Copy const&) = delete;

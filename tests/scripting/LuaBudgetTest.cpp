@@ -775,6 +775,19 @@ TEST(LuaBudget, TheCollectorMovesAgainAfterAFinalizerFails) {
   }
 }
 
+// Finalizers that library calls make due, whose steps of the collector may run none, run at the return of such a
+// call to script code within limits: a loop that drops userdata through library calls alone (no instruction of
+// its own allocates) has most of them run before it ends, as the stock interpreter has, rather than all of them
+// wait for the end of its callback.
+TEST(LuaBudget, FinalizersThatLibraryCallsMakeDueRunAtTheirReturn) {
+  LuaState state;
+  LuaBudget budget(&state, 0, 0, 3600);
+  run(state,
+      "finalized = 0 function gc() finalized = finalized + 1 end "
+      "for i = 1, 20000 do getmetatable(newproxy(true)).__gc = gc end during = finalized");
+  EXPECT_GT(std::stoi(global(state, "during")), 15000);
+}
+
 // Finalizers that wait hold back no collection for long: the garbage that library calls make while they wait
 // (each of those calls' steps of the collector may run none) is collected, the collector ending its cycle once a
 // pause's worth of allocation has come. 300,000 strings take about 10 MB.
