@@ -681,8 +681,8 @@ TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
       EXPECT_TRUE(logHas("INFO: No save file " + path + " yet; it starts empty"));
       h->runLua("settings.volume = 0.5");
       testsupport::Faults fileSystem = c.lookupLiesAtTheSave ? lookupFails : testsupport::Faults();
-      fileSystem.noReplaceUnsupported = !c.noReplace;
-      fileSystem.linksUnsupported = !c.links;
+      fileSystem.noReplaceError = c.noReplace ? 0 : EINVAL;
+      fileSystem.linkError = c.links ? 0 : EPERM;
       testsupport::SystemFaults inForce(fileSystem);
       h->destroyGame();
     }
@@ -710,8 +710,8 @@ TEST(SaveFiles, AFileKeptAsideForASaveThatReadAsMissingIsToldOfAtOnce) {
   renameFails.file = "settings.lua";
   renameFails.call = testsupport::Faults::RENAME;
   renameFails.error = EIO;
-  renameFails.noReplaceUnsupported = true;
-  renameFails.linksUnsupported = true;
+  renameFails.noReplaceError = EINVAL;
+  renameFails.linkError = EPERM;
   shelltest::LogCapture::clear();
   {
     testsupport::SystemFaults inForce(renameFails);
@@ -781,8 +781,8 @@ TEST(SaveFiles, DamagedSavesInARowAreAllKept) {
     const std::vector<std::vector<unsigned char>> damaged = {bytesOf("volume = = 1"), bytesOf("volume = { 1, "),
                                                              sandbox.sealWithOpenssl("this is no lua!!")};
     testsupport::Faults fileSystem;
-    fileSystem.noReplaceUnsupported = !noReplace;
-    fileSystem.linksUnsupported = !links;
+    fileSystem.noReplaceError = noReplace ? 0 : EINVAL;
+    fileSystem.linkError = links ? 0 : EPERM;
     testsupport::SystemFaults inForce(fileSystem);
     for (const std::vector<unsigned char>& bytes : damaged) {
       writeBytes(path, bytes);
