@@ -6,6 +6,7 @@
 #include <PackagedFile.h>
 #include <SaveFile.h>
 #include <audio/AudioOutput.h>
+#include <fcntl.h>
 #include <framework/App.h>
 #include <framework/Log.h>
 #include <game/LuaResources.h>
@@ -211,24 +212,26 @@ lua::LuaTable GameLua::loadPersistentFile(const lang::String& fileName) {
 void GameLua::saveLuaFile(const lang::String& fileName, const lang::String& tableName, bool persistent) {
   if (persistent) {
     lua::LuaTable table = getTable(tableName);
-    const io::AppDataPlace place = io::AppDataRoot::current().place(fileName);
-    const lang::Array<unsigned char> sealed = SaveFile::bytesOf(table, userKey, place.path);
-    removeSaveTemporaries(fileName, place);
-    keepUnreadableSave(fileName, place);
+    const SaveFile::Writing save =
+        SaveFile::prepare(table, userKey, fileName, [&] { return io::AppDataRoot::current().place(fileName); });
+    removeSaveTemporaries(fileName, save.place);
+    keepUnreadableSave(fileName, save.place);
     if (missingSaves.count(fileName.c_str()) == 0) {
-      SaveFile::replace(place, sealed.data(), sealed.size());
+      SaveFile::replace(save.place, save.bytes.data(), save.bytes.size());
       return;
     }
-    SaveFile::create(place, sealed.data(), sealed.size());
+    SaveFile::create(save.place, save.bytes.data(), save.bytes.size());
     missingSaves.erase(fileName.c_str());
     return;
   }
   if (!isTable(tableName)) return;
   if (climbsOut(fileName))
     lang::throwError(io::IOException(lang::Format("Data file name \"{0}\" leaves the data directory", fileName)));
-  const lang::String path = app->path(fileName);
-  const lang::Array<unsigned char> text = SaveFile::bytesOf(getTable(tableName), lang::Array<unsigned char>(), path);
-  SaveFile::replace(path, text.data(), text.size());
+  const SaveFile::Writing text = SaveFile::prepare(getTable(tableName), lang::Array<unsigned char>(), fileName, [&] {
+    const lang::String path = app->path(fileName);
+    return io::AppDataPlace{AT_FDCWD, path, path};
+  });
+  SaveFile::replace(text.place, text.bytes.data(), text.bytes.size());
 }
 
 void GameLua::keepUnreadableSave(const lang::String& fileName, const io::AppDataPlace& place) {

@@ -186,10 +186,10 @@ void GameLua::saveLevel(const lang::String& name) {
 
   // Written into the save directory, the one place the player's game may write; the level name chooses the
   // file there and nowhere else.
-  const io::AppDataPlace place = io::AppDataRoot::current().place(name + ".lua");
-  const lang::Array<unsigned char> text = SaveFile::bytesOf(level, lang::Array<unsigned char>(), place.path);
-  SaveFile::makeFolders(place);
-  SaveFile::replace(place, text.data(), text.size());
+  const SaveFile::Writing text = SaveFile::prepare(level, lang::Array<unsigned char>(), name,
+                                                   [&] { return io::AppDataRoot::current().place(name + ".lua"); });
+  SaveFile::makeFolders(text.place);
+  SaveFile::replace(text.place, text.bytes.data(), text.bytes.size());
 }
 
 // --- Removing one object ---

@@ -1,3 +1,4 @@
+#include <FullCollection.h>
 #include <LevelFile.h>
 #include <PackagedFile.h>
 #include <io/PathName.h>
@@ -7,8 +8,8 @@
 
 namespace {
 
-lua::LuaTable readText(lua::LuaState* state, io::ZipEntryInputStream* text, const lang::String& path,
-                       const lua::LuaTable::ReadLimits& limits) {
+lua::LuaTable readNamedLevel(lua::LuaState* state, io::ZipEntryInputStream* text, const lang::String& path,
+                             const lua::LuaTable::ReadLimits& limits) {
   // A failed read leaves the fields assigned before the failure in its table: that table is dropped whole.
   lua::LuaTable level(state);
   level.read(text, limits);
@@ -21,6 +22,18 @@ lua::LuaTable readText(lua::LuaState* state, io::ZipEntryInputStream* text, cons
     lang::throwError(lang::Exception(
         lang::Format("Level file {0} names itself \"{1}\" instead of \"{2}\"", path, named, expected)));
   return level;
+}
+
+/// Reads the level's text into a new table (readNamedLevel). A level that did not read whole, or that is
+/// refused, leaves what its text built (up to the read's memory bound) as garbage: it is collected at once.
+lua::LuaTable readText(lua::LuaState* state, io::ZipEntryInputStream* text, const lang::String& path,
+                       const lua::LuaTable::ReadLimits& limits) {
+  try {
+    return readNamedLevel(state, text, path, limits);
+  } catch (...) {
+    FullCollection::run(state);
+    throw;
+  }
 }
 
 }  // namespace

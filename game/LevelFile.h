@@ -18,7 +18,8 @@ class LevelFile {
   /// Reads the packaged level at path into a new table of the interpreter, within lua::LuaTable's default
   /// read limits. Throws what PackagedFile::open throws for a file that does not open, decrypt or unpack, the
   /// reader's lua::LuaException for a text that does not run, and lang::Exception naming the file when the
-  /// table holds no string "filename" equal to the path's file name.
+  /// table holds no string "filename" equal to the path's file name. A text that ran and failed or was refused
+  /// is followed by a full collection (FullCollection): what it built is garbage.
   static lua::LuaTable read(lua::LuaState* state, const lang::String& path, const lang::Array<unsigned char>& key);
 
   /// The same for the bytes of a level file, within the given limits; path names the file and gives the

@@ -1,3 +1,4 @@
+#include <FullCollection.h>
 #include <SaveFile.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -244,20 +247,29 @@ Attempt readOnce(lua::LuaState* state, const io::AppDataPlace& place, const lang
   }
 }
 
-/// A full collection of the interpreter: what the failed texts of a read built is garbage, and the memory that
-/// the system refused may be had once it is freed. It runs no script's finalizer, also when a script's save
-/// made it within a callback's limits: a save runs no script code but its own.
-void collect(lua::LuaState* state) {
-  lua::LuaState::FinalizersWait waiting(state);
-  try {
-    state->collectGarbage();
-  } catch (const lua::LuaException&) {
-  }
+/// How many times in a row a call of a save that a signal interrupted (EINTR) is made: one that the system
+/// interrupts every time would otherwise hold the game for good (at the teardown, say), and a signal comes now
+/// and then, not at every call.
+constexpr int INTERRUPTIONS = 100;
+
+/// Makes the call (one that answers a negative number with errno set when it fails) again while a signal
+/// interrupts it, at most INTERRUPTIONS times in all; its answer, with errno EINTR when every one was
+/// interrupted.
+template <class Call>
+auto uninterrupted(const Call& call) -> decltype(call()) {
+  decltype(call()) answer = call();
+  for (int made = 1; made < INTERRUPTIONS && answer < 0 && errno == EINTR; ++made) answer = call();
+  return answer;
 }
 
-[[noreturn]] void fail(const lang::String& path, const char* step, int error) {
-  lang::throwError(io::IOException(
-      lang::Format("Failed to save {0}: {1} failed with errno {2} ({3})", path, step, error, strerror(error))));
+/// Fails the save of the file at path: step (a call's, "writing", say) failed with the error number; for a call
+/// made uninterrupted() that a signal interrupted every time, the message says how often.
+[[noreturn]] void fail(const lang::String& path, const char* step, int error, bool madeUninterrupted = false) {
+  const lang::String times = madeUninterrupted && error == EINTR
+                                 ? lang::Format(" {0} times in a row", INTERRUPTIONS).format()
+                                 : lang::String();
+  lang::throwError(io::IOException(lang::Format("Failed to save {0}: {1} failed with errno {2} ({3}){4}", path, step,
+                                                error, strerror(error), times)));
 }
 
 /// Numbers the temporary files of this process.
@@ -276,18 +288,48 @@ struct Split {
   const char* openable() const { return folder.empty() ? "." : folder.c_str(); }
 };
 
-/// Creates a temporary file for the place that no other writer has: named after this process and a number of
-/// its own. A file already there under that name (left by an earlier process of the same id) is not touched.
-/// The descriptor, or -1 with errno set; *temporary is its name under the place's directory.
-int createTemporary(const io::AppDataPlace& place, std::string* temporary) {
-  const std::string prefix =
-      std::string(place.name.c_str()) + SaveFile::TEMPORARY_INFIX + std::to_string(getpid()) + ".";
-  constexpr int TRIES = 100;
-  for (int i = 0; i < TRIES; ++i) {
-    *temporary = prefix + std::to_string(g_temporaries++);
-    int fd = ::openat(place.directory, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+/// A name under a directory that a save's write goes by (its temporary file's, its folder's), made in place:
+/// writing a save whose bytes are made takes no memory, so that memory is judged once, where the bytes are made
+/// (SaveFile::prepare), and never between a temporary file made and its rename.
+struct Name {
+  char text[PATH_MAX] = "";
+  /// Makes the name with snprintf's format; false, with errno ENAMETOOLONG, when it is longer than a path may
+  /// be.
+  bool print(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (length >= 0 && size_t(length) < sizeof(text)) return true;
+    errno = ENAMETOOLONG;
+    return false;
   }
+};
+
+/// The full path of the temporary file, for messages (as much of it as was made, for a name too long).
+lang::String shown(const io::AppDataPlace& place, const Name& temporary) {
+  const size_t made = std::strlen(temporary.text), name = size_t(place.name.length());
+  return place.path + lang::String(temporary.text + (made < name ? made : name));
+}
+
+/// Creates a temporary file for the place that no other writer has, named after this process and a number of
+/// its own (*temporary, under the place's directory). A file already under that name (left by an earlier
+/// process of the same id) is not touched, and the next number is tried, up to TRIES such files. A directory
+/// under it, which the start's tidying leaves (it removes only files), is stepped past however many there are:
+/// each takes a name of its own, so the numbers pass them all. The descriptor, or -1 with errno set.
+int createTemporary(const io::AppDataPlace& place, Name* temporary) {
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
+  constexpr int TRIES = 100;
+  for (int files = 0; files < TRIES;) {
+    if (!temporary->print("%s%s%ld.%u", place.name.c_str(), SaveFile::TEMPORARY_INFIX, long(getpid()), g_temporaries++))
+      return -1;
+    const int fd = calls.open(place.directory, temporary->text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    struct stat info;
+    if (calls.lookUp(place.directory, temporary->text, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+      ++files;
+  }
+  errno = EEXIST;
   return -1;
 }
 
@@ -304,25 +346,74 @@ bool isTemporaryOf(const std::string& entry, const std::string& file) {
   return dot != std::string::npos && digits(tail.substr(0, dot)) && digits(tail.substr(dot + 1));
 }
 
-/// Renames from to to, both names under the directory, unless to is taken: then fails with EEXIST. Where the
-/// file system or the kernel cannot rename without replacing, the file takes the new name as a link, which
-/// fails on a taken name whatever a lookup says, and then loses the old one (a failure there leaves both names
-/// and is the answer). Only where it has no links either (FAT on a kernel without renameat2; or from is a
-/// directory) is to looked at first; the save directory is locked by the game, so nothing makes that name
-/// between the look and the rename.
-int renameWithoutReplacing(int directory, const char* from, const char* to) {
+/// The step of renameWithoutReplacing that failed.
+enum class Step {
+  RENAMING,
+  /// Made uninterrupted().
+  LINKING,
+  /// The old name after the link: both names are left.
+  UNLINKING,
+  /// Creating the new name exclusively: EEXIST for a taken name; any other error tells that no way of taking
+  /// the name without replacing a file worked.
+  CLAIMING,
+};
+
+const char* textOf(Step step) {
+  switch (step) {
+    case Step::RENAMING:
+      return "renaming";
+    case Step::LINKING:
+      return "linking";
+    case Step::UNLINKING:
+      return "removing the old name";
+    case Step::CLAIMING:
+      return "claiming the name";
+  }
+  return "renaming";
+}
+
+/// Claims the name to under the directory by creating it exclusively, an empty directory when folder and an
+/// empty file otherwise, and renames from over what it made; what it made goes again when the rename fails.
+int claimAndRename(int directory, const char* from, const char* to, bool folder, Step* failed) {
   const lang::SystemCalls& calls = lang::SystemCalls::current();
+  *failed = Step::CLAIMING;
+  if (folder) {
+    if (::mkdirat(directory, to, 0700) != 0) return -1;
+  } else {
+    const int fd = calls.open(directory, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    ::close(fd);
+  }
+  *failed = Step::RENAMING;
+  if (calls.rename(directory, from, directory, to, 0) == 0) return 0;
+  const int error = errno;
+  ::unlinkat(directory, to, folder ? AT_REMOVEDIR : 0);
+  errno = error;
+  return -1;
+}
+
+/// Renames from to to, both names under the directory, unless to is taken: then fails with EEXIST, whatever a
+/// lookup of to would say (a failing card, a cached entry that says nothing is there). Where the file system or
+/// the kernel cannot rename without replacing (EINVAL, ENOSYS), the file takes the new name as a link, which
+/// fails on a taken name, and then loses the old one. Where it has no links either (EPERM, EOPNOTSUPP, ENOSYS:
+/// FAT on a kernel without renameat2; or from is a directory), the name is claimed by creating it exclusively,
+/// which makes the file system consult its own entries, and from is renamed over what was just made (for a
+/// directory, which replaces only a directory, an empty directory); the save directory is locked by the game,
+/// so nothing else takes the name between. 0, or -1 with errno set and *failed the step that failed.
+int renameWithoutReplacing(int directory, const char* from, const char* to, Step* failed) {
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
+  *failed = Step::RENAMING;
   if (calls.rename(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (calls.link(directory, from, directory, to, 0) == 0) return ::unlinkat(directory, from, 0);
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
-  struct stat info;
-  if (calls.lookUp(directory, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    errno = EEXIST;
-    return -1;
+  *failed = Step::LINKING;
+  if (uninterrupted([&] { return calls.link(directory, from, directory, to, 0); }) == 0) {
+    *failed = Step::UNLINKING;
+    return ::unlinkat(directory, from, 0);
   }
-  if (errno != ENOENT) return -1;
-  return calls.rename(directory, from, directory, to, 0);
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  if (claimAndRename(directory, from, to, false, failed) == 0) return 0;
+  if (errno != ENOTDIR) return -1;
+  return claimAndRename(directory, from, to, true, failed);
 }
 
 /// The full path of a file beside the place's, named as its name with the suffix, for messages.
@@ -338,20 +429,21 @@ const char* const SaveFile::TEMPORARY_INFIX = ".tmp.";
 namespace {
 
 /// Reads the save file at place (SaveFile::read once its place is known), making the read again after a stop
-/// that says nothing of the bytes: at once after the clock's, after a full collection after memory's. Each
-/// stop is let pass once in a read: the same stop a second time, whatever stopped the read between, makes the
-/// file damaged, so that no save can keep the game from starting (it is kept aside, not lost). A read that
-/// did not end whole is followed by one full collection.
+/// that says nothing of the bytes, the clock's or memory's. Each stop is let pass once in a read: the same stop a
+/// second time, whatever stopped the read between, makes the file damaged, so that no save can keep the game
+/// from starting (it is kept aside, not lost). Every read that did not end whole, a stopped one or a damaged
+/// one, is followed by one full collection: what its texts built is garbage, and the read after a stop wants
+/// the memory back.
 SaveFile::Reading readAgainAfterStops(lua::LuaState* state, const io::AppDataPlace& place, const lang::String& name,
                                       const lang::Array<unsigned char>& key) {
-  bool stoppedBefore[] = {false, false, false};
+  bool clockStopped = false, memoryStopped = false;
   for (;;) {
     Attempt attempt = readOnce(state, place, name, key);
-    if (attempt.stop != Stop::NONE || attempt.reading.kind == SaveFile::Reading::DAMAGED) collect(state);
+    if (attempt.stop != Stop::NONE || attempt.reading.kind == SaveFile::Reading::DAMAGED) FullCollection::run(state);
     if (attempt.stop == Stop::NONE) return std::move(attempt.reading);
-    bool& before = stoppedBefore[int(attempt.stop)];
-    if (before) return damaged(lang::Format("{0}, twice in one read", attempt.what).format());
-    before = true;
+    bool& stoppedBefore = attempt.stop == Stop::CLOCK ? clockStopped : memoryStopped;
+    if (stoppedBefore) return damaged(lang::Format("{0}, twice in one read", attempt.what).format());
+    stoppedBefore = true;
     if (attempt.stop == Stop::CLOCK)
       framework::Log::printf("INFO: Reading the save file %s ran past its time limit; it is read again\n",
                              place.path.c_str());
@@ -394,115 +486,163 @@ SaveFile::Reading SaveFile::parse(lua::LuaState* state, const lang::String& name
 
 namespace {
 
-/// The first steps of SaveFile::replace: the bytes in a new temporary file beside the place's, flushed to the
-/// disk and closed. Answers the temporary file's name under the place's directory; throws io::IOException
-/// naming it when a step fails, with the temporary file gone.
-std::string writeTemporary(const io::AppDataPlace& place, const void* data, int size) {
-  std::string temporary;
-  int fd = createTemporary(place, &temporary);
-  const int createError = errno;
-  const lang::String shownTemporary = beside(place, temporary.substr(place.name.length()));
-  if (fd < 0) fail(shownTemporary, "creating", createError);
+/// The first steps of SaveFile::replace: the bytes in a new temporary file beside the place's (*temporary, its
+/// name under the place's directory), flushed to the disk and closed. A write that a signal interrupts is made
+/// again, uninterrupted(). Takes no memory but for a failure's message: throws io::IOException naming the
+/// temporary file when a step fails, with the temporary file gone.
+void writeTemporary(const io::AppDataPlace& place, const void* data, int size, Name* temporary) {
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
+  const int fd = createTemporary(place, temporary);
+  if (fd < 0) {
+    const int error = errno;
+    fail(shown(place, *temporary), "creating", error);
+  }
   const char* bytes = static_cast<const char*>(data);
-  int left = size;
-  while (left > 0) {
-    ssize_t written = ::write(fd, bytes, size_t(left));
-    if (written < 0 && errno == EINTR) continue;
+  for (int left = size; left > 0;) {
+    const ssize_t written = uninterrupted([&] { return calls.write(fd, bytes, size_t(left)); });
     if (written <= 0) {
-      int error = written < 0 ? errno : EIO;
+      const int error = written < 0 ? errno : EIO;
       ::close(fd);
-      ::unlinkat(place.directory, temporary.c_str(), 0);
-      fail(shownTemporary, "writing", error);
+      ::unlinkat(place.directory, temporary->text, 0);
+      fail(shown(place, *temporary), "writing", error, true);
     }
     bytes += written;
     left -= int(written);
   }
   if (::fsync(fd) != 0) {
-    int error = errno;
+    const int error = errno;
     ::close(fd);
-    ::unlinkat(place.directory, temporary.c_str(), 0);
-    fail(shownTemporary, "syncing", error);
+    ::unlinkat(place.directory, temporary->text, 0);
+    fail(shown(place, *temporary), "syncing", error);
   }
   if (::close(fd) != 0) {
-    int error = errno;
-    ::unlinkat(place.directory, temporary.c_str(), 0);
-    fail(shownTemporary, "closing", error);
+    const int error = errno;
+    ::unlinkat(place.directory, temporary->text, 0);
+    fail(shown(place, *temporary), "closing", error);
   }
-  return temporary;
 }
 
 /// The last step of SaveFile::replace, once the temporary file is in place under the name: the directory is
 /// synced, so that the rename survives a power loss. The new file is already the one every reader sees, so a
 /// failure here is reported in the log, not as a failed save.
 void syncDirectory(const io::AppDataPlace& place) {
-  int dir = ::openat(place.directory, Split(place.name).openable(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Name folder;
+  const char* slash = std::strrchr(place.name.c_str(), '/');
+  const bool named =
+      slash ? folder.print("%.*s", int(slash - place.name.c_str() + 1), place.name.c_str()) : folder.print(".");
+  const int dir = named ? ::openat(place.directory, folder.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (dir < 0 || ::fsync(dir) != 0)
     framework::Log::printf("WARN: Saved %s, but syncing its directory failed with errno %d\n", place.path.c_str(),
                            errno);
   if (dir >= 0) ::close(dir);
 }
 
+/// Fails SaveFile::create, whose temporary file did not take the place's name: the step failed with the error
+/// number. Where no way of claiming the name worked, the new save stays in the temporary file, which the
+/// message names: nothing is replaced, and the save is not lost with the message. Otherwise the temporary file
+/// goes.
+[[noreturn]] void failToTakeName(const io::AppDataPlace& place, const Name& temporary, Step failed, int error) {
+  if (failed == Step::CLAIMING && error != EEXIST) {
+    const char* const message = "Failed to save {0}: {1} failed with errno {2} ({3}); the new save is kept as {4}";
+    lang::throwError(io::IOException(
+        lang::Format(message, place.path, textOf(failed), error, strerror(error), shown(place, temporary))));
+  }
+  ::unlinkat(place.directory, temporary.text, 0);
+  fail(place.path, textOf(failed), error, failed == Step::LINKING);
+}
+
+/// Whether a file is under the place's name, as the file system's own entries tell: creating the name
+/// exclusively fails on a taken one (and what it makes goes at once). A lookup could wrongly find nothing.
+bool isThere(const io::AppDataPlace& place) {
+  const int fd = lang::SystemCalls::current().open(place.directory, place.name.c_str(),
+                                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  ::close(fd);
+  ::unlinkat(place.directory, place.name.c_str(), 0);
+  return false;
+}
+
+/// Runs one attempt at making a save (the making of SaveFile::prepare): true when it ended, false when memory
+/// that the system refused stopped it, whichever layer tells of it (decide). What else stops it passes on.
+template <class Make>
+bool madeUnlessMemoryRefused(const Make& make) {
+  try {
+    make();
+    return true;
+  } catch (...) {
+    if (decide(std::current_exception()).stop != Stop::MEMORY) throw;
+  }
+  return false;
+}
+
+/// The bytes of a save file of the table: its Lua text (lua::LuaTable::write, which reads the text back),
+/// encrypted with the key, or the text itself for an empty key.
+lang::Array<unsigned char> bytesOf(const lua::LuaTable& table, const lang::Array<unsigned char>& key) {
+  lang::Array<unsigned char> text;
+  {
+    io::ByteArrayOutputStream out(&text);
+    table.write(&out, 0, false);
+  }
+  if (key.size() == 0) return text;
+  lang::Array<unsigned char> sealed;
+  lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(key, text, sealed);
+  return sealed;
+}
+
 }  // namespace
 
 void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
-  const std::string temporary = writeTemporary(place, data, size);
-  const lang::SystemCalls& calls = lang::SystemCalls::current();
-  if (calls.rename(place.directory, temporary.c_str(), place.directory, place.name.c_str(), 0) != 0) {
-    int error = errno;
-    ::unlinkat(place.directory, temporary.c_str(), 0);
+  Name temporary;
+  writeTemporary(place, data, size, &temporary);
+  if (lang::SystemCalls::current().rename(place.directory, temporary.text, place.directory, place.name.c_str(), 0) !=
+      0) {
+    const int error = errno;
+    ::unlinkat(place.directory, temporary.text, 0);
     fail(place.path, "renaming", error);
   }
   syncDirectory(place);
 }
 
 lang::String SaveFile::create(const io::AppDataPlace& place, const void* data, int size) {
-  const std::string temporary = writeTemporary(place, data, size);
-  lang::String kept;
-  for (bool first = true;; first = false) {
-    if (renameWithoutReplacing(place.directory, temporary.c_str(), place.name.c_str()) == 0) break;
-    const int error = errno;
-    // A file under the name: kept aside once, and the name is free (the directory is the game's alone).
-    if (error == EEXIST && first) {
-      try {
-        kept = keepAside(place);
-      } catch (...) {
-        ::unlinkat(place.directory, temporary.c_str(), 0);
-        throw;
-      }
-      // Told at once: should the new file not take the name after all, the kept copy is all there is of the save.
-      if (!kept.isEmpty())
-        framework::Log::printf("WARN: The save file %s read as missing, but a file is there; it is kept as %s\n",
-                               place.path.c_str(), kept.c_str());
-      continue;
-    }
-    ::unlinkat(place.directory, temporary.c_str(), 0);
-    fail(place.path, "renaming", error);
+  Name temporary;
+  writeTemporary(place, data, size, &temporary);
+  Step failed = Step::RENAMING;
+  if (renameWithoutReplacing(place.directory, temporary.text, place.name.c_str(), &failed) == 0) {
+    syncDirectory(place);
+    return lang::String();
   }
+  if (errno != EEXIST) failToTakeName(place, temporary, failed, errno);
+  // A file under the name: kept aside, and the name is free (the directory is the game's alone).
+  lang::String kept;
+  try {
+    kept = keepAside(place);
+  } catch (...) {
+    ::unlinkat(place.directory, temporary.text, 0);
+    throw;
+  }
+  // Told at once: should the new file not take the name after all, the kept copy is all there is of the save.
+  if (!kept.isEmpty())
+    framework::Log::printf("WARN: The save file %s read as missing, but a file is there; it is kept as %s\n",
+                           place.path.c_str(), kept.c_str());
+  if (renameWithoutReplacing(place.directory, temporary.text, place.name.c_str(), &failed) != 0)
+    failToTakeName(place, temporary, failed, errno);
   syncDirectory(place);
   return kept;
 }
 
-lang::Array<unsigned char> SaveFile::bytesOf(const lua::LuaTable& table, const lang::Array<unsigned char>& key,
-                                             const lang::String& path) {
-  for (bool first = true;; first = false) {
-    try {
-      lang::Array<unsigned char> text;
-      {
-        io::ByteArrayOutputStream out(&text);
-        table.write(&out, 0, false);
-      }
-      if (key.size() == 0) return text;
-      lang::Array<unsigned char> sealed;
-      lang::AESUtil(lang::AESUtil::KEYLENGTH_256).encrypt(key, text, sealed);
-      return sealed;
-    } catch (...) {
-      if (decide(std::current_exception()).stop != Stop::MEMORY) throw;
-    }
-    collect(table.state());
-    if (!first)
-      lang::throwError(
-          io::IOException(lang::Format("Failed to save {0}: {1}, twice in a row", path, memoryRefused()), ENOMEM));
-  }
+SaveFile::Writing SaveFile::prepare(const lua::LuaTable& table, const lang::Array<unsigned char>& key,
+                                    const lang::String& name, const std::function<io::AppDataPlace()>& place) {
+  Writing writing;
+  auto make = [&] {
+    writing.place = place();
+    writing.bytes = bytesOf(table, key);
+  };
+  if (madeUnlessMemoryRefused(make)) return writing;
+  FullCollection::run(table.state());
+  if (madeUnlessMemoryRefused(make)) return writing;
+  const lang::String& file = writing.place.path.isEmpty() ? name : writing.place.path;
+  lang::throwError(
+      io::IOException(lang::Format("Failed to save {0}: {1}, twice in a row", file, memoryRefused()), ENOMEM));
 }
 
 void SaveFile::replace(const lang::String& path, const void* data, int size) {
@@ -515,10 +655,15 @@ lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
   for (int n = 0; n <= NUMBERED && error == EEXIST; ++n) {
     const std::string suffix = std::string(KEPT_SUFFIX) + (n == 0 ? "" : "." + std::to_string(n));
     const std::string kept = std::string(place.name.c_str()) + suffix;
-    if (renameWithoutReplacing(place.directory, place.name.c_str(), kept.c_str()) == 0) return beside(place, suffix);
+    Step failed = Step::RENAMING;
+    if (renameWithoutReplacing(place.directory, place.name.c_str(), kept.c_str(), &failed) == 0)
+      return beside(place, suffix);
     error = errno;
     if (error == ENOENT) return lang::String();
   }
+  // A rename that claims the name first finds it taken before it finds the file gone: only a file that is there
+  // is told of.
+  if (error == EEXIST && !isThere(place)) return lang::String();
   if (error == EEXIST)
     lang::throwError(
         io::IOException(lang::Format("Failed to keep the save file {0} as {1}: no name from {1} to {1}.{2} is free",

@@ -10,6 +10,8 @@
 #include <lang/String.h>
 #include <lua/LuaTable.h>
 
+#include <functional>
+
 namespace lua {
 class LuaState;
 }
@@ -93,9 +95,12 @@ class SaveFile {
   /// Replaces the file at place with size bytes so that a crash or power loss at any moment leaves either the
   /// old file or the new one whole: the bytes go to a new temporary file in the same directory, the name +
   /// TEMPORARY_INFIX + "<process id>.<number>" (a name that no other writer uses, so that a late write of
-  /// another process or thread never lands in this one's file), are flushed to the disk, and the temporary file
-  /// is renamed over the name; then the directory is synced. Every step goes by the place's directory
-  /// descriptor. Throws io::IOException naming the file when a step fails before the rename; the old file is
+  /// another process or thread never lands in this one's file; names that directories take are stepped past),
+  /// are flushed to the disk, and the temporary file is renamed over the name; then the directory is synced.
+  /// Every step goes by the place's directory descriptor, and none takes memory, so that memory is judged once,
+  /// where the bytes and the place are made (prepare). A write that a signal interrupts is made again, up to
+  /// 100 times in a row. Throws io::IOException naming the file when a step fails before the rename (a write
+  /// interrupted every time among them: "... failed with errno 4 (...) 100 times in a row"); the old file is
   /// then untouched and the temporary file gone.
   static void replace(const io::AppDataPlace& place, const void* data, int size);
   /// The same for a file given by its path.
@@ -114,27 +119,39 @@ class SaveFile {
   /// Moves the file at place to its name + KEPT_SUFFIX, or when that name is taken (by a copy kept before, or
   /// anything else) to the first free name + KEPT_SUFFIX + ".<n>" (n from 1 to 100), so that writing the name
   /// anew loses nothing and no copy kept before is replaced. Answers the full path it is kept under; empty when
-  /// there is no file at place. Throws io::IOException naming the file when it cannot be kept (with the error
-  /// number, or saying that none of the names is free); it is then where it was.
+  /// there is no file at place (also when every name is taken). Throws io::IOException naming the file when it
+  /// cannot be kept (with the error number, or saying that none of the names is free); it is then where it was.
   static lang::String keepAside(const io::AppDataPlace& place);
 
   /// Writes the file at place as replace does, but never over a file: when there is one under the name (a save
   /// that a lookup wrongly said was missing), it is kept aside first (keepAside), which the log says at once
   /// ("WARN: The save file PATH read as missing, but a file is there; it is kept as KEPT"), and the new file
-  /// written beside it. Answers the full path of the kept file; empty when the name was free. Throws
-  /// io::IOException naming the file when a step fails, as replace does, or when the file there cannot be kept.
-  /// On a file system that cannot rename without replacing, the new file takes the name as a link, which no
-  /// lookup can make replace a file.
+  /// written beside it. Answers the full path of the kept file; empty when the name was free. A lookup never
+  /// decides that the name is free: the new file takes it by a rename that does not replace, or as a link, or,
+  /// on a file system that has neither, by a rename over a file that it has just created under the name
+  /// exclusively. Throws io::IOException naming the file when a step fails, as replace does (a link that
+  /// fails is named as linking), or when the file there cannot be kept. When not even the exclusive creation
+  /// works, the new save stays in its temporary file, which the message names ("...; the new save is kept as
+  /// TEMPORARY"), and nothing is replaced.
   static lang::String create(const io::AppDataPlace& place, const void* data, int size);
 
-  /// The bytes of a save file of the table: its Lua text (lua::LuaTable::write, which reads the text back),
-  /// encrypted with the key, or the text itself for an empty key. Memory that the system refuses while they are
-  /// made (an allocation of the interpreter, of the text or of its encryption, whichever layer tells of it) says
-  /// nothing of the table: as in a read, they are made again after a full collection, and memory refused again
-  /// throws io::IOException "Failed to save {path}: the system refused it memory, errno 12 (...), twice in a
-  /// row" with ENOMEM as its systemError. What else stops the text passes on (a table that cannot be written).
-  static lang::Array<unsigned char> bytesOf(const lua::LuaTable& table, const lang::Array<unsigned char>& key,
-                                            const lang::String& path);
+  /// A file to write: where it goes, and its bytes.
+  struct Writing {
+    io::AppDataPlace place;
+    lang::Array<unsigned char> bytes;
+  };
+
+  /// Makes the writing of a save file of the table: its place, as place() tells it (io::AppDataRoot::place of
+  /// the save's name, say), and its bytes, the table's Lua text (lua::LuaTable::write, which reads the text
+  /// back) encrypted with the key, or the text itself for an empty key. Memory that the system refuses while any
+  /// of it is made (the place's names, an allocation of the interpreter, of the text or of its encryption,
+  /// whichever layer tells of it) says nothing of the table: as in a read, it is all made again after a full
+  /// collection, and memory refused again throws io::IOException "Failed to save {path}: the system refused it
+  /// memory, errno 12 (...), twice in a row" with ENOMEM as its systemError ({path} the place's path, or name
+  /// when the place was not had). What else stops it passes on (a name that would leave its directory, a table
+  /// that cannot be written).
+  static Writing prepare(const lua::LuaTable& table, const lang::Array<unsigned char>& key, const lang::String& name,
+                         const std::function<io::AppDataPlace()>& place);
 
   /// Makes the folders of the place's name that are missing (for a name such as "levels/custom.lua").
   /// Throws io::IOException naming the file when one cannot be made.

@@ -1,10 +1,10 @@
 #pragma once
 
 // The calls of the system whose failures the engine must tell apart from what a file or a script holds:
-// looking a file up, opening it, asking its status, reading and moving in it, renaming and linking it, the
-// monotonic clock that script limits go by, and memory (the interpreter's, and that of arrays of plain values,
-// which hold a file's bytes). They go through one table, so that a test can put a fault at the call itself and
-// every path above it runs as it does when the system fails.
+// looking a file up, opening it, asking its status, reading, writing and moving in it, renaming and linking
+// it, the monotonic clock that script limits go by, and memory (the interpreter's, and that of arrays of plain
+// values, which hold a file's bytes). They go through one table, so that a test can put a fault at the call
+// itself and every path above it runs as it does when the system fails.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,13 +24,16 @@ struct SystemCalls {
   int (*status)(int fd, struct stat* info);
   /// read(2): the bytes read, 0 at the end of the file, or -1 with errno set.
   ssize_t (*read)(int fd, void* data, size_t count);
+  /// write(2): the bytes written, or -1 with errno set (EINTR when a signal came before any was written).
+  ssize_t (*write)(int fd, const void* data, size_t count);
   /// lseek(2).
   off_t (*seek)(int fd, off_t offset, int whence);
   /// renameat2(2): 0, or -1 with errno set (EINVAL or ENOSYS for flags that the file system or the kernel
   /// does not support).
   int (*rename)(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags);
   /// linkat(2): a second name for the file, which fails with EEXIST when the name is taken, whatever is there;
-  /// 0, or -1 with errno set (EPERM, among others, where the file system has no links or from is a directory).
+  /// 0, or -1 with errno set (EPERM, EOPNOTSUPP or ENOSYS where the file system has no links, EPERM also where
+  /// from is a directory; EINTR on a file system whose calls a signal can interrupt).
   int (*link)(int fromDirectory, const char* from, int toDirectory, const char* to, int flags);
   /// The monotonic clock.
   std::chrono::steady_clock::time_point (*now)();

@@ -196,6 +196,32 @@ TEST_F(Levels, ALevelThatDoesNotNameItsOwnFileIsRefused) {
   EXPECT_EQ(eval("loadedObjects.theme"), "good");
 }
 
+// What the text of a level that did not read whole, or that is refused, built is gone once the load is over:
+// the loader collects it at once, as a save's reader does, rather than leave up to the read's 64 MB to the
+// incremental collector, which frees it only as the game goes on allocating. Each text builds some 12 MB.
+TEST_F(Levels, ALevelThatDidNotLoadLeavesNoGarbage) {
+  const std::string builds = "t = {} for i = 1, 200000 do t[i] = { i } end\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"a text that fails as it runs", "filename = '2-1.lua'\n" + builds + "error('late')\n"},
+      {"a text that names another file", "filename = '1-1.lua'\n" + builds},
+  };
+  lua_State* L = h.state->interpreter();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sandbox.pack("levels/2-1.lua", c.text);
+    h.runLua("loadLevel('levels/1-1')");
+    h.state->collectGarbage();
+    const int before = lua_gc(L, LUA_GCCOUNT, 0);
+    shelltest::LogCapture::clear();
+    h.runLua("loadLevel('levels/2-1')");
+    EXPECT_TRUE(shelltest::LogCapture::has("Unable to load level."));
+    EXPECT_LT(lua_gc(L, LUA_GCCOUNT, 0) - before, 2048);
+  }
+}
+
 // A level file that is a named pipe (which would hold the game for good) or a directory is refused at once, as a
 // level that does not load.
 TEST_F(Levels, ALevelFileThatIsNoRegularFileIsRefused) {

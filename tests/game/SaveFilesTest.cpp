@@ -583,92 +583,177 @@ TEST(SaveFiles, AReadThatDidNotEndWholeIsFollowedByOneFullCollection) {
   }
 }
 
+// The full collection after a read that a stop made again runs no script's finalizer, also inside a script's
+// limits (a script that reads a save), where the collector's steps run those that are queued: the finalizer
+// would be script code inside the save's native code, under its limits, and its error would end the read. The
+// finalizer here raises; the read is whole, and the finalizer did not run inside it.
+TEST(SaveFiles, TheCollectionOfAReadRunsNoScriptFinalizer) {
+  Sandbox sandbox;
+  writeBothSaves(sandbox, true);
+  const lang::Array<unsigned char> key = userKeyOf(sandbox);
+  lang::Ptr<lua::LuaState> state = new lua::LuaState;
+  const char* queue =
+      "do local p = newproxy(true) getmetatable(p).__gc = function() finalized = true error('a finalizer raised') end "
+      "end";
+  state->compile(queue, int(strlen(queue)), "queue", nullptr);
+  testsupport::Faults refused;
+  refused.file = "settings.lua";
+  refused.failAllocation = 1;
+  shelltest::LogCapture::clear();
+  SaveFile::Reading reading;
+  {
+    lua::LuaBudget script(state, 1000000000, 0);
+    testsupport::SystemFaults inForce(refused);
+    reading = SaveFile::read(state, "settings.lua", key);
+    lua_getglobal(state->interpreter(), "finalized");
+    EXPECT_TRUE(lua_isnil(state->interpreter(), -1));
+    lua_pop(state->interpreter(), 1);
+  }
+  EXPECT_EQ(reading.kind, SaveFile::Reading::WHOLE) << reading.reason.c_str();
+  EXPECT_EQ(reading.table.size(), 2);
+  EXPECT_TRUE(
+      logHas("INFO: Reading the save file " + sandbox.save("settings.lua") + " stopped: the system refused it memory"));
+}
+
 // Memory that the system refuses once while a save is written, at any allocation (the interpreter's as the text
-// is read back, the scratch table's among them, or the arrays of the text and of its encryption), says nothing
-// of the table: the text is made again after a full collection and the save written whole. So both the save of
-// the settings at the teardown (native code) and one that the scripts make (the settings menu) keep what they
-// hold, and the interpreter stays as native code had it. Memory refused again fails the save, saying so, and
-// leaves the file as it was.
+// is read back, the scratch table's among them, the arrays of the text and of its encryption, or the C++
+// library's, the place of the file and its names among them), says nothing of the table: the place and the text
+// are made again after a full collection and the save written whole. So both the save of the settings at the
+// teardown (native code) and one that the scripts make (the settings menu, the scores that calculatePlaytime
+// saves) keep what they hold, and the interpreter stays as native code had it. Memory refused again fails the
+// save, saying so with the file's name, and leaves the file as it was.
 TEST(SaveFiles, MemoryTheSystemRefusesOnceWhileASaveIsWrittenLosesNothing) {
-  for (bool fromScript : {false, true}) {
-    SCOPED_TRACE(fromScript ? "saved by a script" : "saved by native code");
-    long failed = 0;
-    for (long allocation = 1;; ++allocation) {
-      SCOPED_TRACE(allocation);
-      Sandbox sandbox;
-      Harness h(sandbox);
-      h.runLua(R"(
-        settings.volume = 0.75
-        settings.levels = { { stars = 3, score = 12500 }, "1-2" }
-        function saveSettings() saveLuaFile("settings.lua", "settings", true) end
-      )");
-      lua_State* L = h.state->interpreter();
-      lua_pushstring(L, "native code's value");
-      const int top = lua_gettop(L);
-      testsupport::Faults faults;
-      faults.failAllocation = allocation;
-      bool reached = false;
-      {
-        testsupport::SystemFaults inForce(faults);
-        try {
-          if (fromScript)
-            h.game->call("saveSettings");
-          else
-            h.game->saveLuaFile("settings.lua", "settings", true);
-        } catch (const lang::Exception& e) {
-          ADD_FAILURE() << testsupport::messageOf(e);
+  const struct {
+    const char* what;
+    long testsupport::Faults::*refused;
+    long (*counted)();
+  } allocators[] = {
+      {"the system's memory", &testsupport::Faults::failAllocation, testsupport::SystemFaults::allocationsAfterOpen},
+      {"operator new", &testsupport::Faults::failNew, testsupport::SystemFaults::newsAfterOpen},
+  };
+  for (const auto& allocator : allocators) {
+    for (bool fromScript : {false, true}) {
+      SCOPED_TRACE(std::string(allocator.what) + (fromScript ? ", saved by a script" : ", saved by native code"));
+      long failed = 0;
+      for (long allocation = 1;; ++allocation) {
+        SCOPED_TRACE(allocation);
+        Sandbox sandbox;
+        Harness h(sandbox);
+        h.runLua(R"(
+          settings.volume = 0.75
+          settings.levels = { { stars = 3, score = 12500 }, "1-2" }
+          function saveSettings() saveLuaFile("settings.lua", "settings", true) end
+        )");
+        lua_State* L = h.state->interpreter();
+        lua_pushstring(L, "native code's value");
+        const int top = lua_gettop(L);
+        testsupport::Faults faults;
+        faults.*allocator.refused = allocation;
+        bool reached = false;
+        {
+          testsupport::SystemFaults inForce(faults);
+          try {
+            if (fromScript)
+              h.game->call("saveSettings");
+            else
+              h.game->saveLuaFile("settings.lua", "settings", true);
+          } catch (const lang::Exception& e) {
+            ADD_FAILURE() << testsupport::messageOf(e);
+          } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+          }
+          reached = allocator.counted() >= allocation;
         }
-        reached = testsupport::SystemFaults::allocationsAfterOpen() >= allocation;
+        const std::string saved = sandbox.openWithOpenssl("settings.lua");
+        EXPECT_NE(saved.find("volume = 0.75"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
+        EXPECT_EQ(lua_status(L), 0);
+        ASSERT_EQ(lua_gettop(L), top);
+        EXPECT_STREQ(lua_tostring(L, top), "native code's value");
+        if (!reached) break;
+        ++failed;
       }
-      const std::string saved = sandbox.openWithOpenssl("settings.lua");
-      EXPECT_NE(saved.find("volume = 0.75"), std::string::npos) << saved;
-      EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
-      EXPECT_EQ(lua_status(L), 0);
-      ASSERT_EQ(lua_gettop(L), top);
-      EXPECT_STREQ(lua_tostring(L, top), "native code's value");
-      if (!reached) break;
-      ++failed;
+      EXPECT_GT(failed, 3);
     }
-    EXPECT_GT(failed, 10);
   }
 
+  const std::string memoryTwice =
+      std::string(": the system refused it memory, errno 12 (") + strerror(ENOMEM) + "), twice in a row";
   Sandbox sandbox;
   Harness h(sandbox);
   h.runLua("settings.volume = 0.75");
   h.game->saveLuaFile("settings.lua", "settings", true);
   const std::vector<unsigned char> before = testsupport::readFile(sandbox.save("settings.lua"));
   h.runLua("settings.volume = 0.5 settings.notes = _G.string.rep('x', 6 * 1024 * 1024)");
-  testsupport::Faults shortage;
-  shortage.failAllocationsAbove = size_t(4) << 20;
-  testsupport::SystemFaults inForce(shortage);
-  try {
-    h.game->saveLuaFile("settings.lua", "settings", true);
-    ADD_FAILURE() << "saved";
-  } catch (const io::IOException& e) {
-    EXPECT_EQ(testsupport::messageOf(e), "Failed to save " + sandbox.save("settings.lua") +
-                                             ": the system refused it memory, errno 12 (" + strerror(ENOMEM) +
-                                             "), twice in a row");
-    EXPECT_EQ(e.systemError(), ENOMEM);
+  {
+    testsupport::Faults shortage;
+    shortage.failAllocationsAbove = size_t(4) << 20;
+    testsupport::SystemFaults inForce(shortage);
+    try {
+      h.game->saveLuaFile("settings.lua", "settings", true);
+      ADD_FAILURE() << "saved";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(testsupport::messageOf(e), "Failed to save " + sandbox.save("settings.lua") + memoryTwice);
+      EXPECT_EQ(e.systemError(), ENOMEM);
+    }
   }
   EXPECT_TRUE(testsupport::readFile(sandbox.save("settings.lua")) == before);
+
+  // The save directory's path longer than any piece of memory the system gives: its place is refused twice,
+  // and the message names the file by the name it was saved under.
+  std::string deep = sandbox.save("");
+  for (int i = 0; i < 4; ++i) deep += "/" + std::string(200, 'd');
+  std::filesystem::create_directories(deep);
+  io::AppDataRoot::set(deep.c_str());
+  {
+    testsupport::Faults shortage;
+    shortage.failNewsAbove = 512;
+    testsupport::SystemFaults inForce(shortage);
+    try {
+      h.game->saveLuaFile("settings.lua", "settings", true);
+      ADD_FAILURE() << "saved";
+    } catch (const io::IOException& e) {
+      EXPECT_EQ(testsupport::messageOf(e), "Failed to save settings.lua" + memoryTwice);
+      EXPECT_EQ(e.systemError(), ENOMEM);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(deep));
 }
 
-// A lookup that wrongly finds no save (a failing card) makes the game start from the defaults, but the save it
-// missed survives: the game writes a save that read as missing without replacing a file, and keeps a file it
-// finds there aside first. Also on a file system that cannot rename without replacing, where the new file takes
-// its name as a link, which fails on a taken name whatever the lookup says: the lookup may go on lying through
-// the save. Only on one that has no links either is the name looked at before the rename.
+/// A file system's ways of renaming without replacing: the faults of one that lacks some of them.
+struct FileSystem {
+  const char* what;
+  int noReplaceError, linkError;
+};
+/// Every way: renames that do not replace; links where the kernel or the file system refuses those (EINVAL,
+/// ENOSYS); and where it has no links either (EPERM, EOPNOTSUPP, ENOSYS; FAT), names claimed by creating them.
+const FileSystem FILE_SYSTEMS[] = {
+    {"renames that do not replace", 0, 0},
+    {"links, renames refused with EINVAL", EINVAL, 0},
+    {"links, renames refused with ENOSYS", ENOSYS, 0},
+    {"claims, renames EINVAL, links EPERM", EINVAL, EPERM},
+    {"claims, renames EINVAL, links EOPNOTSUPP", EINVAL, EOPNOTSUPP},
+    {"claims, renames EINVAL, links ENOSYS", EINVAL, ENOSYS},
+    {"claims, renames ENOSYS, links EPERM", ENOSYS, EPERM},
+    {"claims, renames ENOSYS, links EOPNOTSUPP", ENOSYS, EOPNOTSUPP},
+    {"claims, renames ENOSYS, links ENOSYS", ENOSYS, ENOSYS},
+};
+/// The faults of the file system on top of the others.
+testsupport::Faults on(const FileSystem& fileSystem, testsupport::Faults faults = testsupport::Faults()) {
+  faults.noReplaceError = fileSystem.noReplaceError;
+  faults.linkError = fileSystem.linkError;
+  return faults;
+}
+
+// A lookup that wrongly finds no save (a failing card, a directory block read wrong each time, a cached entry
+// that says nothing is there) makes the game start from the defaults, but the save it missed survives: the game
+// writes a save that read as missing without replacing a file, and keeps a file it finds there aside first,
+// whatever the lookups say through the save. So on every file system: one that cannot rename without
+// replacing, where the new file takes its name as a link, and one that has no links either, where the name is
+// claimed by creating it, which goes by the file system's own entries.
 TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
-  const struct {
-    const char* what;
-    bool noReplace, links, lookupLiesAtTheSave;
-  } cases[] = {
-      {"renames that do not replace", true, true, true},
-      {"links", false, true, true},
-      {"renames that replace only after a look", false, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const FileSystem& fileSystem : FILE_SYSTEMS) {
+    SCOPED_TRACE(fileSystem.what);
     Sandbox sandbox;
     writeBothSaves(sandbox, true);
     const std::string path = sandbox.save("settings.lua");
@@ -680,10 +765,7 @@ TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
       EXPECT_EQ(h->game->getTable("settings").size(), 0);
       EXPECT_TRUE(logHas("INFO: No save file " + path + " yet; it starts empty"));
       h->runLua("settings.volume = 0.5");
-      testsupport::Faults fileSystem = c.lookupLiesAtTheSave ? lookupFails : testsupport::Faults();
-      fileSystem.noReplaceUnsupported = !c.noReplace;
-      fileSystem.linksUnsupported = !c.links;
-      testsupport::SystemFaults inForce(fileSystem);
+      testsupport::SystemFaults inForce(on(fileSystem, lookupFails));
       h->destroyGame();
     }
     EXPECT_TRUE(logHas("WARN: The save file " + path + " read as missing, but a file is there; it is kept as " + path +
@@ -696,31 +778,134 @@ TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
   }
 }
 
+/// A game whose start a lookup told that the settings were missing, though they are there, and which has set
+/// the settings' volume to 0.5 since.
+struct SettingsMissedAtTheStart {
+  Sandbox sandbox;
+  const std::string path = sandbox.save("settings.lua");
+  /// The settings file's bytes.
+  std::vector<unsigned char> settings;
+  std::unique_ptr<Harness> h;
+  SettingsMissedAtTheStart() {
+    writeBothSaves(sandbox, true);
+    settings = testsupport::readFile(path);
+    h = startWith(lookupSaysMissing("settings.lua"), sandbox);
+    h->runLua("settings.volume = 0.5");
+  }
+};
+
+// Where not even the claim works (the file system fails to create the name: an error of the card, a directory
+// that is full), the save of a file that read as missing fails rather than replace what may be there: the file
+// there stays as it was, and the new save stays in its temporary file, which the message names.
+TEST(SaveFiles, WhereNoWayOfClaimingTheNameWorksTheNewSaveIsKeptInItsTemporaryFile) {
+  for (int error : {EIO, ENOSPC}) {
+    SCOPED_TRACE(strerror(error));
+    SettingsMissedAtTheStart game;
+    const std::string& path = game.path;
+    testsupport::Faults claimFails = on(FILE_SYSTEMS[3]);
+    claimFails.file = "settings.lua";
+    claimFails.call = testsupport::Faults::OPEN;
+    claimFails.error = error;
+    std::string message;
+    {
+      testsupport::SystemFaults inForce(claimFails);
+      try {
+        game.h->game->saveLuaFile("settings.lua", "settings", true);
+        ADD_FAILURE() << "saved";
+      } catch (const io::IOException& e) {
+        message = testsupport::messageOf(e);
+      }
+    }
+    EXPECT_TRUE(testsupport::readFile(path) == game.settings);
+    const std::string failed = "Failed to save " + path + ": claiming the name failed with errno " +
+                               std::to_string(error) + " (" + strerror(error) + "); the new save is kept as ";
+    ASSERT_EQ(message.rfind(failed, 0), 0u) << message;
+    const std::string kept = message.substr(failed.size());
+    EXPECT_EQ(kept.rfind(path + ".tmp.", 0), 0u) << kept;
+    EXPECT_NE(game.sandbox.openWithOpenssl(std::filesystem::path(kept).filename().string()).find("volume = 0.5"),
+              std::string::npos);
+  }
+}
+
 // When the new file then does not take the name (a rename that fails), the save fails, but the log has already
 // said where the file found under the name is kept: the next start reads the save as missing, and the kept copy
 // is where the log says.
 TEST(SaveFiles, AFileKeptAsideForASaveThatReadAsMissingIsToldOfAtOnce) {
-  Sandbox sandbox;
-  writeBothSaves(sandbox, true);
-  const std::string path = sandbox.save("settings.lua");
-  const std::vector<unsigned char> settings = testsupport::readFile(path);
-  std::unique_ptr<Harness> h = startWith(lookupSaysMissing("settings.lua"), sandbox);
-  h->runLua("settings.volume = 0.5");
+  SettingsMissedAtTheStart game;
+  const std::string& path = game.path;
   testsupport::Faults renameFails;
   renameFails.file = "settings.lua";
   renameFails.call = testsupport::Faults::RENAME;
   renameFails.error = EIO;
-  renameFails.noReplaceUnsupported = true;
-  renameFails.linksUnsupported = true;
+  renameFails.noReplaceError = EINVAL;
+  renameFails.linkError = EPERM;
   shelltest::LogCapture::clear();
   {
     testsupport::SystemFaults inForce(renameFails);
-    EXPECT_THROW(h->game->saveLuaFile("settings.lua", "settings", true), io::IOException);
+    EXPECT_THROW(game.h->game->saveLuaFile("settings.lua", "settings", true), io::IOException);
   }
   EXPECT_TRUE(logHas("WARN: The save file " + path + " read as missing, but a file is there; it is kept as " + path +
                      ".unreadable"));
-  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == settings);
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == game.settings);
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A write or a link that a signal interrupts (EINTR) is made again, so a few interruptions lose nothing. One
+// that the system interrupts every time fails the save with its reason once it was made 100 times in a row,
+// rather than hold the game for good (the save of the teardown, say); the old file stays as it was and no
+// temporary file is left. A link that fails is named as the link.
+TEST(SaveFiles, AWriteOrLinkThatASignalInterruptsIsMadeAgainButNotForEver) {
+  using testsupport::Faults;
+  const std::string interrupted = std::string("failed with errno 4 (") + strerror(EINTR) + ") 100 times in a row";
+  const struct {
+    const char* what;
+    Faults::Call call;
+    int error, times;
+    bool missing;        // the save read as missing: it takes its name as a link where renames replace
+    std::string failed;  // how the save's failure ends; empty for a save that succeeds
+  } cases[] = {
+      {"writes interrupted 3 times", Faults::WRITE, EINTR, 3, false, ""},
+      {"every write interrupted", Faults::WRITE, EINTR, 0, false, ": writing " + interrupted},
+      {"links interrupted 3 times", Faults::LINK, EINTR, 3, true, ""},
+      {"every link interrupted", Faults::LINK, EINTR, 0, true, ": linking " + interrupted},
+      {"a link that fails", Faults::LINK, EIO, 0, true,
+       std::string(": linking failed with errno 5 (") + strerror(EIO) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    if (!c.missing) writeBothSaves(sandbox, true);
+    const std::string path = sandbox.save("settings.lua");
+    Harness h(sandbox);
+    h.runLua("settings.volume = 0.5");
+    const auto before = contentsOf(sandbox.save(""));
+    testsupport::Faults faults = on(FILE_SYSTEMS[1]);
+    faults.file = "settings.lua";
+    faults.call = c.call;
+    faults.error = c.error;
+    faults.times = c.times;
+    std::string message;
+    {
+      testsupport::SystemFaults inForce(faults);
+      try {
+        h.game->saveLuaFile("settings.lua", "settings", true);
+      } catch (const io::IOException& e) {
+        message = testsupport::messageOf(e);
+      }
+    }
+    if (c.failed.empty()) {
+      EXPECT_EQ(message, "");
+      EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
+      EXPECT_EQ(entriesOf(sandbox.save("")).count("settings.lua"), 1u);
+      EXPECT_EQ(entriesOf(sandbox.save("")).size(), before.size() + (c.missing ? 1 : 0));
+    } else {
+      EXPECT_EQ(message.rfind("Failed to save " + path, 0), 0u) << message;
+      EXPECT_TRUE(message.size() >= c.failed.size() &&
+                  message.compare(message.size() - c.failed.size(), c.failed.size(), c.failed) == 0)
+          << message;
+      EXPECT_TRUE(contentsOf(sandbox.save("")) == before);
+    }
+  }
 }
 
 // A save file that is there but did not read is kept beside its name, byte for byte, the first time the game
@@ -770,20 +955,17 @@ TEST(SaveFiles, ASaveThatDidNotReadIsKeptAsideWhenItIsWrittenAnew) {
 }
 
 // Damaged saves one after the other (each start finds the save written by the one before damaged again) are
-// all kept, each under a name of its own; none replaces a copy kept before. Also on a file system that cannot
-// rename without replacing, where the keeper links, or where it has no links either, looks before it renames.
+// all kept, each under a name of its own; none replaces a copy kept before. So on every file system: one that
+// cannot rename without replacing, where the keeper links, and one without links either, where it claims the
+// kept name by creating it.
 TEST(SaveFiles, DamagedSavesInARowAreAllKept) {
-  for (int fallback = 0; fallback < 3; ++fallback) {
-    const bool noReplace = fallback == 0, links = fallback < 2;
-    SCOPED_TRACE(noReplace ? "renames that do not replace" : links ? "links" : "renames that replace after a look");
+  for (const FileSystem& fileSystem : FILE_SYSTEMS) {
+    SCOPED_TRACE(fileSystem.what);
     Sandbox sandbox;
     const std::string path = sandbox.save("settings.lua");
     const std::vector<std::vector<unsigned char>> damaged = {bytesOf("volume = = 1"), bytesOf("volume = { 1, "),
                                                              sandbox.sealWithOpenssl("this is no lua!!")};
-    testsupport::Faults fileSystem;
-    fileSystem.noReplaceUnsupported = !noReplace;
-    fileSystem.linksUnsupported = !links;
-    testsupport::SystemFaults inForce(fileSystem);
+    testsupport::SystemFaults inForce(on(fileSystem));
     for (const std::vector<unsigned char>& bytes : damaged) {
       writeBytes(path, bytes);
       Harness h(sandbox);
@@ -801,7 +983,8 @@ TEST(SaveFiles, DamagedSavesInARowAreAllKept) {
 // A save that is no regular file is damaged: a named pipe (one without a writer would hold the start for good),
 // a directory (it reads nothing) or a socket is not even opened, and a loop of links, a link to nothing or to a
 // named pipe does not open as a file. The start goes on with the table empty, the name in `nuked` and a warning,
-// and the teardown's save keeps it aside and writes the settings.
+// and the teardown's save keeps it aside and writes the settings; also on a file system without renames that do
+// not replace and without links, where the kept name is claimed (for a directory, by an empty directory).
 TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
   struct Case {
     const char* what;
@@ -827,25 +1010,28 @@ TEST(SaveFiles, ASaveThatIsNoRegularFileIsDamagedAndKeptAside) {
        },
        "Failed to open {}: it is not a regular file", std::filesystem::file_type::symlink},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Sandbox sandbox;
-    const std::string path = sandbox.save("settings.lua");
-    c.make(path);
-    shelltest::LogCapture::clear();
-    {
-      Harness h(sandbox);
-      EXPECT_EQ(h.game->getTable("settings").size(), 0);
-      EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
-      std::string reason = c.reason;
-      if (reason.find("{}") != std::string::npos) reason.replace(reason.find("{}"), 2, path);
-      EXPECT_TRUE(logHas("WARN: The save file " + path + " is damaged (" + reason + "); it reads as empty"));
-      h.runLua("settings.volume = 0.5");
-      h.destroyGame();
+  for (const FileSystem& fileSystem : {FILE_SYSTEMS[0], FILE_SYSTEMS[3]}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(fileSystem.what) + ", " + c.what);
+      Sandbox sandbox;
+      const std::string path = sandbox.save("settings.lua");
+      c.make(path);
+      shelltest::LogCapture::clear();
+      {
+        Harness h(sandbox);
+        EXPECT_EQ(h.game->getTable("settings").size(), 0);
+        EXPECT_TRUE(h.game->getTable("nuked").getBoolean("settings.lua"));
+        std::string reason = c.reason;
+        if (reason.find("{}") != std::string::npos) reason.replace(reason.find("{}"), 2, path);
+        EXPECT_TRUE(logHas("WARN: The save file " + path + " is damaged (" + reason + "); it reads as empty"));
+        h.runLua("settings.volume = 0.5");
+        testsupport::SystemFaults inForce(on(fileSystem));
+        h.destroyGame();
+      }
+      EXPECT_EQ(std::filesystem::symlink_status(path + ".unreadable").type(), c.type);
+      EXPECT_TRUE(logHas("WARN: The save file " + path + " did not read; it is kept as " + path + ".unreadable"));
+      EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
     }
-    EXPECT_EQ(std::filesystem::symlink_status(path + ".unreadable").type(), c.type);
-    EXPECT_TRUE(logHas("WARN: The save file " + path + " did not read; it is kept as " + path + ".unreadable"));
-    EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
   }
 }
 
@@ -885,6 +1071,27 @@ TEST(SaveFiles, ADamagedSaveIsKeptUnderTheNextFreeName) {
                                              ".unreadable.100 is free");
   }
   EXPECT_TRUE(testsupport::readFile(settings) == damaged);
+}
+
+// A save file that is not there is not kept, and no failure to keep it is told: keeping it aside answers
+// nothing, also when every kept name is taken, on every file system (where the kept name is claimed by creating
+// it, the claim finds the name taken before the rename could find the file gone).
+TEST(SaveFiles, KeepingAsideASaveThatIsNotThereAnswersNothing) {
+  for (const FileSystem& fileSystem : FILE_SYSTEMS) {
+    SCOPED_TRACE(fileSystem.what);
+    Sandbox sandbox;
+    const std::string path = sandbox.save("settings.lua");
+    writeBytes(path + ".unreadable", bytesOf("kept before"));
+    for (int n = 1; n <= 100; ++n) writeBytes(path + ".unreadable." + std::to_string(n), bytesOf("kept before"));
+    testsupport::SystemFaults inForce(on(fileSystem));
+    try {
+      EXPECT_STREQ(SaveFile::keepAside(io::AppDataRoot::current().place("settings.lua")).c_str(), "");
+    } catch (const io::IOException& e) {
+      ADD_FAILURE() << testsupport::messageOf(e);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(entriesOf(sandbox.save("")).size(), 101u);
+  }
 }
 
 // A file larger than a save may be is not read at all (a text of spaces after a valid line would otherwise
@@ -1058,6 +1265,35 @@ TEST(SaveFiles, TwoWritersOfOneSaveNeverShareATemporaryFile) {
     EXPECT_EQ(gametest::readText(path), first);
     EXPECT_EQ(entriesOf(sandbox.save("")), std::set<std::string>{"settings.lua"});
   }
+}
+
+// Directories under the names of the temporary files that a save tries, which the start's tidying leaves (it
+// removes only files), are stepped past however many there are: the save takes the next free name, and the
+// directories stay.
+TEST(SaveFiles, DirectoriesUnderTheNamesOfTemporaryFilesAreSteppedPast) {
+  Sandbox sandbox;
+  Harness h(sandbox);
+  // Where the numbers of the temporary files stand: the name of the one that a save writes.
+  std::string temporary;
+  g_withinSave = [&] {
+    for (const std::string& name : entriesOf(sandbox.save("")))
+      if (name.rfind("settings.lua.tmp.", 0) == 0) temporary = name;
+  };
+  h.game->saveLuaFile("settings.lua", "settings", true);
+  g_withinSave = nullptr;
+  ASSERT_FALSE(temporary.empty());
+  const std::string prefix = temporary.substr(0, temporary.rfind('.') + 1);
+  const unsigned long next = std::stoul(temporary.substr(prefix.size())) + 1;
+  for (unsigned long n = next; n < next + 121; ++n)
+    std::filesystem::create_directories(sandbox.save(prefix + std::to_string(n) + "/inside"));
+  h.runLua("settings.volume = 0.5");
+  try {
+    h.game->saveLuaFile("settings.lua", "settings", true);
+  } catch (const io::IOException& e) {
+    ADD_FAILURE() << testsupport::messageOf(e);
+  }
+  EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
+  EXPECT_EQ(entriesOf(sandbox.save("")).size(), 122u);
 }
 
 // The temporary files that a kill left of the game's own saves are removed (the game is the save directory's

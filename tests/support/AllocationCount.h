@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts heap allocations in the sanitized test build, through the sanitizer's allocator hooks (the sanitizer
-// replaces malloc and operator new, so a test cannot replace them itself). Only the calling thread's
+// replaces malloc and operator new, so a test cannot count them by replacing them itself; the operator new of
+// NewFaults.cpp passes every allocation on to the sanitizer's). Only the calling thread's
 // allocations count, and under AddressSanitizer not those whose caller lies in the GL driver's shared objects
 // (Mesa and the LLVM it compiles shaders with), which allocate on the thread that draws.
 

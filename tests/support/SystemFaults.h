@@ -1,12 +1,12 @@
 #pragma once
 
 // Faults put into the calls of the system (lang::SystemCalls) for the life of a scope, so that a test reaches
-// every path above the call as the system's own failure would: a lookup, open, status, read or seek of one file
-// that fails with an error number, reads that end early, a rename onto it that fails, a file system that cannot
-// rename without replacing or has no links, a clock that jumps as a stopped or starved process sees it, and
-// memory (of the interpreter, or of an array's storage) that the system cannot give. The faults hold for the
-// thread that put them in force; the calls of other threads (an audio thread's arrays, say) go to the system
-// untouched. One set of faults at a time.
+// every path above the call as the system's own failure would: a lookup, open, status, read, write or seek of one
+// file that fails with an error number, reads that end early, a rename or link onto it that fails, a file system
+// that cannot rename without replacing or has no links, a clock that jumps as a stopped or starved process sees
+// it, and memory (of the interpreter, of an array's storage, or of the C++ library's operator new) that the
+// system cannot give. The faults hold for the thread that put them in force; the calls of other threads (an
+// audio thread's arrays, say) go to the system untouched. One set of faults at a time.
 
 #include <lang/SystemCalls.h>
 #include <sys/stat.h>
@@ -27,14 +27,19 @@ namespace testsupport {
 /// last path component), the clock and the memory only once that file has been opened (at once when no file
 /// is named).
 struct Faults {
-  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, SEEK, RENAME };
+  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, WRITE, SEEK, RENAME, LINK };
   /// The last path component of the file the faults are for.
   std::string file;
   /// The call of the file that fails, and its error number; a READ with error 0 ends the file there (a read
-  /// that gives 0 bytes). A RENAME fails when the file is the new name (the name it is renamed from goes
+  /// that gives 0 bytes). A WRITE fails for the file and for the files whose names start with its name (the
+  /// temporary files that a save of it writes first), once they were opened while the faults are in force. A
+  /// RENAME or a LINK fails when the file is the new name (the name it is renamed or linked from goes
   /// untouched).
   Call call = NONE;
   int error = 0;
+  /// How many times in a row the call fails before it goes to the system (as a call that signals interrupt a
+  /// few times); 0 for every time.
+  int times = 0;
   /// Seconds the process is held after the clock's first reading once the file has opened: the next reading
   /// is that much later.
   double stall = 0;
@@ -50,15 +55,20 @@ struct Faults {
   /// Every allocation of more than this many bytes fails once the file opened, as in a process that cannot
   /// have that much in one piece; 0 for none.
   size_t failAllocationsAbove = 0;
-  /// Every allocation from this one on fails (counting from 1 after the file opened), as in a process whose
-  /// memory has run out for good; 0 for none.
+  /// Every allocation from this one on fails (counting from 1 after the file opened, the interpreter's, the
+  /// arrays' and operator new's together), as in a process whose memory has run out for good; 0 for none.
   long failAllocationsFrom = 0;
-  /// Whether a rename that must not replace (RENAME_NOREPLACE) fails with EINVAL, as on a file system that
-  /// cannot do it; in force at once, for every file.
-  bool noReplaceUnsupported = false;
-  /// Whether every link fails with EPERM, as on a file system without links (FAT); in force at once, for every
-  /// file.
-  bool linksUnsupported = false;
+  /// The same two for the C++ library's operator new (and new[]), counted on their own: the one that fails
+  /// after the file opened, counting from 1 (0 for none), and every one of more than so many bytes (0 for
+  /// none). They reach only a test executable built with tests/support/NewFaults.cpp.
+  long failNew = 0;
+  size_t failNewsAbove = 0;
+  /// The error with which every rename that must not replace (RENAME_NOREPLACE) fails, as on a file system or a
+  /// kernel that cannot do it: EINVAL or ENOSYS; 0 for none. In force at once, for every file.
+  int noReplaceError = 0;
+  /// The error with which every link fails, as on a file system without links (FAT): EPERM, EOPNOTSUPP or
+  /// ENOSYS; 0 for none. In force at once, for every file.
+  int linkError = 0;
 };
 
 /// The faults in force, and what the calls saw: the allocations made after the file opened. Putting faults in
@@ -67,12 +77,21 @@ class SystemFaults {
  public:
   explicit SystemFaults(const Faults& faults) : m_override(claim(faults)) {}
   ~SystemFaults() {
-    s_faults = Faults();
     s_owner.store(std::thread::id());
+    s_faults = Faults();
   }
 
   /// The allocations since the file opened (since the start when no file is named).
   static long allocationsAfterOpen() { return s_allocations; }
+  /// The same for operator new.
+  static long newsAfterOpen() { return s_news; }
+  /// Whether the operator new of size bytes that the calling thread makes now is refused
+  /// (tests/support/NewFaults.cpp asks it). Allocates nothing.
+  static bool refusesNew(size_t size) {
+    if (!ours() || !s_opened || s_busy) return false;
+    if (++s_news == s_faults.failNew || ranOut()) return true;
+    return s_faults.failNewsAbove != 0 && size > s_faults.failNewsAbove;
+  }
   SystemFaults(const SystemFaults&) = delete;
   SystemFaults& operator=(const SystemFaults&) = delete;
 
@@ -80,8 +99,19 @@ class SystemFaults {
   static inline std::atomic<std::thread::id> s_owner{};
   static inline Faults s_faults;
   static inline std::set<int> s_descriptors;
+  // The descriptors of the file and of the files named after it, for WRITE.
+  static inline std::set<int> s_writers;
   static inline bool s_opened = false;
   static inline long s_allocations = 0;
+  static inline long s_news = 0;
+  // The failures of the call so far, for times.
+  static inline int s_failures = 0;
+  // Whether the faults' own bookkeeping allocates, which no fault reaches.
+  static inline bool s_busy = false;
+  struct Busy {
+    Busy() { s_busy = true; }
+    ~Busy() { s_busy = false; }
+  };
   static inline std::chrono::steady_clock::duration s_offset{};
   static inline bool s_stalled = false;
   static inline bool s_standing = false;
@@ -93,10 +123,14 @@ class SystemFaults {
     std::thread::id none;
     if (!s_owner.compare_exchange_strong(none, std::this_thread::get_id()))
       throw std::logic_error("system faults are in force already; they do not nest");
+    Busy busy;
     s_faults = faults;
     s_descriptors.clear();
+    s_writers.clear();
     s_opened = faults.file.empty();
     s_allocations = 0;
+    s_news = 0;
+    s_failures = 0;
     s_offset = std::chrono::steady_clock::duration::zero();
     s_stalled = false;
     s_standing = false;
@@ -106,11 +140,22 @@ class SystemFaults {
   static bool ours() { return s_owner.load() == std::this_thread::get_id(); }
 
   static const lang::SystemCalls& system() { return lang::SystemCalls::system(); }
-  static bool named(const char* name) {
+  static const char* lastComponent(const char* name) {
     const char* slash = std::strrchr(name, '/');
-    return s_faults.file == (slash ? slash + 1 : name);
+    return slash ? slash + 1 : name;
   }
-  static bool fails(Faults::Call call) { return s_faults.call == call && s_faults.error != 0; }
+  static bool named(const char* name) { return s_faults.file == lastComponent(name); }
+  static bool namedAfter(const char* name) {
+    return !s_faults.file.empty() &&
+           std::strncmp(lastComponent(name), s_faults.file.c_str(), s_faults.file.size()) == 0;
+  }
+  /// Whether the call fails now (counting the failure against times).
+  static bool fails(Faults::Call call) {
+    if (s_faults.call != call || s_faults.error == 0) return false;
+    if (s_faults.times != 0 && s_failures >= s_faults.times) return false;
+    ++s_failures;
+    return true;
+  }
   static int failWith(int error) {
     errno = error;
     return -1;
@@ -127,12 +172,17 @@ class SystemFaults {
     if (theFile && fails(Faults::OPEN)) return failWith(s_faults.error);
     const int fd = system().open(directory, name, flags, mode);
     if (fd < 0) return fd;
+    Busy busy;
     if (theFile) {
       s_descriptors.insert(fd);
       s_opened = true;
     } else {
       s_descriptors.erase(fd);
     }
+    if (namedAfter(name))
+      s_writers.insert(fd);
+    else
+      s_writers.erase(fd);
     return fd;
   }
   static int status(int fd, struct stat* info) {
@@ -142,8 +192,15 @@ class SystemFaults {
   }
   static ssize_t read(int fd, void* data, size_t count) {
     if (!ours()) return system().read(fd, data, count);
-    if (s_descriptors.count(fd) && s_faults.call == Faults::READ) return s_faults.error ? failWith(s_faults.error) : 0;
+    if (s_descriptors.count(fd) && s_faults.call == Faults::READ &&
+        (s_faults.times == 0 || s_failures++ < s_faults.times))
+      return s_faults.error ? failWith(s_faults.error) : 0;
     return system().read(fd, data, count);
+  }
+  static ssize_t write(int fd, const void* data, size_t count) {
+    if (!ours()) return system().write(fd, data, count);
+    if (s_writers.count(fd) && fails(Faults::WRITE)) return failWith(s_faults.error);
+    return system().write(fd, data, count);
   }
   static off_t seek(int fd, off_t offset, int whence) {
     if (!ours()) return system().seek(fd, offset, whence);
@@ -152,12 +209,14 @@ class SystemFaults {
   }
   static int rename(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) {
     if (!ours()) return system().rename(fromDirectory, from, toDirectory, to, flags);
-    if (s_faults.noReplaceUnsupported && (flags & RENAME_NOREPLACE)) return failWith(EINVAL);
+    if (s_faults.noReplaceError != 0 && (flags & RENAME_NOREPLACE)) return failWith(s_faults.noReplaceError);
     if (named(to) && fails(Faults::RENAME)) return failWith(s_faults.error);
     return system().rename(fromDirectory, from, toDirectory, to, flags);
   }
   static int link(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
-    if (ours() && s_faults.linksUnsupported) return failWith(EPERM);
+    if (!ours()) return system().link(fromDirectory, from, toDirectory, to, flags);
+    if (s_faults.linkError != 0) return failWith(s_faults.linkError);
+    if (named(to) && fails(Faults::LINK)) return failWith(s_faults.error);
     return system().link(fromDirectory, from, toDirectory, to, flags);
   }
   static std::chrono::steady_clock::time_point now() {
@@ -179,12 +238,16 @@ class SystemFaults {
   static void* reallocate(void* block, size_t size) {
     if (!ours() || !s_opened) return system().reallocate(block, size);
     if (++s_allocations == s_faults.failAllocation) return nullptr;
-    if (s_faults.failAllocationsFrom != 0 && s_allocations >= s_faults.failAllocationsFrom) return nullptr;
+    if (ranOut()) return nullptr;
     if (s_faults.failAllocationsAbove != 0 && size > s_faults.failAllocationsAbove) return nullptr;
     return system().reallocate(block, size);
   }
+  /// Whether memory has run out for good (failAllocationsFrom), once the allocation just counted is made.
+  static bool ranOut() {
+    return s_faults.failAllocationsFrom != 0 && s_allocations + s_news >= s_faults.failAllocationsFrom;
+  }
   static const lang::SystemCalls& table() {
-    static const lang::SystemCalls calls = {lookUp, open, status, read, seek, rename, link, now, reallocate};
+    static const lang::SystemCalls calls = {lookUp, open, status, read, write, seek, rename, link, now, reallocate};
     return calls;
   }
 };
