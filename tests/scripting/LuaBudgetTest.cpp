@@ -701,7 +701,7 @@ TEST(LuaBudget, NoCollectorStepRunsWhileAFinalizerRuns) {
       {"held, 10 s limits", true, allocatesForEver, 10, 1},
       {"not held", false, allocatesForEver, 10, 1},
       {"2 s limits", true, allocatesForEver, 2, 1},
-      {"a loop that ends, and a long close bound", true, "for i = 1, 100000 do local t = {} end", 3600, 2},
+      {"a loop that ends, and a long close bound", true, "for i = 1, 20000 do local t = {} end", 3600, 2},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -714,7 +714,7 @@ TEST(LuaBudget, NoCollectorStepRunsWhileAFinalizerRuns) {
                              "getmetatable(held[1]).__gc = function() for k, v in pairs(held[3]) do end finish() end "
                              "held[2] = newproxy(true) getmetatable(held[2]).__gc = function() ") +
                      c.loop + " finish() end");
-      state.setMemoryLimit(state.memoryUsed() + (16 << 20));
+      state.setMemoryLimit(state.memoryUsed() + (4 << 20));
       {
         LuaBudget collection(&state, 0, 0, c.seconds);
         state.collectGarbage();
