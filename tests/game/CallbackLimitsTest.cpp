@@ -177,85 +177,70 @@ TEST(CallbackLimits, AReadsOwnBoundLeavesALaterErrorOfTheScriptAsItIs) {
   EXPECT_EQ(global(state, "read"), "false");
 }
 
-// A callback ends, within its time, by running the finalizers that the collector found due and that wait: here
-// those of what native code let go before it, which the callback's own code, a library call whose steps of the
-// collector may run none, leaves waiting. A finalizer's error ends the callback as the callback's own; one that
-// loops is stopped as the callback would be, with the callback's name. The clock leaps an hour at every reading
-// for the finalizer that loops (see below).
-TEST(CallbackLimits, ACallbackEndsByRunningTheFinalizersThatWait) {
+// The finalizers that the collector found due and that wait run within a callback's time: at the end of a
+// callback (here one whose code, a library call whose steps of the collector may run none, leaves them waiting),
+// and at the teardown's collection, which makes the teardown's room whatever they do and throws their failure
+// after it. A finalizer's error ends the callback as the callback's own; one that loops is stopped as the
+// callback would be, with the callback's name. For the finalizer that loops the clock leaps an hour at every
+// reading, so that the time is up at the hook's first look; it finishes after a million iterations, which a look
+// every thousand stops.
+TEST(CallbackLimits, TheFinalizersThatWaitRunWithinACallbacksTime) {
   struct Case {
     const char* what;
     const char* finalizer;
     bool clockLeaps;
-    std::string message;  // how the callback's message begins; empty when it ends well
+    bool fails;
+    std::string message;  // how the message begins, after "The game logic's CALLBACK was stopped: " when stopped
   };
   const Case cases[] = {
-      {"a finalizer that finishes", "finished = true", false, ""},
-      {"a finalizer that fails", "error('no such level')", false, "no such level"},
-      {"a finalizer that loops", "for i = 1, 1e6 do end finished = true", true,
-       "The game logic's update was stopped: Lua code ran past its time limit of 10 seconds\n"},
+      {"a finalizer that finishes", "finished = true", false, false, ""},
+      {"a finalizer that fails", "error('no such level')", false, true, "no such level"},
+      {"a finalizer that loops", "for i = 1, 1e6 do end finished = true", true, true,
+       "Lua code ran past its time limit of 10 seconds\nCall stack:\n"},
+  };
+  struct Place {
+    const char* callback;
+    std::function<void(lua::LuaState&)> run;
+  };
+  const Place places[] = {
+      {"update",
+       [](lua::LuaState& state) {
+         CallbackLimits::run(&state, CallbackLimits::DEFAULT_SECONDS, "update", [&] {
+           lua_getglobal(state.interpreter(), "update");
+           state.call(0, 0);
+         });
+       }},
+      {"collection at teardown",
+       [](lua::LuaState& state) { CallbackLimits::makeTeardownRoom(&state, CallbackLimits::DEFAULT_SECONDS); }},
   };
   testsupport::Faults leaping;
   leaping.stall = 3600;
   leaping.stallEveryReading = true;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    lua::LuaState state;
-    run(state, std::string("function update() return tostring(1) end "
-                           "do local p = newproxy(true) getmetatable(p).__gc = function() ") +
-                   c.finalizer + " end end");
-    state.collectGarbage();  // outside any limits: the collector finds it due, and it waits
-    EXPECT_EQ(global(state, "finished"), "nil");
-    testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
-    auto callback = [&] {
-      CallbackLimits::run(&state, CallbackLimits::DEFAULT_SECONDS, "update", [&] {
-        lua_getglobal(state.interpreter(), "update");
-        state.call(0, 0);
-      });
-    };
-    if (c.message.empty()) {
-      callback();
-      EXPECT_EQ(global(state, "finished"), "true");
-    } else {
-      const std::string message = luaError(callback);
-      EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+  for (const Place& place : places) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at the " + place.callback);
+      lua::LuaState state;
+      state.setMemoryLimit(size_t(4) << 20);
+      run(state, std::string("function update() return tostring(1) end "
+                             "do local p = newproxy(true) getmetatable(p).__gc = function() ") +
+                     c.finalizer + " end end");
+      state.collectGarbage();  // outside any limits: the collector finds it due, and it waits
       EXPECT_EQ(global(state, "finished"), "nil");
+      testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
+      std::string message;
+      if (c.fails) {
+        message = luaError([&] { place.run(state); });
+      } else {
+        place.run(state);
+      }
+      if (std::string(place.callback) == "collection at teardown") {
+        EXPECT_GE(state.memoryLimit(), state.memoryUsed() + CallbackLimits::TEARDOWN_ROOM);
+      }
+      const std::string expected =
+          c.clockLeaps ? "The game logic's " + std::string(place.callback) + " was stopped: " + c.message : c.message;
+      EXPECT_EQ(message.substr(0, expected.size()), expected) << message;
+      EXPECT_EQ(global(state, "finished"), c.fails ? "nil" : "true");
     }
-  }
-}
-
-// The teardown's collection runs the finalizers of what the scripts let go: script code, stopped past the time
-// as a callback is, which fails with its own errors too. Either way the room is made, and the failure thrown
-// after it. For the finalizer that loops the clock leaps an hour at every reading, so that the time is up at the
-// hook's first look; it finishes after a million iterations, which a look every thousand stops.
-TEST(CallbackLimits, TheTeardownsCollectionRunsTheFinalizersWithinTheTimeAndMakesRoomAllTheSame) {
-  struct Case {
-    const char* what;
-    const char* finalizer;
-    bool clockLeaps;
-    std::string message;  // how the message begins
-  };
-  const Case cases[] = {
-      {"a finalizer that loops", "for i = 1, 1e6 do end finished = true", true,
-       "The game logic's collection at teardown was stopped: Lua code ran past its time limit of 10 seconds\n"
-       "Call stack:\ntest.lua(1)\n"},
-      {"a finalizer that fails", "error('no such level')", false, "no such level"},
-  };
-  testsupport::Faults leaping;
-  leaping.stall = 3600;
-  leaping.stallEveryReading = true;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    lua::LuaState state;
-    state.setMemoryLimit(size_t(4) << 20);
-    run(state,
-        std::string("do local p = newproxy(true) getmetatable(p).__gc = function() ") + c.finalizer + " end end");
-    testsupport::SystemFaults faults(c.clockLeaps ? leaping : testsupport::Faults());
-    const std::string message =
-        luaError([&] { CallbackLimits::makeTeardownRoom(&state, CallbackLimits::DEFAULT_SECONDS); });
-    EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
-    EXPECT_GE(state.memoryLimit(), state.memoryUsed() + CallbackLimits::TEARDOWN_ROOM);
-    EXPECT_EQ(global(state, "finished"), "nil");
   }
 }
 
