@@ -15,7 +15,7 @@ packages=(
   libsdl1.2-dev libsdl-net1.2-dev libx11-dev libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libmpg123-dev libspeexdsp-dev libpng-dev libminizip-dev zlib1g-dev libcjson-dev
   libfreetype-dev fonts-dejavu-core
-  7zip zip unzip openssl imagemagick lua5.1 locales python3 xvfb xauth sox lame mpg123
+  7zip zip unzip openssl imagemagick lua5.1 locales python3 xvfb xauth sox lame mpg123 patch
 )
 sources=(lua5.1 box2d 7zip)
 
