@@ -20,11 +20,16 @@
 // BM_DroppedFinalizersInFrames: frames that drop userdata with finalizers, in the engine's interpreter as the game
 // runs its callbacks beside a copy that finalizes as the stock interpreter does (see below).
 //
+// BM_CheckWhereNoFinalizerMayRun: the returns of library calls while finalizers wait where none may run (inside a
+// finalizer, on a thread without a count hook, with the collector stopped), beside the same calls with none
+// waiting.
+//
 // Times are this thread's processor time.
 
 #include <benchmark/benchmark.h>
 #include <lang/Throwable.h>
 #include <lauxlib.h>
+#include <lstate.h>
 #include <lua/LuaBudget.h>
 #include <lua/LuaStackRestore.h>
 #include <lua/LuaState.h>
@@ -264,5 +269,61 @@ void BM_DroppedFinalizersInFrames(benchmark::State& bench) {
   bench.counters["stock_frame_ms"] = stockSeconds / frames * 1e3;
 }
 BENCHMARK(BM_DroppedFinalizersInFrames)->Unit(benchmark::kMillisecond);
+
+// The calls of BM_CheckWhereNoFinalizerMayRun: 10,000 returns of math.floor to script code, where the collector
+// waits in its finalize phase with finalizers queued, none of which may run at those returns (the calls run
+// inside a finalizer that the return of a library call started, or outside any limits, where no count hook is
+// set, or after the script stopped the collector), beside the same calls in an interpreter with none queued.
+// Each call runs in an interpreter made for it, outside the time: the chunk defines the function and drops the
+// userdata, and the collector is stepped outside any limits until it waits with them queued.
+struct WaitingCase {
+  char const* name;
+  char const* chunk;      // returns the function to time
+  char const* reference;  // returns the function that does the same work where no finalizer waits
+  bool limits;            // whether the function runs within a callback's limits
+};
+
+#define FLOOR_CALLS "for i = 1, 10000 do local x = math.floor(i + 0.5) end"
+#define DROP_1000 "for i = 1, 1000 do getmetatable(newproxy(true)).__gc = function() end end "
+WaitingCase const waitingCases[] = {
+    {"inside a finalizer that a library call's return started",
+     "getmetatable(newproxy(true)).__gc = function() " FLOOR_CALLS " end "
+     "return function() local x = math.floor(1) end",
+     "return function() " FLOOR_CALLS " end", true},
+    {"without a count hook, 1,000 waiting", DROP_1000 "return function() " FLOOR_CALLS " end",
+     "return function() " FLOOR_CALLS " end", false},
+    {"after the script stopped the collector, 1,000 waiting",
+     DROP_1000 "return function() collectgarbage('stop') " FLOOR_CALLS " end",
+     "return function() collectgarbage('stop') " FLOOR_CALLS " end", true},
+};
+
+// Runs the chunk in a new interpreter, steps the collector until it waits with finalizers queued when waiting is
+// set, and returns the processor seconds that a call of the chunk's function takes (within a callback's limits
+// when limits is set).
+double secondsOfAFunctionRunWhileFinalizersWait(char const* chunk, bool waiting, bool limits) {
+  lua::LuaState state;
+  lua_State* lua = state.interpreter();
+  if (luaL_dostring(lua, chunk) != 0) throw std::string(lua_tostring(lua, -1));
+  while (waiting && !G(lua)->tmwaiting) lua_gc(lua, LUA_GCSTEP, 0);
+  std::unique_ptr<lua::LuaBudget> budget(limits ? new lua::LuaBudget(&state, 0, 0, 3600) : nullptr);
+  return secondsOf(lua);
+}
+
+void BM_CheckWhereNoFinalizerMayRun(benchmark::State& bench) {
+  WaitingCase const& c = waitingCases[bench.range(0)];
+  double waiting = 0, none = 0;
+  try {
+    for (auto _ : bench) {
+      waiting += secondsOfAFunctionRunWhileFinalizersWait(c.chunk, true, c.limits);
+      none += secondsOfAFunctionRunWhileFinalizersWait(c.reference, false, c.limits);
+    }
+  } catch (std::string const& error) {
+    bench.SkipWithError(error.c_str());
+    return;
+  }
+  Case const named = {c.name, "", ""};
+  report(bench, named, "waiting_ms", waiting, "none_waiting_ms", none);
+}
+BENCHMARK(BM_CheckWhereNoFinalizerMayRun)->DenseRange(0, int(sizeof(waitingCases) / sizeof(waitingCases[0])) - 1);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Bounds on script code: an instruction budget, a memory limit and a time limit for a scope, which script
 // code can neither escape nor outlive, and which leave the interpreter as it was.
+#include <lgc.h>
+#include <lstate.h>
 #include <lua/LuaBudget.h>
 #include <lualib.h>
 #include <scripting/LuaStateTesting.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using lua::LuaBudget;
 using lua::LuaState;
@@ -560,9 +563,9 @@ TEST(LuaBudget, OnlyTheCountHookRunsInsideAFinalizer) {
 
 // A finalizer runs only where the hooks may run. Inside a hook none could stop one that loops: not in the
 // limit's error path, whose message and call stack allocate and so step the collector, nor in a hook function
-// of the debug library that collects, whether it takes its hook away first or leaves it set. There the finalizers stay queued, and the next collection outside runs
-// them. Each looper ends after a million iterations, which a budget of 2 million instructions would stop: one
-// that ran inside a hook finishes.
+// of the debug library that collects, whether it takes its hook away first or leaves it set. There the finalizers stay
+// queued, and the next collection outside runs them. Each looper ends after a million iterations, which a budget of 2
+// million instructions would stop: one that ran inside a hook finishes.
 //
 // The error path steps the collector when an allocation that does not step it (a table's growth) took the
 // interpreter past the collector's threshold. The script gets there with the collector in its finalize phase:
@@ -679,8 +682,8 @@ TEST(LuaBudget, TheCloseRunsTheFinalizersWithinItsSeconds) {
   }
 }
 
-// The collector stands still while a finalizer runs, also at the close, which hands each userdata with a
-// finalizer back to the list of all userdata as it runs it. Below, the callback before the close leaves the
+// No step of the collector comes at a finalizer's allocations, also at the close, which hands each userdata with
+// a finalizer back to the list of all userdata as it runs it. Below, the callback before the close leaves the
 // collector part-way through marking, past the table that holds the two userdata (it holds a table of 2,000
 // tables too, which the marking has still to go through), and is stopped by its limit. The close runs the newest
 // userdata's finalizer first, which allocates: a step there would go on with the cycle, in which the userdata,
@@ -758,7 +761,7 @@ TEST(LuaBudget, AFinalizerRunWhileTheCollectorMarksLeavesWhatItHandsBackMarked) 
   EXPECT_EQ(global(state, "kept"), "userdata");
 }
 
-// The collector stands still only while a finalizer runs: one that fails, or that a limit stops, leaves it
+// The collector's steps wait only while a finalizer runs: one that fails, or that a limit stops, leaves it
 // moving again, and what the scripts let go is collected.
 TEST(LuaBudget, TheCollectorMovesAgainAfterAFinalizerFails) {
   for (char const* finalizer : {"error('finalizer failed')", "while true do end"}) {
@@ -779,13 +782,25 @@ TEST(LuaBudget, TheCollectorMovesAgainAfterAFinalizerFails) {
 // call to script code within limits: a loop that drops userdata through library calls alone (no instruction of
 // its own allocates) has most of them run before it ends, as the stock interpreter has, rather than all of them
 // wait for the end of its callback.
+// The library functions may be called, or tail-called by a function of the script's.
 TEST(LuaBudget, FinalizersThatLibraryCallsMakeDueRunAtTheirReturn) {
-  LuaState state;
-  LuaBudget budget(&state, 0, 0, 3600);
-  run(state,
-      "finalized = 0 function gc() finalized = finalized + 1 end "
-      "for i = 1, 20000 do getmetatable(newproxy(true)).__gc = gc end during = finalized");
-  EXPECT_GT(std::stoi(global(state, "during")), 15000);
+  struct {
+    char const* name;
+    char const* loop;
+  } const cases[] = {
+      {"calls", "for i = 1, 20000 do getmetatable(newproxy(true)).__gc = gc end"},
+      {"tail calls",
+       "local function new() return newproxy(true) end local function meta(p) return getmetatable(p) end "
+       "for i = 1, 20000 do meta(new()).__gc = gc end"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    LuaBudget budget(&state, 0, 0, 3600);
+    run(state,
+        std::string("finalized = 0 function gc() finalized = finalized + 1 end ") + c.loop + " during = finalized");
+    EXPECT_GT(std::stoi(global(state, "during")), 15000);
+  }
 }
 
 // Finalizers that wait hold back no collection for long: the garbage that library calls make while they wait
@@ -798,6 +813,144 @@ TEST(LuaBudget, GarbageMadeWhileTheFinalizersWaitIsCollected) {
   LuaBudget budget(&state, 0, 0, 3600);
   run(state, "for i = 1, 300000 do local s = tostring(i) end");
   EXPECT_LT(state.memoryUsed(), size_t(4) << 20);
+}
+
+// No finalizer runs inside another, also where one asks for a collection or a step, which runs as it does in the
+// stock interpreter: each of 2,000 finalizers that ask for one runs on its own, where each running the next
+// inside it would go 200 calls deep and fail with "C stack overflow".
+TEST(LuaBudget, NoFinalizerRunsInsideAnother) {
+  for (char const* request : {"collectgarbage('collect')", "collectgarbage('step', 0)"}) {
+    SCOPED_TRACE(request);
+    LuaState state;
+    run(state, std::string("finalized, depth, deepest = 0, 0, 0 "
+                           "function gc() depth = depth + 1 deepest = math.max(deepest, depth) ") +
+                   request +
+                   " finalized = finalized + 1 depth = depth - 1 end "
+                   "for i = 1, 2000 do getmetatable(newproxy(true)).__gc = gc end");
+    try {
+      LuaBudget callback(&state, 0, 0, 3600);
+      state.collectGarbage();
+      state.runFinalizers();
+    } catch (lua::LuaException const& e) {
+      ADD_FAILURE() << luatest::text(e);
+    }
+    EXPECT_EQ(global(state, "finalized"), "2000");
+    EXPECT_EQ(global(state, "deepest"), "1");
+  }
+}
+
+// The finalizers' wait lasts a pause's worth of allocation from where it begins, however much the cycle
+// allocated after its marking. Below, a cycle that marked a few kilobytes as alive makes 4 MB while it sweeps,
+// and reaches its finalize phase, where the finalizers wait (steps that native code asks for, outside any
+// limits, may run none); then script code within limits calls a library function that allocates nothing, and
+// the returns of those calls run the finalizers one by one, as a step of a multiplier of 1 would.
+TEST(LuaBudget, TheFinalizersWaitAPausesWorthOfAllocationFromWhereTheWaitBegins) {
+  LuaState state;
+  lua_State* lua = state.interpreter();
+  run(state,
+      "finalized = 0 function gc() finalized = finalized + 1 end "
+      "for i = 1, 1000 do getmetatable(newproxy(true)).__gc = gc end collectgarbage('setstepmul', 1)");
+  global_State* g = G(lua);
+  while (g->gcstate != GCSsweepstring) lua_gc(lua, LUA_GCSTEP, 0);
+  lua_newuserdata(lua, 4 << 20);
+  lua_setglobal(lua, "big");
+  while (g->gcstate != GCSfinalize) lua_gc(lua, LUA_GCSTEP, 0);
+  lua_gc(lua, LUA_GCSTEP, 0);
+  LuaBudget budget(&state, 0, 0, 3600);
+  run(state, "for i = 1, 100 do local x = math.floor(i) end");
+  EXPECT_EQ(global(state, "finalized"), "100");
+}
+
+// The figures that a script prints in the stock interpreter (lua5.1, installed by bootstrap.sh): the chunks run
+// one after the other in one state, each in a block of its own.
+std::string stockOutput(std::string const& prelude, std::vector<std::string> const& chunks) {
+  std::string const path = testing::TempDir() + "stopped." + std::to_string(getpid()) + ".lua";
+  {
+    std::string script = prelude + "\n";
+    for (std::string const& chunk : chunks) script += "do " + chunk + " end\n";
+    script += "io.write(table.concat(output, '\\n'))\n";
+    FILE* file = fopen(path.c_str(), "w");
+    if (!file) return "cannot write " + path;
+    fputs(script.c_str(), file);
+    fclose(file);
+  }
+  std::string output;
+  if (FILE* pipe = popen(("/usr/bin/lua5.1 " + path + " 2>&1").c_str(), "r")) {
+    char buffer[256];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+    if (pclose(pipe) != 0) output += " (lua5.1 failed)";
+  }
+  remove(path.c_str());
+  return output;
+}
+
+// A script that stops the collector finds it stopped, as in the stock interpreter: no finalizer runs and nothing
+// is collected, neither at the return of a library call nor at the end of a callback, until it restarts the
+// collector or asks for a collection or a step (each of which restarts it); then the finalizers that wait run.
+// Each chunk runs as a callback of the game's (within limits, ending with the finalizers that wait); the figures
+// it prints are those that the same chunks print in the stock interpreter. garbage() makes 200,000 strings
+// (about 6 MB), drop(n) lets go of n userdata with finalizers, both through library calls alone.
+TEST(LuaBudget, AStoppedCollectorStaysStoppedAsInTheStockInterpreter) {
+  char const* const prelude =
+      "output = {} function out(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end "
+      "output[#output + 1] = table.concat(t, ' ') end "
+      "finalized, dropped = 0, 0 function gc() finalized = finalized + 1 end "
+      "function drop(n) for i = 1, n do getmetatable(newproxy(true)).__gc = gc end dropped = dropped + n end "
+      "rounds = 0 function garbage() rounds = rounds + 1 for i = 1, 200000 do local s = ('%d %d'):format(rounds, i) "
+      "end "
+      "end "
+      "function grown() local before = collectgarbage('count') garbage() return collectgarbage('count') - before > "
+      "4096 "
+      "end "
+      "function late() getmetatable(newproxy(true)).__gc = function() finalizedLate = true end end "
+      "function untilOneRan() repeat drop(1) until finalized > 0 end";
+  struct {
+    char const* name;
+    std::vector<std::string> chunks;
+    char const* figures;
+  } const cases[] = {
+      {"stopped with none due",
+       {"collectgarbage('stop') drop(100) out('grown', grown(), finalized)", "out('next callback', finalized)",
+        "collectgarbage('restart') out('restarted', grown(), finalized)"},
+       "grown true 0\nnext callback 0\nrestarted false 100"},
+      {"stopped while finalizers wait",
+       {"untilOneRan() collectgarbage('stop') ranBefore = finalized late() "
+        "out('grown', grown(), finalized - ranBefore, finalizedLate)",
+        "out('next callback', finalized - ranBefore, finalizedLate)",
+        "collectgarbage('restart') garbage() out('restarted', finalized == dropped, finalizedLate)"},
+       "grown true 0 nil\nnext callback 0 nil\nrestarted true true"},
+      {"a collection while stopped",
+       {"collectgarbage('stop') drop(100) collectgarbage('collect') out('collected', finalized, grown())"},
+       "collected 100 false"},
+      {"a collection while stopped and finalizers wait",
+       {"untilOneRan() collectgarbage('stop') collectgarbage('collect') out('collected', finalized == dropped, "
+        "grown())"},
+       "collected true false"},
+      {"a step while stopped",
+       {"collectgarbage('stop') drop(100) collectgarbage('step') out('stepped', grown(), finalized)"},
+       "stepped false 100"},
+      {"a step while stopped and finalizers wait",
+       {"untilOneRan() collectgarbage('stop') collectgarbage('step') "
+        "out('stepped', grown(), finalized == dropped)"},
+       "stepped false true"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LuaState state;
+    run(state, prelude);
+    for (std::string const& chunk : c.chunks) {
+      try {
+        LuaBudget callback(&state, 0, 0, 3600);
+        run(state, chunk);
+        state.runFinalizers();
+      } catch (lua::LuaException const& e) {
+        ADD_FAILURE() << luatest::text(e);
+      }
+    }
+    run(state, "figures = table.concat(output, '\\n')");
+    EXPECT_EQ(global(state, "figures"), c.figures);
+    EXPECT_EQ(stockOutput(prelude, c.chunks), c.figures);
+  }
 }
 
 // A finalizer is script code: it runs only from a step of the collector that script code takes within limits.
