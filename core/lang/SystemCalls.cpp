@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <lang/SystemCalls.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,8 +14,8 @@ int openAt(int directory, const char* name, int flags, mode_t mode) { return ::o
 
 std::chrono::steady_clock::time_point steadyNow() { return std::chrono::steady_clock::now(); }
 
-const SystemCalls SYSTEM = {::fstatat, openAt,      ::fstat,  ::read,    ::write,
-                            ::lseek,   ::renameat2, ::linkat, steadyNow, ::realloc};
+const SystemCalls SYSTEM = {::fstatat,   openAt,   ::fstat,    ::read,   ::write,   ::lseek,
+                            ::renameat2, ::linkat, ::unlinkat, ::fchmod, steadyNow, ::realloc};
 
 }  // namespace
 

@@ -1,10 +1,10 @@
 #pragma once
 
-// The calls of the system whose failures the engine must tell apart from what a file or a script holds:
-// looking a file up, opening it, asking its status, reading, writing and moving in it, renaming and linking
-// it, the monotonic clock that script limits go by, and memory (the interpreter's, and that of arrays of plain
-// values, which hold a file's bytes). They go through one table, so that a test can put a fault at the call
-// itself and every path above it runs as it does when the system fails.
+// The calls of the system whose failures the engine must tell apart from what a file or a script holds: looking a
+// file up, opening it, asking its status, reading, writing and moving in it, renaming, linking and removing it,
+// changing its mode, the monotonic clock that script limits go by, and memory (the interpreter's, and that of
+// arrays of plain values, which hold a file's bytes). They go through one table, so that a test can put a fault at
+// the call itself and every path above it runs as it does when the system fails.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -35,6 +35,10 @@ struct SystemCalls {
   /// 0, or -1 with errno set (EPERM, EOPNOTSUPP or ENOSYS where the file system has no links, EPERM also where
   /// from is a directory; EINTR on a file system whose calls a signal can interrupt).
   int (*link)(int fromDirectory, const char* from, int toDirectory, const char* to, int flags);
+  /// unlinkat(2): removes the name (a directory's, with AT_REMOVEDIR, when it is empty); 0, or -1 with errno set.
+  int (*remove)(int directory, const char* name, int flags);
+  /// fchmod(2): 0, or -1 with errno set.
+  int (*changeMode)(int fd, mode_t mode);
   /// The monotonic clock.
   std::chrono::steady_clock::time_point (*now)();
   /// realloc(3) with a size above 0: the block, or null when the memory cannot be had (the block then stays).

@@ -2,14 +2,16 @@
 
 // Faults put into the calls of the system (lang::SystemCalls) for the life of a scope, so that a test reaches
 // every path above the call as the system's own failure would: a lookup, open, status, read, write or seek of one
-// file that fails with an error number, reads that end early, a rename or link onto it that fails, a file system
-// that cannot rename without replacing or has no links, a clock that jumps as a stopped or starved process sees
-// it, and memory (of the interpreter, of an array's storage, or of the C++ library's operator new) that the
-// system cannot give. The faults hold for the thread that put them in force; the calls of other threads (an
-// audio thread's arrays, say) go to the system untouched. One set of faults at a time.
+// file that fails with an error number, reads that end early, a rename or link onto it or a removal of it that
+// fails (or is made and then reports a failure), a file system that cannot rename without replacing, has no links
+// or keeps no modes, a clock that jumps as a stopped or starved process sees it, and memory (of the interpreter,
+// of an array's storage, or of the C++ library's operator new) that the system cannot give. The faults hold for
+// the thread that put them in force; the calls of other threads (an audio thread's arrays, say) go to the system
+// untouched. One set of faults at a time.
 
 #include <lang/SystemCalls.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -27,16 +29,21 @@ namespace testsupport {
 /// last path component), the clock and the memory only once that file has been opened (at once when no file
 /// is named).
 struct Faults {
-  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, WRITE, SEEK, RENAME, LINK };
+  enum Call { NONE, LOOK_UP, OPEN, STATUS, READ, WRITE, SEEK, RENAME, LINK, REMOVE };
   /// The last path component of the file the faults are for.
   std::string file;
   /// The call of the file that fails, and its error number; a READ with error 0 ends the file there (a read
   /// that gives 0 bytes). A WRITE fails for the file and for the files whose names start with its name (the
   /// temporary files that a save of it writes first), once they were opened while the faults are in force. A
   /// RENAME or a LINK fails when the file is the new name (the name it is renamed or linked from goes
-  /// untouched).
+  /// untouched). A REMOVE fails for the file and for the files whose names start with its name (its temporary
+  /// files, its kept copies).
   Call call = NONE;
   int error = 0;
+  /// Whether the call that fails (an OPEN, a RENAME, a LINK or a REMOVE) is made first and then reports the
+  /// error, as a call whose reply is lost does (EIO), or a request that is sent again after it was made (ENOENT
+  /// for a rename or a removal, EEXIST for a link or an exclusive creation).
+  bool made = false;
   /// How many times in a row the call fails before it goes to the system (as a call that signals interrupt a
   /// few times); 0 for every time.
   int times = 0;
@@ -63,12 +70,22 @@ struct Faults {
   /// none). They reach only a test executable built with tests/support/NewFaults.cpp.
   long failNew = 0;
   size_t failNewsAbove = 0;
+  /// How many allocations in a row fail from failAllocation, from failNew (each counted on its own) and from
+  /// failAllocationsFrom (all counted together) on, as in a process that the system refuses memory for a while;
+  /// 0 for one from failAllocation and failNew, and for every one from failAllocationsFrom.
+  long refusedInARow = 0;
   /// The error with which every rename that must not replace (RENAME_NOREPLACE) fails, as on a file system or a
   /// kernel that cannot do it: EINVAL or ENOSYS; 0 for none. In force at once, for every file.
   int noReplaceError = 0;
   /// The error with which every link fails, as on a file system without links (FAT): EPERM, EOPNOTSUPP or
   /// ENOSYS; 0 for none. In force at once, for every file.
   int linkError = 0;
+  /// The error that every rename reports once it has been made, as on a card that loses the replies of renames:
+  /// EIO; 0 for none. In force at once, for every file (a rename that noReplaceError refuses is not made).
+  int renamesMadeError = 0;
+  /// Whether every change of a file's mode reports success and changes nothing, as on a file system that keeps
+  /// no modes. In force at once, for every file.
+  bool modesIgnored = false;
 };
 
 /// The faults in force, and what the calls saw: the allocations made after the file opened. Putting faults in
@@ -89,7 +106,7 @@ class SystemFaults {
   /// (tests/support/NewFaults.cpp asks it). Allocates nothing.
   static bool refusesNew(size_t size) {
     if (!ours() || !s_opened || s_busy) return false;
-    if (++s_news == s_faults.failNew || ranOut()) return true;
+    if (refusedAt(++s_news, s_faults.failNew) || ranOut()) return true;
     return s_faults.failNewsAbove != 0 && size > s_faults.failNewsAbove;
   }
   SystemFaults(const SystemFaults&) = delete;
@@ -160,6 +177,12 @@ class SystemFaults {
     errno = error;
     return -1;
   }
+  /// Fails the call with the fault's error, once the system has made it when the fault says so.
+  template <class Call>
+  static int failAfter(const Call& call) {
+    if (s_faults.made) call();
+    return failWith(s_faults.error);
+  }
 
   static int lookUp(int directory, const char* name, struct stat* info, int flags) {
     if (!ours()) return system().lookUp(directory, name, info, flags);
@@ -169,7 +192,11 @@ class SystemFaults {
   static int open(int directory, const char* name, int flags, mode_t mode) {
     if (!ours()) return system().open(directory, name, flags, mode);
     const bool theFile = named(name);
-    if (theFile && fails(Faults::OPEN)) return failWith(s_faults.error);
+    if (theFile && fails(Faults::OPEN))
+      return failAfter([&] {
+        const int fd = system().open(directory, name, flags, mode);
+        if (fd >= 0) ::close(fd);
+      });
     const int fd = system().open(directory, name, flags, mode);
     if (fd < 0) return fd;
     Busy busy;
@@ -210,14 +237,26 @@ class SystemFaults {
   static int rename(int fromDirectory, const char* from, int toDirectory, const char* to, unsigned flags) {
     if (!ours()) return system().rename(fromDirectory, from, toDirectory, to, flags);
     if (s_faults.noReplaceError != 0 && (flags & RENAME_NOREPLACE)) return failWith(s_faults.noReplaceError);
-    if (named(to) && fails(Faults::RENAME)) return failWith(s_faults.error);
-    return system().rename(fromDirectory, from, toDirectory, to, flags);
+    if (named(to) && fails(Faults::RENAME))
+      return failAfter([&] { system().rename(fromDirectory, from, toDirectory, to, flags); });
+    const int renamed = system().rename(fromDirectory, from, toDirectory, to, flags);
+    return renamed == 0 && s_faults.renamesMadeError != 0 ? failWith(s_faults.renamesMadeError) : renamed;
   }
   static int link(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
     if (!ours()) return system().link(fromDirectory, from, toDirectory, to, flags);
     if (s_faults.linkError != 0) return failWith(s_faults.linkError);
-    if (named(to) && fails(Faults::LINK)) return failWith(s_faults.error);
+    if (named(to) && fails(Faults::LINK))
+      return failAfter([&] { system().link(fromDirectory, from, toDirectory, to, flags); });
     return system().link(fromDirectory, from, toDirectory, to, flags);
+  }
+  static int remove(int directory, const char* name, int flags) {
+    if (!ours()) return system().remove(directory, name, flags);
+    if (namedAfter(name) && fails(Faults::REMOVE)) return failAfter([&] { system().remove(directory, name, flags); });
+    return system().remove(directory, name, flags);
+  }
+  static int changeMode(int fd, mode_t mode) {
+    if (ours() && s_faults.modesIgnored) return 0;
+    return system().changeMode(fd, mode);
   }
   static std::chrono::steady_clock::time_point now() {
     if (!ours()) return system().now();
@@ -237,17 +276,27 @@ class SystemFaults {
   }
   static void* reallocate(void* block, size_t size) {
     if (!ours() || !s_opened) return system().reallocate(block, size);
-    if (++s_allocations == s_faults.failAllocation) return nullptr;
+    if (refusedAt(++s_allocations, s_faults.failAllocation)) return nullptr;
     if (ranOut()) return nullptr;
     if (s_faults.failAllocationsAbove != 0 && size > s_faults.failAllocationsAbove) return nullptr;
     return system().reallocate(block, size);
   }
-  /// Whether memory has run out for good (failAllocationsFrom), once the allocation just counted is made.
+  /// Whether the allocation counted as the given one is among those refused in a row from the first one (0 for
+  /// none).
+  static bool refusedAt(long counted, long first) {
+    const long times = s_faults.refusedInARow > 1 ? s_faults.refusedInARow : 1;
+    return first != 0 && counted >= first && counted - first < times;
+  }
+  /// Whether memory has run out (failAllocationsFrom, for refusedInARow allocations when set), once the
+  /// allocation just counted is made.
   static bool ranOut() {
-    return s_faults.failAllocationsFrom != 0 && s_allocations + s_news >= s_faults.failAllocationsFrom;
+    const long counted = s_allocations + s_news;
+    return s_faults.failAllocationsFrom != 0 && counted >= s_faults.failAllocationsFrom &&
+           (s_faults.refusedInARow == 0 || counted - s_faults.failAllocationsFrom < s_faults.refusedInARow);
   }
   static const lang::SystemCalls& table() {
-    static const lang::SystemCalls calls = {lookUp, open, status, read, write, seek, rename, link, now, reallocate};
+    static const lang::SystemCalls calls = {lookUp, open, status, read,       write, seek,
+                                            rename, link, remove, changeMode, now,   reallocate};
     return calls;
   }
 };
