@@ -12,7 +12,9 @@ class FullCollection {
  public:
   /// Collects the interpreter's garbage whole. No script's finalizer runs inside it, also where native code
   /// runs within a script's limits (a script's save or loadLevel): that code runs no script code but its own,
-  /// and the finalizers stay queued for the next collector step that script code takes. A collection that the
-  /// limits stop is left as far as it got.
+  /// and the finalizers stay queued for script code to run (at its next collector step, when a library function
+  /// returns to it, or at its callback's end). A collection that the limits stop, or that memory the system
+  /// refuses stops (in the collection or in telling of its failure), is left as far as it got: it throws
+  /// nothing, so that what comes after it (a save's second attempt) is made.
   static void run(lua::LuaState* state);
 };

@@ -548,9 +548,32 @@ lua_CFunction LuaState::toCFunction(int index) {
 }
 
 // Calls the operation with the nargs arguments on top through call(), so that an error of a metamethod it
-// runs leaves as LuaException and the interpreter stays usable.
+// runs leaves as LuaException and the interpreter stays usable. Nothing here takes memory outside a protected
+// call: the operation's closure is made once, in a protected call of its own, and kept in the registry under
+// the operation's address. An allocation refused outside one would take the interpreter's panic path, which
+// empties the stack of the script code that called the native code asking (a save's collection, made because
+// memory was short).
 void LuaState::runProtected(lua_CFunction operation, int nargs, int nresults) {
-  lua_pushcclosure(m_lua, operation, 0);
+  void* const key = reinterpret_cast<void*>(operation);
+  lua_pushlightuserdata(m_lua, key);
+  lua_rawget(m_lua, LUA_REGISTRYINDEX);
+  if (lua_isnil(m_lua, -1)) {
+    lua_settop(m_lua, -2);
+    const auto keep = [](lua_State* lua) {
+      lua_pushcclosure(lua, reinterpret_cast<lua_CFunction>(lua_touserdata(lua, 1)), 0);
+      lua_rawset(lua, LUA_REGISTRYINDEX);
+      return 0;
+    };
+    const int status = lua_cpcall(m_lua, keep, key);
+    if (status != 0) {
+      // As a failed call leaves it: the arguments gone, the error on top.
+      lua_insert(m_lua, -nargs - 1);
+      lua_settop(m_lua, -nargs - 1);
+      raiseCallError(m_lua, status);
+    }
+    lua_pushlightuserdata(m_lua, key);
+    lua_rawget(m_lua, LUA_REGISTRYINDEX);
+  }
   lua_insert(m_lua, -nargs - 1);
   call(nargs, nresults);
 }

@@ -2,6 +2,7 @@
 // saves are both read, damaged saves (also ones that loop or grow) start empty and are named in `nuked`, and
 // a save cut off at any moment by a crash leaves the old file or the new one whole.
 
+#include <FullCollection.h>
 #include <KeySetting.h>
 #include <SaveFile.h>
 #include <gtest/gtest.h>
@@ -615,70 +616,159 @@ TEST(SaveFiles, TheCollectionOfAReadRunsNoScriptFinalizer) {
       logHas("INFO: Reading the save file " + sandbox.save("settings.lua") + " stopped: the system refused it memory"));
 }
 
-// Memory that the system refuses once while a save is written, at any allocation (the interpreter's as the text
-// is read back, the scratch table's among them, the arrays of the text and of its encryption, or the C++
-// library's, the place of the file and its names among them), says nothing of the table: the place and the text
-// are made again after a full collection and the save written whole. So both the save of the settings at the
+// The full collection after a read that did not end whole, or between the two attempts of a save, lets no
+// refusal of memory pass, wherever it meets one: in the collection (the first one of an interpreter makes what it
+// runs in), or in telling of its failure. It collects as far as it gets, and the interpreter stays as native code
+// had it, its stack and its status, so that the save's second attempt is made. Memory runs out here for good.
+TEST(SaveFiles, TheFullCollectionLetsNoRefusalOfMemoryPass) {
+  for (long allocation = 1;; ++allocation) {
+    SCOPED_TRACE(allocation);
+    lua::LuaState state;
+    lua_State* L = state.interpreter();
+    lua_pushstring(L, "native code's value");
+    testsupport::Faults memoryRunsOut;
+    memoryRunsOut.failAllocationsFrom = allocation;
+    bool reached = false, threw = false;
+    {
+      testsupport::SystemFaults inForce(memoryRunsOut);
+      try {
+        FullCollection::run(&state);
+      } catch (...) {
+        threw = true;
+      }
+      reached =
+          testsupport::SystemFaults::allocationsAfterOpen() + testsupport::SystemFaults::newsAfterOpen() >= allocation;
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(lua_status(L), 0);
+    ASSERT_EQ(lua_gettop(L), 1);
+    EXPECT_STREQ(lua_tostring(L, 1), "native code's value");
+    if (!reached) break;
+  }
+}
+
+// Memory that the system refuses while a save is written, from any allocation of the save on (the interpreter's
+// as the text is read back, the scratch table's among them, the arrays of the text and of its encryption, or the
+// C++ library's, the place of the file and its names among them), says nothing of the table: the place and the
+// text are made again after a full collection. Refused once, the save is written whole. Refused again and again
+// (the interpreter's and the arrays' memory 2, 10, 30 or 400 times in a row, the collection between the two
+// attempts among them; operator new's twice), the save is written whole once memory came back within it, or fails
+// as a save on a full card does, and no worse: with the reason and the file's name (its path, or where not even
+// that was had, the name it was saved under), the file staying as it was. So both the save of the settings at the
 // teardown (native code) and one that the scripts make (the settings menu, the scores that calculatePlaytime
-// saves) keep what they hold, and the interpreter stays as native code had it. Memory refused again fails the
-// save, saying so with the file's name, and leaves the file as it was.
-TEST(SaveFiles, MemoryTheSystemRefusesOnceWhileASaveIsWrittenLosesNothing) {
+// saves) keep what they hold or say why not, and the interpreter stays as native code had it. A script that saves
+// in play and catches the failure, as it would a full card's, gets the message (or the interpreter's own "not
+// enough memory", where the interpreter could not be given the message either) and goes on: its next save is
+// written. A save whose text needs more than the system gives fails by name the same way.
+TEST(SaveFiles, MemoryTheSystemRefusesWhileASaveIsWrittenLosesNothing) {
+  using testsupport::Faults;
+  using testsupport::SystemFaults;
   const struct {
     const char* what;
-    long testsupport::Faults::*refused;
+    long Faults::*first;
+    long inARow;
     long (*counted)();
-  } allocators[] = {
-      {"the system's memory", &testsupport::Faults::failAllocation, testsupport::SystemFaults::allocationsAfterOpen},
-      {"operator new", &testsupport::Faults::failNew, testsupport::SystemFaults::newsAfterOpen},
+  } shortages[] = {
+      {"the system's memory", &Faults::failAllocation, 1, SystemFaults::allocationsAfterOpen},
+      {"operator new", &Faults::failNew, 1, SystemFaults::newsAfterOpen},
+      {"the system's memory", &Faults::failAllocation, 2, SystemFaults::allocationsAfterOpen},
+      {"the system's memory", &Faults::failAllocation, 10, SystemFaults::allocationsAfterOpen},
+      {"the system's memory", &Faults::failAllocation, 30, SystemFaults::allocationsAfterOpen},
+      {"the system's memory", &Faults::failAllocation, 400, SystemFaults::allocationsAfterOpen},
+      {"operator new", &Faults::failNew, 2, SystemFaults::newsAfterOpen},
   };
-  for (const auto& allocator : allocators) {
+  const std::string twice =
+      std::string(": the system refused it memory, errno 12 (") + strerror(ENOMEM) + "), twice in a row";
+  for (const auto& shortage : shortages) {
     for (bool fromScript : {false, true}) {
-      SCOPED_TRACE(std::string(allocator.what) + (fromScript ? ", saved by a script" : ", saved by native code"));
-      long failed = 0;
+      SCOPED_TRACE(std::string(shortage.what) + " refused " + std::to_string(shortage.inARow) + " times in a row" +
+                   (fromScript ? ", saved by a script" : ", saved by native code"));
+      long allocations = 0, failures = 0;
+      Sandbox sandbox;
       for (long allocation = 1;; ++allocation) {
         SCOPED_TRACE(allocation);
-        Sandbox sandbox;
         Harness h(sandbox);
         h.runLua(R"(
-          settings.volume = 0.75
+          settings.volume = 0.25
           settings.levels = { { stars = 3, score = 12500 }, "1-2" }
-          function saveSettings() saveLuaFile("settings.lua", "settings", true) end
+          okay, failure = 0, 0
+          function saveSettings() okay, failure = _G.pcall(saveLuaFile, "settings.lua", "settings", true) end
         )");
+        h.game->saveLuaFile("settings.lua", "settings", true);
+        const std::string path = sandbox.save("settings.lua");
+        const std::vector<unsigned char> before = testsupport::readFile(path);
+        h.runLua("settings.volume = 0.75");
         lua_State* L = h.state->interpreter();
         lua_pushstring(L, "native code's value");
         const int top = lua_gettop(L);
-        testsupport::Faults faults;
-        faults.*allocator.refused = allocation;
+        Faults faults;
+        faults.*shortage.first = allocation;
+        faults.refusedInARow = shortage.inARow;
+        std::exception_ptr caught;
         bool reached = false;
         {
-          testsupport::SystemFaults inForce(faults);
+          SystemFaults inForce(faults);
           try {
             if (fromScript)
               h.game->call("saveSettings");
             else
               h.game->saveLuaFile("settings.lua", "settings", true);
+          } catch (...) {
+            caught = std::current_exception();
+          }
+          reached = shortage.counted() >= allocation;
+        }
+        std::string message;
+        if (caught) {
+          try {
+            std::rethrow_exception(caught);
+          } catch (const io::IOException& e) {
+            message = testsupport::messageOf(e);
+            EXPECT_EQ(e.systemError(), ENOMEM);
           } catch (const lang::Exception& e) {
             ADD_FAILURE() << testsupport::messageOf(e);
           } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
           }
-          reached = allocator.counted() >= allocation;
         }
-        const std::string saved = sandbox.openWithOpenssl("settings.lua");
-        EXPECT_NE(saved.find("volume = 0.75"), std::string::npos) << saved;
-        EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
+        if (fromScript) {
+          EXPECT_FALSE(caught);
+          if (h.evalLua("_G.tostring(okay)") == "false") message = h.evalLua("failure");
+        }
+        if (shortage.inARow == 1) {
+          EXPECT_EQ(message, "");
+        }
+        if (message.empty()) {
+          const std::string saved = sandbox.openWithOpenssl("settings.lua");
+          EXPECT_NE(saved.find("volume = 0.75"), std::string::npos) << saved;
+          EXPECT_NE(saved.find("[\"score\"] = 12500"), std::string::npos) << saved;
+        } else {
+          const bool told = message == "Failed to save " + path + twice ||
+                            message == "Failed to save settings.lua" + twice ||
+                            (fromScript && message == "not enough memory");
+          EXPECT_TRUE(told) << message;
+          EXPECT_TRUE(testsupport::readFile(path) == before);
+          ++failures;
+        }
         EXPECT_EQ(lua_status(L), 0);
         ASSERT_EQ(lua_gettop(L), top);
         EXPECT_STREQ(lua_tostring(L, top), "native code's value");
+        // The game goes on: the next save, with memory back, is written.
+        h.runLua("settings.volume = 0.5");
+        h.game->call("saveSettings");
+        EXPECT_EQ(h.evalLua("_G.tostring(okay)"), "true");
+        EXPECT_NE(sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
         if (!reached) break;
-        ++failed;
+        ++allocations;
       }
-      EXPECT_GT(failed, 3);
+      EXPECT_GT(allocations, 3);
+      // Refused long enough, the second attempt is refused too: the message is reached.
+      if (shortage.inARow >= 10) {
+        EXPECT_GT(failures, 0);
+      }
     }
   }
 
-  const std::string memoryTwice =
-      std::string(": the system refused it memory, errno 12 (") + strerror(ENOMEM) + "), twice in a row";
   Sandbox sandbox;
   Harness h(sandbox);
   h.runLua("settings.volume = 0.75");
@@ -693,7 +783,7 @@ TEST(SaveFiles, MemoryTheSystemRefusesOnceWhileASaveIsWrittenLosesNothing) {
       h.game->saveLuaFile("settings.lua", "settings", true);
       ADD_FAILURE() << "saved";
     } catch (const io::IOException& e) {
-      EXPECT_EQ(testsupport::messageOf(e), "Failed to save " + sandbox.save("settings.lua") + memoryTwice);
+      EXPECT_EQ(testsupport::messageOf(e), "Failed to save " + sandbox.save("settings.lua") + twice);
       EXPECT_EQ(e.systemError(), ENOMEM);
     }
   }
@@ -713,7 +803,7 @@ TEST(SaveFiles, MemoryTheSystemRefusesOnceWhileASaveIsWrittenLosesNothing) {
       h.game->saveLuaFile("settings.lua", "settings", true);
       ADD_FAILURE() << "saved";
     } catch (const io::IOException& e) {
-      EXPECT_EQ(testsupport::messageOf(e), "Failed to save settings.lua" + memoryTwice);
+      EXPECT_EQ(testsupport::messageOf(e), "Failed to save settings.lua" + twice);
       EXPECT_EQ(e.systemError(), ENOMEM);
     }
   }
