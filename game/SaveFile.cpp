@@ -263,13 +263,14 @@ auto uninterrupted(const Call& call) -> decltype(call()) {
 }
 
 /// Fails the save of the file at path: step (a call's, "writing", say) failed with the error number; for a call
-/// made uninterrupted() that a signal interrupted every time, the message says how often.
-[[noreturn]] void fail(const lang::String& path, const char* step, int error, bool madeUninterrupted = false) {
+/// made uninterrupted() that a signal interrupted every time, the message says how often. then ends the message.
+[[noreturn]] void fail(const lang::String& path, const char* step, int error, bool madeUninterrupted = false,
+                       const lang::String& then = lang::String()) {
   const lang::String times = madeUninterrupted && error == EINTR
                                  ? lang::Format(" {0} times in a row", INTERRUPTIONS).format()
                                  : lang::String();
-  lang::throwError(io::IOException(lang::Format("Failed to save {0}: {1} failed with errno {2} ({3}){4}", path, step,
-                                                error, strerror(error), times)));
+  lang::throwError(io::IOException(lang::Format("Failed to save {0}: {1} failed with errno {2} ({3}){4}{5}", path, step,
+                                                error, strerror(error), times, then)));
 }
 
 /// Numbers the temporary files of this process.
@@ -312,6 +313,98 @@ lang::String shown(const io::AppDataPlace& place, const Name& temporary) {
   return place.path + lang::String(temporary.text + (made < name ? made : name));
 }
 
+/// A file that a save holds open from the moment it has it: its temporary file, what a claim made, the file it
+/// keeps aside. While the descriptor is open the file keeps its device and inode, so that a name whose lookup
+/// gives the same two names this very file. A call that reports a failure may still have done its work (a reply
+/// lost on the way, EIO; a request sent again after it was made, ENOENT or EEXIST): the save judges by where its
+/// files are, not by what the calls said, and removes a name only while it names a file of its own.
+class Held {
+ public:
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { release(); }
+
+  /// Holds the descriptor, which goes with the holder; false, with the descriptor closed and errno set, for
+  /// none (-1) or when its status cannot be had.
+  bool hold(int fd) {
+    release();
+    if (fd < 0) return false;
+    if (lang::SystemCalls::current().status(fd, &m_info) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return false;
+    }
+    m_fd = fd;
+    return true;
+  }
+  int fd() const { return m_fd; }
+  /// Whether the name under the directory is this file (looked up without following a link); false for a file
+  /// not held. errno stays as it was.
+  bool isAt(int directory, const char* name) const {
+    if (m_fd < 0) return false;
+    const int error = errno;
+    struct stat there;
+    const bool same = lang::SystemCalls::current().lookUp(directory, name, &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      there.st_dev == m_info.st_dev && there.st_ino == m_info.st_ino;
+    errno = error;
+    return same;
+  }
+  /// The file's status now (its size, its count of names, its mode); false when it cannot be had or no file is
+  /// held. errno stays as it was.
+  bool now(struct stat* info) const {
+    const int error = errno;
+    const bool had = m_fd >= 0 && lang::SystemCalls::current().status(m_fd, info) == 0;
+    errno = error;
+    return had;
+  }
+  /// Removes the name under the directory (flags as unlinkat's) while it is this file; any other file there
+  /// stays. errno stays as it was.
+  void removeFrom(int directory, const char* name, int flags = 0) const {
+    if (!isAt(directory, name)) return;
+    const int error = errno;
+    lang::SystemCalls::current().remove(directory, name, flags);
+    errno = error;
+  }
+  void release() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+  struct stat m_info {};
+};
+
+/// Creates the name under the directory exclusively (O_CREAT | O_EXCL), for writing, with the mode: every file a
+/// save makes is made so, its temporary files and its claims of names. The descriptor, or -1 with errno set
+/// (EEXIST for a taken name, whatever is there). A creation that a signal interrupts is made again,
+/// uninterrupted().
+int createExclusively(int directory, const char* name, mode_t mode) {
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
+  return uninterrupted([&] { return calls.open(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode); });
+}
+
+/// Claims the name under the directory by creating it exclusively, an empty directory when folder and an empty
+/// file otherwise, and holds what it made (*made); false with errno set when the creation fails. A directory is
+/// held by what its name opens right after it was made, in a save directory that the game has locked; one that
+/// does not open is not held, and is never removed.
+bool claim(int directory, const char* name, bool folder, Held* made) {
+  if (!folder) return made->hold(createExclusively(directory, name, 0600));
+  if (uninterrupted([&] { return ::mkdirat(directory, name, 0700); }) != 0) return false;
+  made->hold(lang::SystemCalls::current().open(directory, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  return true;
+}
+
+/// Takes a claim back: what it made goes while the name holds it and it is still empty (a directory that is not
+/// empty is not removed anyway). Anything else under the name stays. errno stays as it was.
+void withdraw(int directory, const char* name, bool folder, const Held& made) {
+  struct stat info;
+  if (!folder && (!made.now(&info) || info.st_size != 0)) return;
+  made.removeFrom(directory, name, folder ? AT_REMOVEDIR : 0);
+}
+
 /// Creates a temporary file for the place that no other writer has, named after this process and a number of
 /// its own (*temporary, under the place's directory). A file already under that name (left by an earlier
 /// process of the same id) is not touched, and the next number is tried, up to TRIES such files. A directory
@@ -323,7 +416,7 @@ int createTemporary(const io::AppDataPlace& place, Name* temporary) {
   for (int files = 0; files < TRIES;) {
     if (!temporary->print("%s%s%ld.%u", place.name.c_str(), SaveFile::TEMPORARY_INFIX, long(getpid()), g_temporaries++))
       return -1;
-    const int fd = calls.open(place.directory, temporary->text, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = createExclusively(place.directory, temporary->text, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
     struct stat info;
     if (calls.lookUp(place.directory, temporary->text, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
@@ -353,8 +446,8 @@ enum class Step {
   LINKING,
   /// The old name after the link: both names are left.
   UNLINKING,
-  /// Creating the new name exclusively: EEXIST for a taken name; any other error tells that no way of taking
-  /// the name without replacing a file worked.
+  /// Creating the new name exclusively, uninterrupted(): EEXIST for a taken name; any other error tells that no
+  /// way of taking the name without replacing a file worked.
   CLAIMING,
 };
 
@@ -372,23 +465,24 @@ const char* textOf(Step step) {
   return "renaming";
 }
 
-/// Claims the name to under the directory by creating it exclusively, an empty directory when folder and an
-/// empty file otherwise, and renames from over what it made; what it made goes again when the rename fails.
-int claimAndRename(int directory, const char* from, const char* to, bool folder, Step* failed) {
-  const lang::SystemCalls& calls = lang::SystemCalls::current();
+/// Removes the old name of a file that has the new one too (a link to it): 0 once it is gone. A removal that
+/// reports a failure but was made (sent again after it was made: ENOENT) left the held file one name fewer.
+int removeOldName(int directory, const char* from, const Held& file) {
+  struct stat before, after;
+  const bool counted = file.now(&before);
+  if (lang::SystemCalls::current().remove(directory, from, 0) == 0) return 0;
+  return counted && file.now(&after) && after.st_nlink < before.st_nlink ? 0 : -1;
+}
+
+/// Claims the name to under the directory (claim) and renames from over what it made. When the rename fails,
+/// the claim is taken back, as far as it is still what the claim made (withdraw).
+int claimAndRename(int directory, const char* from, const char* to, bool folder, const Held& file, Step* failed) {
   *failed = Step::CLAIMING;
-  if (folder) {
-    if (::mkdirat(directory, to, 0700) != 0) return -1;
-  } else {
-    const int fd = calls.open(directory, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    ::close(fd);
-  }
+  Held claimed;
+  if (!claim(directory, to, folder, &claimed)) return -1;
   *failed = Step::RENAMING;
-  if (calls.rename(directory, from, directory, to, 0) == 0) return 0;
-  const int error = errno;
-  ::unlinkat(directory, to, folder ? AT_REMOVEDIR : 0);
-  errno = error;
+  if (lang::SystemCalls::current().rename(directory, from, directory, to, 0) == 0 || file.isAt(directory, to)) return 0;
+  withdraw(directory, to, folder, claimed);
   return -1;
 }
 
@@ -399,21 +493,23 @@ int claimAndRename(int directory, const char* from, const char* to, bool folder,
 /// FAT on a kernel without renameat2; or from is a directory), the name is claimed by creating it exclusively,
 /// which makes the file system consult its own entries, and from is renamed over what was just made (for a
 /// directory, which replaces only a directory, an empty directory); the save directory is locked by the game,
-/// so nothing else takes the name between. 0, or -1 with errno set and *failed the step that failed.
-int renameWithoutReplacing(int directory, const char* from, const char* to, Step* failed) {
+/// so nothing else takes the name between. file is the file under from, held (or none, when it could not be
+/// had): a step that reports a failure while the file is under to after all was made. 0 once the file is under
+/// to, or -1 with errno set and *failed the step that failed.
+int renameWithoutReplacing(int directory, const char* from, const char* to, const Held& file, Step* failed) {
   const lang::SystemCalls& calls = lang::SystemCalls::current();
   *failed = Step::RENAMING;
-  if (calls.rename(directory, from, directory, to, RENAME_NOREPLACE) == 0) return 0;
+  if (calls.rename(directory, from, directory, to, RENAME_NOREPLACE) == 0 || file.isAt(directory, to)) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   *failed = Step::LINKING;
-  if (uninterrupted([&] { return calls.link(directory, from, directory, to, 0); }) == 0) {
+  if (uninterrupted([&] { return calls.link(directory, from, directory, to, 0); }) == 0 || file.isAt(directory, to)) {
     *failed = Step::UNLINKING;
-    return ::unlinkat(directory, from, 0);
+    return removeOldName(directory, from, file);
   }
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
-  if (claimAndRename(directory, from, to, false, failed) == 0) return 0;
+  if (claimAndRename(directory, from, to, false, file, failed) == 0) return 0;
   if (errno != ENOTDIR) return -1;
-  return claimAndRename(directory, from, to, true, failed);
+  return claimAndRename(directory, from, to, true, file, failed);
 }
 
 /// The full path of a file beside the place's, named as its name with the suffix, for messages.
@@ -486,39 +582,38 @@ SaveFile::Reading SaveFile::parse(lua::LuaState* state, const lang::String& name
 
 namespace {
 
-/// The first steps of SaveFile::replace: the bytes in a new temporary file beside the place's (*temporary, its
-/// name under the place's directory), flushed to the disk and closed. A write that a signal interrupts is made
-/// again, uninterrupted(). Takes no memory but for a failure's message: throws io::IOException naming the
-/// temporary file when a step fails, with the temporary file gone.
-void writeTemporary(const io::AppDataPlace& place, const void* data, int size, Name* temporary) {
+/// A save's temporary file: its name under the place's directory, and the file, held from its creation on.
+struct Temporary {
+  Name name;
+  Held file;
+};
+
+/// The first steps of SaveFile::replace: the bytes in a new temporary file beside the place's (*temporary),
+/// flushed to the disk; the file stays held until the save ends (once the flush is done, closing it loses
+/// nothing). A write that a signal interrupts is made again, uninterrupted(). Takes no memory but for a failure's
+/// message: throws io::IOException naming the temporary file when a step fails, with the temporary file gone.
+void writeTemporary(const io::AppDataPlace& place, const void* data, int size, Temporary* temporary) {
   const lang::SystemCalls& calls = lang::SystemCalls::current();
-  const int fd = createTemporary(place, temporary);
-  if (fd < 0) {
+  if (!temporary->file.hold(createTemporary(place, &temporary->name))) {
     const int error = errno;
-    fail(shown(place, *temporary), "creating", error);
+    fail(shown(place, temporary->name), "creating", error);
   }
+  const int fd = temporary->file.fd();
   const char* bytes = static_cast<const char*>(data);
   for (int left = size; left > 0;) {
     const ssize_t written = uninterrupted([&] { return calls.write(fd, bytes, size_t(left)); });
     if (written <= 0) {
       const int error = written < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlinkat(place.directory, temporary->text, 0);
-      fail(shown(place, *temporary), "writing", error, true);
+      temporary->file.removeFrom(place.directory, temporary->name.text);
+      fail(shown(place, temporary->name), "writing", error, true);
     }
     bytes += written;
     left -= int(written);
   }
   if (::fsync(fd) != 0) {
     const int error = errno;
-    ::close(fd);
-    ::unlinkat(place.directory, temporary->text, 0);
-    fail(shown(place, *temporary), "syncing", error);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlinkat(place.directory, temporary->text, 0);
-    fail(shown(place, *temporary), "closing", error);
+    temporary->file.removeFrom(place.directory, temporary->name.text);
+    fail(shown(place, temporary->name), "syncing", error);
   }
 }
 
@@ -541,24 +636,21 @@ void syncDirectory(const io::AppDataPlace& place) {
 /// number. Where no way of claiming the name worked, the new save stays in the temporary file, which the
 /// message names: nothing is replaced, and the save is not lost with the message. Otherwise the temporary file
 /// goes.
-[[noreturn]] void failToTakeName(const io::AppDataPlace& place, const Name& temporary, Step failed, int error) {
-  if (failed == Step::CLAIMING && error != EEXIST) {
-    const char* const message = "Failed to save {0}: {1} failed with errno {2} ({3}); the new save is kept as {4}";
-    lang::throwError(io::IOException(
-        lang::Format(message, place.path, textOf(failed), error, strerror(error), shown(place, temporary))));
-  }
-  ::unlinkat(place.directory, temporary.text, 0);
-  fail(place.path, textOf(failed), error, failed == Step::LINKING);
+[[noreturn]] void failToTakeName(const io::AppDataPlace& place, const Temporary& temporary, Step failed, int error) {
+  const bool uninterrupted = failed == Step::LINKING || failed == Step::CLAIMING;
+  if (failed == Step::CLAIMING && error != EEXIST)
+    fail(place.path, textOf(failed), error, uninterrupted,
+         lang::Format("; the new save is kept as {0}", shown(place, temporary.name)).format());
+  temporary.file.removeFrom(place.directory, temporary.name.text);
+  fail(place.path, textOf(failed), error, uninterrupted);
 }
 
 /// Whether a file is under the place's name, as the file system's own entries tell: creating the name
 /// exclusively fails on a taken one (and what it makes goes at once). A lookup could wrongly find nothing.
 bool isThere(const io::AppDataPlace& place) {
-  const int fd = lang::SystemCalls::current().open(place.directory, place.name.c_str(),
-                                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return true;
-  ::close(fd);
-  ::unlinkat(place.directory, place.name.c_str(), 0);
+  Held made;
+  if (!claim(place.directory, place.name.c_str(), false, &made)) return true;
+  withdraw(place.directory, place.name.c_str(), false, made);
   return false;
 }
 
@@ -592,22 +684,24 @@ lang::Array<unsigned char> bytesOf(const lua::LuaTable& table, const lang::Array
 }  // namespace
 
 void SaveFile::replace(const io::AppDataPlace& place, const void* data, int size) {
-  Name temporary;
+  Temporary temporary;
   writeTemporary(place, data, size, &temporary);
-  if (lang::SystemCalls::current().rename(place.directory, temporary.text, place.directory, place.name.c_str(), 0) !=
-      0) {
+  const char* const name = place.name.c_str();
+  if (lang::SystemCalls::current().rename(place.directory, temporary.name.text, place.directory, name, 0) != 0 &&
+      !temporary.file.isAt(place.directory, name)) {
     const int error = errno;
-    ::unlinkat(place.directory, temporary.text, 0);
+    temporary.file.removeFrom(place.directory, temporary.name.text);
     fail(place.path, "renaming", error);
   }
   syncDirectory(place);
 }
 
 lang::String SaveFile::create(const io::AppDataPlace& place, const void* data, int size) {
-  Name temporary;
+  Temporary temporary;
   writeTemporary(place, data, size, &temporary);
   Step failed = Step::RENAMING;
-  if (renameWithoutReplacing(place.directory, temporary.text, place.name.c_str(), &failed) == 0) {
+  const char* const name = place.name.c_str();
+  if (renameWithoutReplacing(place.directory, temporary.name.text, name, temporary.file, &failed) == 0) {
     syncDirectory(place);
     return lang::String();
   }
@@ -617,14 +711,14 @@ lang::String SaveFile::create(const io::AppDataPlace& place, const void* data, i
   try {
     kept = keepAside(place);
   } catch (...) {
-    ::unlinkat(place.directory, temporary.text, 0);
+    temporary.file.removeFrom(place.directory, temporary.name.text);
     throw;
   }
   // Told at once: should the new file not take the name after all, the kept copy is all there is of the save.
   if (!kept.isEmpty())
     framework::Log::printf("WARN: The save file %s read as missing, but a file is there; it is kept as %s\n",
                            place.path.c_str(), kept.c_str());
-  if (renameWithoutReplacing(place.directory, temporary.text, place.name.c_str(), &failed) != 0)
+  if (renameWithoutReplacing(place.directory, temporary.name.text, name, temporary.file, &failed) != 0)
     failToTakeName(place, temporary, failed, errno);
   syncDirectory(place);
   return kept;
@@ -651,12 +745,16 @@ void SaveFile::replace(const lang::String& path, const void* data, int size) {
 
 lang::String SaveFile::keepAside(const io::AppDataPlace& place) {
   constexpr int NUMBERED = 100;
+  // The file is held by what its name opens now, without following a link, so that a rename that reports a
+  // failure but was made is known by where the file is; where it does not open, the calls' answers decide.
+  Held file;
+  file.hold(lang::SystemCalls::current().open(place.directory, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
   int error = EEXIST;
   for (int n = 0; n <= NUMBERED && error == EEXIST; ++n) {
     const std::string suffix = std::string(KEPT_SUFFIX) + (n == 0 ? "" : "." + std::to_string(n));
     const std::string kept = std::string(place.name.c_str()) + suffix;
     Step failed = Step::RENAMING;
-    if (renameWithoutReplacing(place.directory, place.name.c_str(), kept.c_str(), &failed) == 0)
+    if (renameWithoutReplacing(place.directory, place.name.c_str(), kept.c_str(), file, &failed) == 0)
       return beside(place, suffix);
     error = errno;
     if (error == ENOENT) return lang::String();

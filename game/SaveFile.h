@@ -99,9 +99,12 @@ class SaveFile {
   /// are flushed to the disk, and the temporary file is renamed over the name; then the directory is synced.
   /// Every step goes by the place's directory descriptor, and none takes memory, so that memory is judged once,
   /// where the bytes and the place are made (prepare). A write that a signal interrupts is made again, up to
-  /// 100 times in a row. Throws io::IOException naming the file when a step fails before the rename (a write
-  /// interrupted every time among them: "... failed with errno 4 (...) 100 times in a row"); the old file is
-  /// then untouched and the temporary file gone.
+  /// 100 times in a row. A step that reports a failure is judged by what is on disk, since it may have been made
+  /// all the same (a reply the card lost, a request sent again after it was made): a rename that put the new
+  /// file under the name was made. Throws io::IOException naming the file when a step fails before the rename
+  /// (a write interrupted every time among them: "... failed with errno 4 (...) 100 times in a row"); the old
+  /// file is then untouched and the temporary file gone. Whatever fails, a name is removed only while it names
+  /// the file the save made (same device and inode, its descriptor held open).
   static void replace(const io::AppDataPlace& place, const void* data, int size);
   /// The same for a file given by its path.
   static void replace(const lang::String& path, const void* data, int size);
@@ -120,7 +123,9 @@ class SaveFile {
   /// anything else) to the first free name + KEPT_SUFFIX + ".<n>" (n from 1 to 100), so that writing the name
   /// anew loses nothing and no copy kept before is replaced. Answers the full path it is kept under; empty when
   /// there is no file at place (also when every name is taken). Throws io::IOException naming the file when it
-  /// cannot be kept (with the error number, or saying that none of the names is free); it is then where it was.
+  /// cannot be kept (with the error number, or saying that none of the names is free); it is then where it was,
+  /// or under the kept name where a step that reported a failure had moved it and it could not be told (the file
+  /// did not open to be held). Renames and links that report a failure but were made are judged as replace does.
   static lang::String keepAside(const io::AppDataPlace& place);
 
   /// Writes the file at place as replace does, but never over a file: when there is one under the name (a save
@@ -130,9 +135,10 @@ class SaveFile {
   /// decides that the name is free: the new file takes it by a rename that does not replace, or as a link, or,
   /// on a file system that has neither, by a rename over a file that it has just created under the name
   /// exclusively. Throws io::IOException naming the file when a step fails, as replace does (a link that
-  /// fails is named as linking), or when the file there cannot be kept. When not even the exclusive creation
-  /// works, the new save stays in its temporary file, which the message names ("...; the new save is kept as
-  /// TEMPORARY"), and nothing is replaced.
+  /// fails is named as linking), or when the file there cannot be kept. A claim of the name (the exclusive
+  /// creation) that a signal interrupts is made again as a link is. When not even the claim works, the new save
+  /// stays in its temporary file, which the message names ("...; the new save is kept as TEMPORARY"), and nothing
+  /// is replaced. What a claim made goes again only while it is the empty file (or directory) that it made.
   static lang::String create(const io::AppDataPlace& place, const void* data, int size);
 
   /// A file to write: where it goes, and its bytes.

@@ -868,19 +868,36 @@ TEST(SaveFiles, ASaveThatALookupMissedSurvivesTheSession) {
   }
 }
 
-/// A game whose start a lookup told that the settings were missing, though they are there, and which has set
-/// the settings' volume to 0.5 since.
-struct SettingsMissedAtTheStart {
+/// How the settings file was when the game started: none yet; a good one; one that a lookup told was missing,
+/// though it is there; a damaged one.
+enum class Settings { NONE, READ, MISSED, DAMAGED };
+
+/// A game started on the settings file as the start says (and good scores), which has set the settings' volume
+/// to 0.5 since: its next save of the settings writes the file without replacing one (NONE, MISSED: the file
+/// found under the name is kept aside first), keeps the damaged file aside first (DAMAGED), or replaces it
+/// (READ).
+struct SettingsToSave {
   Sandbox sandbox;
   const std::string path = sandbox.save("settings.lua");
-  /// The settings file's bytes.
+  /// The settings file's bytes at the start; none for NONE.
   std::vector<unsigned char> settings;
   std::unique_ptr<Harness> h;
-  SettingsMissedAtTheStart() {
+  explicit SettingsToSave(Settings start) {
     writeBothSaves(sandbox, true);
-    settings = testsupport::readFile(path);
-    h = startWith(lookupSaysMissing("settings.lua"), sandbox);
+    if (start == Settings::NONE) std::filesystem::remove(path);
+    if (start == Settings::DAMAGED) writeBytes(path, bytesOf("volume = "));
+    if (start != Settings::NONE) settings = testsupport::readFile(path);
+    h = startWith(start == Settings::MISSED ? lookupSaysMissing("settings.lua") : testsupport::Faults(), sandbox);
     h->runLua("settings.volume = 0.5");
+  }
+  /// Saves the settings as a script does; the failure's message, empty when it saved.
+  std::string save() {
+    try {
+      h->game->saveLuaFile("settings.lua", "settings", true);
+    } catch (const io::IOException& e) {
+      return testsupport::messageOf(e);
+    }
+    return "";
   }
 };
 
@@ -890,7 +907,7 @@ struct SettingsMissedAtTheStart {
 TEST(SaveFiles, WhereNoWayOfClaimingTheNameWorksTheNewSaveIsKeptInItsTemporaryFile) {
   for (int error : {EIO, ENOSPC}) {
     SCOPED_TRACE(strerror(error));
-    SettingsMissedAtTheStart game;
+    SettingsToSave game(Settings::MISSED);
     const std::string& path = game.path;
     testsupport::Faults claimFails = on(FILE_SYSTEMS[3]);
     claimFails.file = "settings.lua";
@@ -921,7 +938,7 @@ TEST(SaveFiles, WhereNoWayOfClaimingTheNameWorksTheNewSaveIsKeptInItsTemporaryFi
 // said where the file found under the name is kept: the next start reads the save as missing, and the kept copy
 // is where the log says.
 TEST(SaveFiles, AFileKeptAsideForASaveThatReadAsMissingIsToldOfAtOnce) {
-  SettingsMissedAtTheStart game;
+  SettingsToSave game(Settings::MISSED);
   const std::string& path = game.path;
   testsupport::Faults renameFails;
   renameFails.file = "settings.lua";
@@ -940,10 +957,165 @@ TEST(SaveFiles, AFileKeptAsideForASaveThatReadAsMissingIsToldOfAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// A write or a link that a signal interrupts (EINTR) is made again, so a few interruptions lose nothing. One
-// that the system interrupts every time fails the save with its reason once it was made 100 times in a row,
-// rather than hold the game for good (the save of the teardown, say); the old file stays as it was and no
-// temporary file is left. A link that fails is named as the link.
+// A step of a save that reports a failure may have been made all the same (a reply that the card lost, EIO; a
+// request sent again after it was made, which finds its work done: ENOENT, EEXIST). The save judges where its
+// files are, not what the calls said, and removes only a file of its own: a rename or a link made after all
+// took the name (the save goes on), a removal made after all removed the name, and a name whose claim was made
+// but not told cannot be told from a file that was there, so it stays. So no step loses the old save or the new
+// one: the new one has its name, a file that was there is kept aside, and the log says where; after a claim
+// that failed, the new save is where the message says. The next start reads the new save.
+TEST(SaveFiles, AStepThatFailsAfterItWasMadeLosesNoSave) {
+  using testsupport::Faults;
+  const struct {
+    const char* what;
+    Settings start;
+    const FileSystem& fileSystem;
+    Faults::Call call;
+    const char* file;
+    std::vector<int> errors;
+    bool saved;
+  } steps[] = {
+      {"the rename over the old file",
+       Settings::READ,
+       FILE_SYSTEMS[0],
+       Faults::RENAME,
+       "settings.lua",
+       {EIO, ENOENT},
+       true},
+      {"a rename that does not replace",
+       Settings::NONE,
+       FILE_SYSTEMS[0],
+       Faults::RENAME,
+       "settings.lua",
+       {EIO, ENOENT},
+       true},
+      {"the link", Settings::NONE, FILE_SYSTEMS[1], Faults::LINK, "settings.lua", {EIO, EEXIST}, true},
+      {"removing the temporary name after the link",
+       Settings::NONE,
+       FILE_SYSTEMS[1],
+       Faults::REMOVE,
+       "settings.lua",
+       {EIO, ENOENT},
+       true},
+      {"the rename over the claimed name",
+       Settings::NONE,
+       FILE_SYSTEMS[3],
+       Faults::RENAME,
+       "settings.lua",
+       {EIO, ENOENT},
+       true},
+      {"the claim", Settings::NONE, FILE_SYSTEMS[3], Faults::OPEN, "settings.lua", {EIO}, false},
+      {"keeping aside, a rename that does not replace",
+       Settings::MISSED,
+       FILE_SYSTEMS[0],
+       Faults::RENAME,
+       "settings.lua.unreadable",
+       {EIO, ENOENT},
+       true},
+      {"keeping aside, the link",
+       Settings::MISSED,
+       FILE_SYSTEMS[1],
+       Faults::LINK,
+       "settings.lua.unreadable",
+       {EIO, EEXIST},
+       true},
+      {"keeping aside, removing the old name after the link",
+       Settings::MISSED,
+       FILE_SYSTEMS[1],
+       Faults::REMOVE,
+       "settings.lua",
+       {EIO, ENOENT},
+       true},
+      {"keeping aside, the rename over the claimed name",
+       Settings::MISSED,
+       FILE_SYSTEMS[3],
+       Faults::RENAME,
+       "settings.lua.unreadable",
+       {EIO, ENOENT},
+       true},
+      {"keeping a damaged save aside, the rename over the claimed name",
+       Settings::DAMAGED,
+       FILE_SYSTEMS[3],
+       Faults::RENAME,
+       "settings.lua.unreadable",
+       {EIO, ENOENT},
+       true},
+  };
+  for (const auto& step : steps) {
+    for (int error : step.errors) {
+      SCOPED_TRACE(std::string(step.what) + ", " + step.fileSystem.what + ", " + strerror(error));
+      SettingsToSave game(step.start);
+      const std::string& path = game.path;
+      Faults faults = on(step.fileSystem);
+      faults.file = step.file;
+      faults.call = step.call;
+      faults.error = error;
+      faults.times = 1;
+      faults.made = true;
+      shelltest::LogCapture::clear();
+      std::string message;
+      {
+        testsupport::SystemFaults inForce(faults);
+        message = game.save();
+      }
+      std::set<std::string> files = {"settings.lua", "highscores.lua"};
+      if (step.saved) {
+        EXPECT_EQ(message, "");
+        EXPECT_NE(game.sandbox.openWithOpenssl("settings.lua").find("volume = 0.5"), std::string::npos);
+      } else {
+        const std::string failed = "Failed to save " + path + ": claiming the name failed with errno " +
+                                   std::to_string(error) + " (" + strerror(error) + "); the new save is kept as ";
+        ASSERT_EQ(message.rfind(failed, 0), 0u) << message;
+        const std::string kept = std::filesystem::path(message.substr(failed.size())).filename().string();
+        EXPECT_NE(game.sandbox.openWithOpenssl(kept).find("volume = 0.5"), std::string::npos);
+        files.insert(kept);
+        // What the claim made is not known to be the save's own: it stays.
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+      }
+      if (!game.settings.empty() && step.start != Settings::READ) {
+        const std::string told = step.start == Settings::MISSED
+                                     ? " read as missing, but a file is there; it is kept as "
+                                     : " did not read; it is kept as ";
+        EXPECT_TRUE(logHas("WARN: The save file " + path + told + path + ".unreadable"));
+        EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == game.settings);
+        files.insert("settings.lua.unreadable");
+      }
+      EXPECT_EQ(entriesOf(game.sandbox.save("")), files);
+      game.h.reset();
+      Harness next(game.sandbox);
+      EXPECT_EQ(next.evalLua("settings.volume"), "0.5");
+    }
+  }
+}
+
+// A claim of a name is taken back only while the name holds what the claim made, still empty. Where a rename over
+// the claimed name reports a failure though it was made, and the file it moved could not be told (it did not open
+// to be held, so the save cannot know it moved), the name holds that file, which stays: keeping a damaged save
+// aside fails, saying where it was to be kept, and that is where its bytes are.
+TEST(SaveFiles, AClaimIsTakenBackOnlyWhileItIsWhatTheClaimMade) {
+  SettingsToSave game(Settings::DAMAGED);
+  const std::string& path = game.path;
+  testsupport::Faults faults = on(FILE_SYSTEMS[3]);
+  faults.file = "settings.lua";
+  faults.call = testsupport::Faults::OPEN;
+  faults.error = EIO;
+  faults.times = 1;
+  faults.renamesMadeError = EIO;
+  std::string message;
+  {
+    testsupport::SystemFaults inForce(faults);
+    message = game.save();
+  }
+  EXPECT_EQ(message,
+            "Failed to keep the save file " + path + " as " + path + ".unreadable: errno 5 (" + strerror(EIO) + ")");
+  EXPECT_TRUE(testsupport::readFile(path + ".unreadable") == game.settings);
+}
+
+// A write, a link or a claim of a name that a signal interrupts (EINTR) is made again, so a few interruptions
+// lose nothing. One that the system interrupts every time fails the save with its reason once it was made 100
+// times in a row, rather than hold the game for good (the save of the teardown, say); the old file stays as it
+// was and no temporary file is left. A link that fails is named as the link. (A claim interrupted every time
+// keeps the new save: WhereNoWayOfClaimingTheNameWorksTheNewSaveIsKeptForGood.)
 TEST(SaveFiles, AWriteOrLinkThatASignalInterruptsIsMadeAgainButNotForEver) {
   using testsupport::Faults;
   const std::string interrupted = std::string("failed with errno 4 (") + strerror(EINTR) + ") 100 times in a row";
@@ -951,8 +1123,9 @@ TEST(SaveFiles, AWriteOrLinkThatASignalInterruptsIsMadeAgainButNotForEver) {
     const char* what;
     Faults::Call call;
     int error, times;
-    bool missing;        // the save read as missing: it takes its name as a link where renames replace
+    bool missing;        // the save read as missing: it takes its name without replacing a file
     std::string failed;  // how the save's failure ends; empty for a save that succeeds
+    const FileSystem& fileSystem = FILE_SYSTEMS[1];
   } cases[] = {
       {"writes interrupted 3 times", Faults::WRITE, EINTR, 3, false, ""},
       {"every write interrupted", Faults::WRITE, EINTR, 0, false, ": writing " + interrupted},
@@ -960,6 +1133,7 @@ TEST(SaveFiles, AWriteOrLinkThatASignalInterruptsIsMadeAgainButNotForEver) {
       {"every link interrupted", Faults::LINK, EINTR, 0, true, ": linking " + interrupted},
       {"a link that fails", Faults::LINK, EIO, 0, true,
        std::string(": linking failed with errno 5 (") + strerror(EIO) + ")"},
+      {"claims interrupted 3 times", Faults::OPEN, EINTR, 3, true, "", FILE_SYSTEMS[3]},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -969,7 +1143,7 @@ TEST(SaveFiles, AWriteOrLinkThatASignalInterruptsIsMadeAgainButNotForEver) {
     Harness h(sandbox);
     h.runLua("settings.volume = 0.5");
     const auto before = contentsOf(sandbox.save(""));
-    testsupport::Faults faults = on(FILE_SYSTEMS[1]);
+    testsupport::Faults faults = on(c.fileSystem);
     faults.file = "settings.lua";
     faults.call = c.call;
     faults.error = c.error;
