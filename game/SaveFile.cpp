@@ -405,6 +405,20 @@ void withdraw(int directory, const char* name, bool folder, const Held& made) {
   made.removeFrom(directory, name, folder ? AT_REMOVEDIR : 0);
 }
 
+/// Whether the status is that of a temporary file that a save kept for good (keepForGood): a regular file that
+/// nobody may write.
+bool isKept(const struct stat& info) { return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0; }
+
+/// Keeps a save's temporary file for good, so that SaveFile::removeTemporaries leaves it alone: write permission
+/// is taken from it. Whether it now holds that mark, as its status tells, whatever the change of mode answered
+/// (a file system that keeps no modes may answer 0 and keep none).
+bool keepForGood(const Held& file) {
+  struct stat info;
+  if (!file.now(&info)) return false;
+  lang::SystemCalls::current().changeMode(file.fd(), info.st_mode & 07777 & ~mode_t(0222));
+  return file.now(&info) && isKept(info);
+}
+
 /// Creates a temporary file for the place that no other writer has, named after this process and a number of
 /// its own (*temporary, under the place's directory). A file already under that name (left by an earlier
 /// process of the same id) is not touched, and the next number is tried, up to TRIES such files. A directory
@@ -633,12 +647,12 @@ void syncDirectory(const io::AppDataPlace& place) {
 }
 
 /// Fails SaveFile::create, whose temporary file did not take the place's name: the step failed with the error
-/// number. Where no way of claiming the name worked, the new save stays in the temporary file, which the
-/// message names: nothing is replaced, and the save is not lost with the message. Otherwise the temporary file
-/// goes.
+/// number. Where no way of claiming the name worked, the new save stays in the temporary file for good
+/// (keepForGood), which the message names: nothing is replaced, and the save is not lost with the message.
+/// Otherwise, or when the file cannot be kept, the temporary file goes.
 [[noreturn]] void failToTakeName(const io::AppDataPlace& place, const Temporary& temporary, Step failed, int error) {
   const bool uninterrupted = failed == Step::LINKING || failed == Step::CLAIMING;
-  if (failed == Step::CLAIMING && error != EEXIST)
+  if (failed == Step::CLAIMING && error != EEXIST && keepForGood(temporary.file))
     fail(place.path, textOf(failed), error, uninterrupted,
          lang::Format("; the new save is kept as {0}", shown(place, temporary.name)).format());
   temporary.file.removeFrom(place.directory, temporary.name.text);
@@ -779,12 +793,19 @@ void SaveFile::removeTemporaries(const io::AppDataPlace& place) {
     ::close(fd);
     return;
   }
+  const lang::SystemCalls& calls = lang::SystemCalls::current();
   while (const dirent* entry = ::readdir(dir)) {
     if (!isTemporaryOf(entry->d_name, name.file)) continue;
     const std::string temporary = name.folder + entry->d_name;
-    if (::unlinkat(place.directory, temporary.c_str(), 0) == 0)
-      framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n",
-                             beside(place, entry->d_name + name.file.size()).c_str());
+    const lang::String path = beside(place, entry->d_name + name.file.size());
+    // What is not seen is not removed: it may be a save kept for good.
+    struct stat info;
+    if (calls.lookUp(place.directory, temporary.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (isKept(info))
+      framework::Log::printf("WARN: A save of %s that could not take its name is kept as %s\n", place.path.c_str(),
+                             path.c_str());
+    else if (calls.remove(place.directory, temporary.c_str(), 0) == 0)
+      framework::Log::printf("INFO: Removed %s, left by a save that did not finish\n", path.c_str());
   }
   ::closedir(dir);
 }

@@ -114,9 +114,11 @@ class SaveFile {
 
   /// Removes the temporary files of replace that a writer killed within a save of this file left beside it
   /// (names of the form "<file name>" + TEMPORARY_INFIX + "<digits>.<digits>"), logging each; files of other
-  /// names stay whatever they are called. Only for a directory that no other process writes, such as the save
-  /// directory of a running game (see framework::SaveDirectoryLock). A directory that does not open is left
-  /// alone.
+  /// names stay whatever they are called. A temporary file that create kept for good (no one may write it) is a
+  /// save: it stays, and the log says where it is ("WARN: A save of PATH that could not take its name is kept as
+  /// TEMPORARY"). One that cannot be looked up stays too. Only for a directory that no other process writes,
+  /// such as the save directory of a running game (see framework::SaveDirectoryLock). A directory that does not
+  /// open is left alone.
   static void removeTemporaries(const io::AppDataPlace& place);
 
   /// Moves the file at place to its name + KEPT_SUFFIX, or when that name is taken (by a copy kept before, or
@@ -137,8 +139,10 @@ class SaveFile {
   /// exclusively. Throws io::IOException naming the file when a step fails, as replace does (a link that
   /// fails is named as linking), or when the file there cannot be kept. A claim of the name (the exclusive
   /// creation) that a signal interrupts is made again as a link is. When not even the claim works, the new save
-  /// stays in its temporary file, which the message names ("...; the new save is kept as TEMPORARY"), and nothing
-  /// is replaced. What a claim made goes again only while it is the empty file (or directory) that it made.
+  /// stays in its temporary file for good (no one may write it, which removeTemporaries goes by), the message
+  /// names it ("...; the new save is kept as TEMPORARY"), and nothing is replaced; where the file cannot be so
+  /// marked (a file system that keeps no modes), it goes and the message says nothing of it. What a claim made
+  /// goes again only while it is the empty file (or directory) that it made.
   static lang::String create(const io::AppDataPlace& place, const void* data, int size);
 
   /// A file to write: where it goes, and its bytes.

@@ -901,36 +901,64 @@ struct SettingsToSave {
   }
 };
 
-// Where not even the claim works (the file system fails to create the name: an error of the card, a directory
-// that is full), the save of a file that read as missing fails rather than replace what may be there: the file
-// there stays as it was, and the new save stays in its temporary file, which the message names.
-TEST(SaveFiles, WhereNoWayOfClaimingTheNameWorksTheNewSaveIsKeptInItsTemporaryFile) {
-  for (int error : {EIO, ENOSPC}) {
-    SCOPED_TRACE(strerror(error));
-    SettingsToSave game(Settings::MISSED);
+// Where not even the claim works (the file system fails to create the name: an error of the card, a full
+// directory, a card that is read-only or that the game may not write, a claim that signals interrupt every
+// time), a first save, or the save of a file that read as missing, fails rather than replace what may be there:
+// a file there stays as it was, and the new save stays in its temporary file, which the message names. That file
+// is kept for good: no later start removes it, and each says where it is. Where it cannot be told from what a
+// killed save leaves (on a file system that keeps no modes), the message does not say it is kept, and it goes.
+TEST(SaveFiles, WhereNoWayOfClaimingTheNameWorksTheNewSaveIsKeptForGood) {
+  const struct {
+    int error;
+    Settings start;
+    bool modesIgnored;
+  } cases[] = {
+      {EIO, Settings::MISSED, false},   {ENOSPC, Settings::MISSED, false}, {EACCES, Settings::MISSED, false},
+      {EROFS, Settings::MISSED, false}, {EINTR, Settings::MISSED, false},  {EIO, Settings::NONE, false},
+      {EINTR, Settings::NONE, false},   {EIO, Settings::MISSED, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strerror(c.error)) + (c.start == Settings::NONE ? ", a first save" : ", missed") +
+                 (c.modesIgnored ? ", no modes" : ""));
+    SettingsToSave game(c.start);
     const std::string& path = game.path;
     testsupport::Faults claimFails = on(FILE_SYSTEMS[3]);
     claimFails.file = "settings.lua";
     claimFails.call = testsupport::Faults::OPEN;
-    claimFails.error = error;
+    claimFails.error = c.error;
+    claimFails.modesIgnored = c.modesIgnored;
     std::string message;
     {
       testsupport::SystemFaults inForce(claimFails);
-      try {
-        game.h->game->saveLuaFile("settings.lua", "settings", true);
-        ADD_FAILURE() << "saved";
-      } catch (const io::IOException& e) {
-        message = testsupport::messageOf(e);
-      }
+      message = game.save();
     }
-    EXPECT_TRUE(testsupport::readFile(path) == game.settings);
+    if (c.start == Settings::MISSED)
+      EXPECT_TRUE(testsupport::readFile(path) == game.settings);
+    else
+      EXPECT_FALSE(std::filesystem::exists(path));
     const std::string failed = "Failed to save " + path + ": claiming the name failed with errno " +
-                               std::to_string(error) + " (" + strerror(error) + "); the new save is kept as ";
-    ASSERT_EQ(message.rfind(failed, 0), 0u) << message;
-    const std::string kept = message.substr(failed.size());
+                               std::to_string(c.error) + " (" + strerror(c.error) + ")" +
+                               (c.error == EINTR ? " 100 times in a row" : "");
+    if (c.modesIgnored) {
+      EXPECT_EQ(message, failed);
+      EXPECT_EQ(entriesOf(game.sandbox.save("")), (std::set<std::string>{"settings.lua", "highscores.lua"}));
+      continue;
+    }
+    ASSERT_EQ(message.rfind(failed + "; the new save is kept as ", 0), 0u) << message;
+    const std::string kept = message.substr(failed.size() + std::strlen("; the new save is kept as "));
     EXPECT_EQ(kept.rfind(path + ".tmp.", 0), 0u) << kept;
+    const std::vector<unsigned char> bytes = testsupport::readFile(kept);
     EXPECT_NE(game.sandbox.openWithOpenssl(std::filesystem::path(kept).filename().string()).find("volume = 0.5"),
               std::string::npos);
+    // The teardown saves the settings without the fault; two starts later the kept save is still there.
+    game.h.reset();
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      shelltest::LogCapture::clear();
+      Harness h(game.sandbox);
+      EXPECT_TRUE(logHas("WARN: A save of " + path + " that could not take its name is kept as " + kept));
+      EXPECT_TRUE(testsupport::readFile(kept) == bytes);
+    }
   }
 }
 
