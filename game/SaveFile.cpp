@@ -263,7 +263,8 @@ auto uninterrupted(const Call& call) -> decltype(call()) {
 }
 
 /// Fails the save of the file at path: step (a call's, "writing", say) failed with the error number; for a call
-/// made uninterrupted() that a signal interrupted every time, the message says how often. then ends the message.
+/// made uninterrupted() that a signal interrupted every time, the message says how often. then, when given, ends
+/// the message (what became of the new save).
 [[noreturn]] void fail(const lang::String& path, const char* step, int error, bool madeUninterrupted = false,
                        const lang::String& then = lang::String()) {
   const lang::String times = madeUninterrupted && error == EINTR
