@@ -17,6 +17,8 @@ class LuaStackRestore {
  public:
   explicit LuaStackRestore(LuaState* state);
   explicit LuaStackRestore(lua_State* lua) : m_lua(lua), m_top(lua_gettop(lua)) {}
+  /// Puts the stack back to the given height (no more than its height now).
+  LuaStackRestore(lua_State* lua, int height) : m_lua(lua), m_top(height) {}
   ~LuaStackRestore() {
     if (__builtin_expect(std::uncaught_exceptions() == 0, 1))
       lua_settop(m_lua, m_top);

@@ -593,11 +593,13 @@ void LuaState::call(int nargs, int nresults) {
   clearPending();
 }
 
-// The error value is on top; it is popped before the exception leaves.
+// The error value is on top; it is popped before the exception leaves, also where memory that the C++ library
+// refuses stops the making of the text.
 void LuaState::raiseCallError(lua_State* lua, int status) {
   char text[ERROR_TEXT_SIZE];
   text[0] = 0;
   std::exception_ptr native = isPending(lua, -1) ? t_pending.exception : nullptr;
+  LuaStackRestore withoutTheError(lua, lua_gettop(lua) - 1);
   if (native) {
     // A native exception raised inside the script code leaves as it is.
   } else if (status == LUA_ERRRUN) {
@@ -616,7 +618,6 @@ void LuaState::raiseCallError(lua_State* lua, int status) {
     appendBounded(text, ERROR_TEXT_SIZE, " (call stack not available)");
   }
   clearPending();
-  lua_pop(lua, 1);
   if (native) std::rethrow_exception(native);
   throwText(text);
 }

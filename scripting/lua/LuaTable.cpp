@@ -163,9 +163,10 @@ class TextOnlyInputStream : public io::FilterInputStream {
 void callProtected(lua_State* lua, lua_CFunction body, void* data) {
   int status = lua_cpcall(lua, body, data);
   if (status == 0) return;
+  // The error value goes, also where memory that the C++ library refuses stops the making of the text.
+  LuaStackRestore withoutTheError(lua, lua_gettop(lua) - 1);
   char const* message = lua_tostring(lua, -1);
   lang::String text = message != nullptr ? message : "(error object is not a string)";
-  lua_settop(lua, -2);
   lang::throwError(LuaException(lang::Format("{0}", text),
                                 status == LUA_ERRMEM ? LuaException::CAUSE_OUT_OF_MEMORY : LuaException::CAUSE_SCRIPT));
 }

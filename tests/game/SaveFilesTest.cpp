@@ -652,9 +652,10 @@ TEST(SaveFiles, TheFullCollectionLetsNoRefusalOfMemoryPass) {
 // C++ library's, the place of the file and its names among them), says nothing of the table: the place and the
 // text are made again after a full collection. Refused once, the save is written whole. Refused again and again
 // (the interpreter's and the arrays' memory 2, 10, 30 or 400 times in a row, the collection between the two
-// attempts among them; operator new's twice), the save is written whole once memory came back within it, or fails
-// as a save on a full card does, and no worse: with the reason and the file's name (its path, or where not even
-// that was had, the name it was saved under), the file staying as it was. So both the save of the settings at the
+// attempts among them; operator new's twice; all of it 4 times, where telling of an error of the interpreter may
+// be refused too), the save is written whole once memory came back within it, or fails as a save on a full card
+// does, and no worse: with the reason and the file's name (its path, or where not even that was had, the name it
+// was saved under), the file staying as it was. So both the save of the settings at the
 // teardown (native code) and one that the scripts make (the settings menu, the scores that calculatePlaytime
 // saves) keep what they hold or say why not, and the interpreter stays as native code had it. A script that saves
 // in play and catches the failure, as it would a full card's, gets the message (or the interpreter's own "not
@@ -676,6 +677,8 @@ TEST(SaveFiles, MemoryTheSystemRefusesWhileASaveIsWrittenLosesNothing) {
       {"the system's memory", &Faults::failAllocation, 30, SystemFaults::allocationsAfterOpen},
       {"the system's memory", &Faults::failAllocation, 400, SystemFaults::allocationsAfterOpen},
       {"operator new", &Faults::failNew, 2, SystemFaults::newsAfterOpen},
+      {"all memory", &Faults::failAllocationsFrom, 4,
+       [] { return SystemFaults::allocationsAfterOpen() + SystemFaults::newsAfterOpen(); }},
   };
   const std::string twice =
       std::string(": the system refused it memory, errno 12 (") + strerror(ENOMEM) + "), twice in a row";
